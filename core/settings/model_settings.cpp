@@ -1,0 +1,27 @@
+// Derivations of the settings record.
+#include "settings/model_settings.h"
+
+#include <cmath>
+
+namespace zozava {
+
+void deriveRecordingTimes(ModelSettings& s) {
+  s.switchOnTime = static_cast<float>(static_cast<double>(s.switchOnDistance) / s.soundSpeed);
+  s.switchOffTime = static_cast<float>(static_cast<double>(s.switchOffDistance) / s.soundSpeed);
+}
+
+void deriveTimeStep(ModelSettings& s) {
+  const double dx = s.cellSize;
+  const double c = s.soundSpeed;
+  s.timeStepMs = static_cast<float>(std::sqrt(dx * dx * 0.3 / (c * c * 1e-6)));
+  const double dtMs = s.timeStepMs;
+  s.courantSquared = static_cast<float>(c * c * dtMs * dtMs * 1e-6 / (dx * dx));
+}
+
+ModelSettings startupSettings() {
+  ModelSettings s;
+  deriveRecordingTimes(s);
+  return s;
+}
+
+}  // namespace zozava
