@@ -1,0 +1,34 @@
+// Turning the drawing into cells: air, wall and driver, the floor, and the driver row search
+// that sets driverAxialIndex. Run once at the start of every run by the simulation worker.
+#pragma once
+
+#include <optional>
+
+#include "geometry/imported_image.h"
+#include "geometry/simulation_grids.h"
+#include "settings/model_settings.h"
+#include "support/refusal.h"
+
+namespace zozava {
+
+// The layout a run takes once at its start and keeps to its end.
+struct RunGeometry {
+  int radialCells = 0;
+  int axialCells = 0;
+  int imageWidth = 0;
+  int imageHeight = 0;
+  int imageAxialOffset = 0;
+  int speakerOnFloor = 0;
+  int driverRadiusCells = 0;
+  int driverAxialIndex = 0;  // set by buildMaterialMap
+};
+
+RunGeometry captureRunGeometry(const ModelSettings& settings);
+
+// Fills grids.materialMap and sets driverAxialIndex (in the settings and in `geometry`).
+// Returns the "driver not found" message when the search finds no driver row; the build is
+// complete either way. The drawing must lie inside the grid (the run checks that first).
+std::optional<Refusal> buildMaterialMap(MaterialMap& map, const ImportedImage& image,
+                                        ModelSettings& settings, RunGeometry& geometry);
+
+}  // namespace zozava
