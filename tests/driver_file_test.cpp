@@ -1,6 +1,7 @@
 // The 28-byte driver data file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <filesystem>
@@ -54,9 +55,9 @@ TEST(DriverFileTest, ShortFilesSetOnlyWholeFields) {
     ModelSettings source = startupSettings();
     source.mms = 1.0f, source.cms = 2.0f, source.rms = 3.0f, source.sd = 4.0f;
     source.re = 5.0f, source.sourceResistance = 6.0f, source.bl = 7.0f;
-    auto full = driverFileBytes(source);
-    std::vector<std::uint8_t> bytes(full.begin(), full.end());
-    bytes.resize(c.length, 0xff);
+    const auto full = driverFileBytes(source);
+    std::vector<std::uint8_t> bytes(c.length, 0xff);
+    std::copy_n(full.begin(), std::min(c.length, full.size()), bytes.begin());
     ModelSettings s = startupSettings();
     EXPECT_EQ(applyDriverFileBytes(bytes, s), c.fieldsSet);
     const float got[7] = {s.mms, s.cms, s.rms, s.sd, s.re, s.sourceResistance, s.bl};
