@@ -16,7 +16,9 @@ namespace {
 constexpr std::uint32_t pack(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return 0xff000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
 }
-constexpr std::uint32_t pack(Rgb c) { return pack(c.r, c.g, c.b); }
+constexpr std::uint32_t pack(Rgb c) {
+  return pack(c.r, c.g, c.b);
+}
 
 std::uint8_t blend(std::uint8_t fg, std::uint8_t bg, std::uint8_t coverage) {
   return static_cast<std::uint8_t>((fg * coverage + bg * (255 - coverage) + 127) / 255);
@@ -24,8 +26,7 @@ std::uint8_t blend(std::uint8_t fg, std::uint8_t bg, std::uint8_t coverage) {
 
 }  // namespace
 
-bool ClientArea::StandingText::matches(int x, int y, std::string_view t, Rgb fg,
-                                       Rgb bg) const {
+bool ClientArea::StandingText::matches(int x, int y, std::string_view t, Rgb fg, Rgb bg) const {
   return rect.x() == x && rect.y() == y && foreground == fg && background == bg &&
          t.size() == length && std::memcmp(t.data(), text.data(), length) == 0;
 }
@@ -130,8 +131,7 @@ QRect ClientArea::textRect(int x, int y, std::string_view text) const {
   return QRect(x, y, atlas_.textWidth(text), atlas_.height());
 }
 
-void ClientArea::drawText(int x, int y, std::string_view text, Rgb foreground,
-                          Rgb background) {
+void ClientArea::drawText(int x, int y, std::string_view text, Rgb foreground, Rgb background) {
   const QRect rect = textRect(x, y, text);
   std::lock_guard lock(mutex_);
   if (observer_ != nullptr) {
@@ -171,10 +171,10 @@ void ClientArea::drawTextLocked(const QRect& rect, std::string_view text, Rgb fg
         const int sx = penX + col;
         if (sx < 0 || sx >= width_) continue;
         const std::uint8_t a = mask[static_cast<std::size_t>(row) * advance + col];
-        out[sx] = a == 0     ? pack(bg)
-                  : a == 255 ? pack(fg)
-                             : pack(blend(fg.r, bg.r, a), blend(fg.g, bg.g, a),
-                                    blend(fg.b, bg.b, a));
+        out[sx] = a == 0 ? pack(bg)
+                  : a == 255
+                      ? pack(fg)
+                      : pack(blend(fg.r, bg.r, a), blend(fg.g, bg.g, a), blend(fg.b, bg.b, a));
       }
     }
     penX += advance;
@@ -208,8 +208,8 @@ QRect ClientArea::takeDirty() {
 void ClientArea::present(QPainter& painter, const QRect& rect) const {
   std::lock_guard lock(mutex_);
   if (width_ == 0 || height_ == 0) return;
-  const QImage view(reinterpret_cast<const uchar*>(pixels_.data()), width_, height_,
-                    width_ * 4, QImage::Format_RGB32);
+  const QImage view(reinterpret_cast<const uchar*>(pixels_.data()), width_, height_, width_ * 4,
+                    QImage::Format_RGB32);
   const QRect r = rect.intersected(view.rect());
   painter.drawImage(r.topLeft(), view, r);
 }
@@ -217,8 +217,8 @@ void ClientArea::present(QPainter& painter, const QRect& rect) const {
 QImage ClientArea::snapshot() const {
   std::lock_guard lock(mutex_);
   if (width_ == 0 || height_ == 0) return QImage();
-  const QImage view(reinterpret_cast<const uchar*>(pixels_.data()), width_, height_,
-                    width_ * 4, QImage::Format_RGB32);
+  const QImage view(reinterpret_cast<const uchar*>(pixels_.data()), width_, height_, width_ * 4,
+                    QImage::Format_RGB32);
   return view.copy();
 }
 

@@ -41,7 +41,8 @@ std::optional<std::string> runDialog(QWidget* owner, ChooserKind kind, FileChoos
   if (files.isEmpty()) return std::nullopt;
   const QString selectedFilter = dialog.selectedNameFilter();
   if (selectedFilter != filters.front()) {
-    state.customFilter = selectedFilter.toStdString().substr(0, FileChooserState::kCustomFilterSize - 1);
+    state.customFilter =
+        selectedFilter.toStdString().substr(0, FileChooserState::kCustomFilterSize - 1);
   }
   return files.front().toStdString();
 }

@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -39,6 +40,12 @@ GlyphAtlas GlyphAtlas::fromFont(const QFont& font) {
     }
   }
   return atlas;
+}
+
+GlyphAtlas GlyphAtlas::windowFont() {
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(kWindowTextPixels);
+  return fromFont(font);
 }
 
 int GlyphAtlas::textWidth(std::string_view text) const {

@@ -20,6 +20,9 @@ class GlyphAtlas {
 
   // Renders every glyph of `font` (needs a QGuiApplication; call on the window's thread).
   static GlyphAtlas fromFont(const QFont& font);
+  // The window's text face: the desktop's default font at kWindowTextPixels.
+  static GlyphAtlas windowFont();
+  static constexpr int kWindowTextPixels = 13;
 
   int height() const { return height_; }
   int advance(char c) const { return advances_[index(c)]; }

@@ -49,9 +49,7 @@ class WorkerCalls {
 
   // Run on the window's thread for a present request, and once after a worker has ended.
   void setPresentHandler(std::function<void()> handler) { presentHandler_ = std::move(handler); }
-  void setWorkerEndedHandler(std::function<void()> handler) {
-    endedHandler_ = std::move(handler);
-  }
+  void setWorkerEndedHandler(std::function<void()> handler) { endedHandler_ = std::move(handler); }
 
   // Tests: called on the window's thread after each call has run, before the worker goes on.
   void setAfterCallHook(std::function<void()> hook) { afterCallHook_ = std::move(hook); }
