@@ -89,9 +89,9 @@ std::string formatFrequencyLine(float frequency) {
 void drawStatusLines(RunHost& host, int viewOriginY, int h0, float simTime, bool showDone) {
   const int y = viewOriginY + h0;
   host.drawStatusText(kStatusX, y + kTimeLineOffset, formatTimeLine(simTime));
-  if (showDone) host.drawStatusText(kStatusX, y + kDoneLineOffset, "Done");
   host.drawStatusText(kStatusX, y + kSideMicsLineOffset, "White : RMS of 5 side mics");
   host.drawStatusText(kStatusX, y + kImpedanceLineOffset, "Blue: Impedance ");
+  if (showDone) host.drawStatusText(kStatusX, y + kDoneLineOffset, "Done");
 }
 
 void drawFrequencyLine(RunHost& host, int viewOriginY, int h0, float frequency) {
