@@ -12,6 +12,7 @@
 
 namespace zozava {
 
+inline constexpr int kStatusX = 50;  // x of every status line in the client area
 // Status line offsets below the field picture (y = viewOriginY + H0 + d).
 inline constexpr int kTimeLineOffset = 90;
 inline constexpr int kDoneLineOffset = 110;  // "Done" or the frequency line
@@ -27,13 +28,12 @@ void renderFieldImage(Image24& image, const PressureGrid& level, const MaterialM
 // The eight blocks; parts that would fall outside the image are clipped.
 void drawMicrophoneMarkers(Image24& image, int imageWidth, int imageHeight, int imageAxialOffset);
 
-// "Time=%6.2f ms   ", then "Done" when showDone, "White : RMS of 5 side mics",
-// "Blue: Impedance ".
+// "Time=%6.2f ms   ", "White : RMS of 5 side mics", "Blue: Impedance ", then "Done" when
+// showDone (a single-frequency run past the recording window).
 void drawStatusLines(RunHost& host, int viewOriginY, int startFieldImageHeight, float simTime,
                      bool showDone);
 // "f= %4.2f Hz" after a sweep frequency.
-void drawFrequencyLine(RunHost& host, int viewOriginY, int startFieldImageHeight,
-                       float frequency);
+void drawFrequencyLine(RunHost& host, int viewOriginY, int startFieldImageHeight, float frequency);
 std::string formatTimeLine(float simTime);
 std::string formatFrequencyLine(float frequency);
 
