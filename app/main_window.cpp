@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <system_error>
 
+#include "dialogs/dialogs.h"
 #include "display/field_view.h"
 #include "platform/message_box.h"
 #include "platform/web_address.h"
@@ -133,11 +134,29 @@ bool MainWindow::dispatchCommand(int command) {
   }
 }
 
+// The dialogs are carried out in every state. A run fixes its geometry at its start and
+// works on its own copy of the drawing, so an import or a grid-size change during a run
+// applies from the next run.
 void MainWindow::runDialog(Command command) {
-  // TODO(dialogs): call the dialogs of app/dialogs once that branch is merged:
-  // runDriverParametersDialog, runImportDialog, runSignalDialog, runRecordingWindowDialog,
-  // runGridSizeDialog, each with this window as owner.
-  (void)command;
+  switch (command) {
+    case kSetDriverManually:
+      runDriverParametersDialog(this, settings_);
+      break;
+    case kImportSpeakerShape:
+      runImportDialog(this, settings_, importedImage_, importChooser_);
+      break;
+    case kSignalParameters:
+      runSignalDialog(this, settings_);
+      break;
+    case kRecordingWindow:
+      runRecordingWindowDialog(this, settings_);
+      break;
+    case kGridSize:
+      runGridSizeDialog(this, settings_);
+      break;
+    default:
+      break;
+  }
 }
 
 void MainWindow::startRun(bool sweep) {

@@ -12,6 +12,7 @@
 
 #include "app/commands.h"
 #include "app/desktop_run_host.h"
+#include "dialogs/dialogs.h"
 #include "display/response_chart.h"
 #include "display/text_item.h"
 #include "engine/response_table.h"
@@ -103,6 +104,7 @@ class MainWindow final : public QMainWindow, private RunWindow {
   platform::ClientAreaWidget* view_ = nullptr;
   std::thread worker_;
   platform::FileChooserState driverChooser_;
+  ImportDialogState importChooser_;
   std::string homePageAddress_;
   std::function<void()> quitHandler_;
 

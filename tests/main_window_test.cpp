@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
@@ -447,6 +449,50 @@ TEST(MainWindowTest, StatusTextStaysUntilAnErase) {
   d.window.clientAreaWidget().resize(980, 540);
   EXPECT_EQ(inkIn(impedanceLine), 0);
   EXPECT_EQ(area.pixel(40, 20 + kSmallAxialCells - 1), fieldCorner);
+}
+
+// Each dialog command opens its modal dialog over the main window, also during a run (and
+// also those of the grayed popup); closing it with Cancel changes neither the driver nor the
+// grid. The run goes
+// on meanwhile: the dialog's event loop serves the worker's calls.
+TEST(MainWindowTest, DialogCommandsOpenTheirDialogs) {
+  const std::vector<std::pair<int, QString>> dialogs = {{40077, "Driver Parameters"},
+                                                        {40076, "Import Enclosure from BMP file"},
+                                                        {40056, "Signal "},
+                                                        {40057, "Mice Recording"},
+                                                        {40036, "Grid Size"}};
+  for (bool duringRun : {false, true}) {
+    Desktop d;
+    if (duringRun) {
+      d.useSmallBox();
+      d.window.dispatchCommand(40043);
+    }
+    for (const auto& [command, caption] : dialogs) {
+      SCOPED_TRACE(command);
+      QString shown;
+      QWidget* parent = nullptr;
+      QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) return;
+        shown = modal->windowTitle();
+        parent = modal->parentWidget();
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (dialog != nullptr) dialog->reject();
+      });
+      // Opening the driver and signal dialogs recomputes the derived driver values, so the
+      // check keeps to the driver itself and the grid.
+      const auto driver = driverFileBytes(d.settings);
+      const int radial = d.settings.radialCells;
+      const int axial = d.settings.axialCells;
+      EXPECT_TRUE(d.window.dispatchCommand(command));
+      EXPECT_EQ(shown, caption);
+      EXPECT_EQ(parent, &d.window);
+      EXPECT_EQ(driverFileBytes(d.settings), driver);
+      EXPECT_EQ(d.settings.radialCells, radial);
+      EXPECT_EQ(d.settings.axialCells, axial);
+    }
+    d.window.dispatchCommand(40005);
+  }
 }
 
 }  // namespace
