@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "display/colours.h"
@@ -54,14 +55,25 @@ void ClientArea::eraseLocked() {
   if (observer_ != nullptr) observer_->erased();
 }
 
+// Blue, green, red in memory is already the byte order of 0xffRRGGBB on a little-endian
+// machine: each pixel is one 4-byte load with the alpha byte set. The load reads one byte of
+// the next pixel, so the row's last pixel is read byte by byte.
 void ClientArea::convertRow(int screenY, int x, const std::uint8_t* bgr, int count) {
+  static_assert(std::endian::native == std::endian::little);
   if (screenY < 0 || screenY >= height_) return;
   const int first = std::max(0, -x);
   const int last = std::min(count, width_ - x);  // one past
+  if (first >= last) return;
   std::uint32_t* out = pixels_.data() + static_cast<std::size_t>(screenY) * width_ + x;
-  for (int i = first; i < last; ++i) {
-    const std::uint8_t* p = bgr + static_cast<std::size_t>(i) * 3;
-    out[i] = pack(p[2], p[1], p[0]);
+  const int wholeLoads = std::min(last, count - 1);
+  for (int i = first; i < wholeLoads; ++i) {
+    std::uint32_t v;
+    std::memcpy(&v, bgr + static_cast<std::size_t>(i) * 3, sizeof v);
+    out[i] = v | 0xff000000u;
+  }
+  if (last == count) {
+    const std::uint8_t* p = bgr + static_cast<std::size_t>(count - 1) * 3;
+    out[count - 1] = pack(p[2], p[1], p[0]);
   }
 }
 
