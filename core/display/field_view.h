@@ -12,6 +12,7 @@
 
 namespace zozava {
 
+inline constexpr int kStatusX = 50;  // x of every status line in the client area
 // Status line offsets below the field picture (y = viewOriginY + H0 + d).
 inline constexpr int kTimeLineOffset = 90;
 inline constexpr int kDoneLineOffset = 110;  // "Done" or the frequency line
@@ -32,8 +33,7 @@ void drawMicrophoneMarkers(Image24& image, int imageWidth, int imageHeight, int 
 void drawStatusLines(RunHost& host, int viewOriginY, int startFieldImageHeight, float simTime,
                      bool showDone);
 // "f= %4.2f Hz" after a sweep frequency.
-void drawFrequencyLine(RunHost& host, int viewOriginY, int startFieldImageHeight,
-                       float frequency);
+void drawFrequencyLine(RunHost& host, int viewOriginY, int startFieldImageHeight, float frequency);
 std::string formatTimeLine(float simTime);
 std::string formatFrequencyLine(float frequency);
 

@@ -30,7 +30,6 @@ using MicrophoneSamples = std::array<float, kMicrophoneCount>;
 
 void resetLevels(MicrophoneLevels& levels);
 
-
 MicrophoneSamples sampleMicrophones(const PressureGrid& next, const MicrophonePositions& mics);
 
 // Counts the step only when switchOnTime <= simTime < switchOffTime.

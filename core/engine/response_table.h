@@ -8,7 +8,7 @@
 
 namespace zozava {
 
-inline constexpr int kChannelCount = 9;        // eight microphones and the side-line mean
+inline constexpr int kChannelCount = 9;  // eight microphones and the side-line mean
 inline constexpr int kMicrophoneCount = 8;
 inline constexpr int kResponseCapacity = 200;  // entries of each column
 

@@ -21,14 +21,17 @@ namespace zozava {
 
 inline constexpr float kSweepStartHz = 10.0f;
 inline constexpr float kSweepEndHz = 1000.0f;
-inline constexpr double kTwoPi = 6.283185;          // as the run computes angularFrequency
-inline constexpr double kDriveAmplitude = -1.41;    // peak factor of the source sine, sign included
-inline constexpr int kStatusX = 50;                 // status lines' x in the client area
+inline constexpr double kTwoPi = 6.283185;        // as the run computes angularFrequency
+inline constexpr double kDriveAmplitude = -1.41;  // peak factor of the source sine, sign included
 inline constexpr long long kMaxStepsPerFrequency = 20'000'000;  // refuse longer windows
 
 // Everything one run reads and writes. The desktop program owns one for the life of the
 // process; the batch runner makes one per parallel job.
 struct SimulationContext {
+  SimulationContext(ModelSettings& s, RunState& st, SimulationGrids& g, const ImportedImage& im,
+                    ResponseTable& t, RunHost& h)
+      : settings(s), state(st), grids(g), image(im), table(t), host(h) {}
+
   ModelSettings& settings;
   RunState& state;
   SimulationGrids& grids;
@@ -45,6 +48,7 @@ struct SimulationContext {
   int frequencyIndex = 0;
   int startFieldImageHeight = 0;  // H0 of the status lines
   float currentFrequency = 0.0f;
+  bool sweepRun = false;  // the kind of run, fixed at its start
 };
 
 // The frequencies of a sweep run: 10 Hz times sweepStepRatio^n while not above 1000 Hz
@@ -53,7 +57,8 @@ std::vector<float> sweepFrequencies(float sweepStepRatio, float start = kSweepSt
                                     float end = kSweepEndHz);
 
 // Checks the settings a run divides by or loops over; the texts are the system's own.
-std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometry& g);
+std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometry& g, bool sweep,
+                                        int tableCapacity);
 
 // Start of a run up to the first frequency (drawing context, erase, fit check and the other
 // start checks, material map, reciprocal table). Returns false when the run is refused; the

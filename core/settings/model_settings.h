@@ -37,7 +37,9 @@ struct ModelSettings {
   SharedFloat airDensity{1.26f};
   SharedFloat soundSpeed{340.0f};
   SharedFloat cellSize{0.01f};
-  SharedFloat timeStepMs{0.016f};  // stored as 0.0159999989
+  // Written 0.016 but stored one unit in the last place below the nearest float, as the
+  // system has always stored it; no run uses it (each derives its own before the first step).
+  SharedFloat timeStepMs{0.0159999989f};
   SharedFloat courantSquared{0.3f};
   SharedInt radialCells{100};
   SharedInt axialCells{79};

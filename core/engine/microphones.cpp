@@ -1,0 +1,81 @@
+// Microphone positions, running RMS levels over the recording window, and the table entry.
+#include "engine/microphones.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zozava {
+namespace {
+constexpr double kLevelReference = 70500.0;  // level = 20 log10(rms * 70500)
+constexpr float kNoLevelYet = -1000.0f;
+constexpr double kSideMean = 0.2;  // channel 8: mean of the five side channels
+}  // namespace
+
+MicrophonePositions microphonePositions(int w, int h, int a) {
+  const int top = a + h + 100;
+  const int side = w + 100;
+  return {{{0, top},
+           {40, top},
+           {80, top},
+           {side, std::max(a + 30, 1)},
+           {side, a + 60},
+           {side, a + 90},
+           {side, a + 120},
+           {side, a + 150}}};
+}
+
+void resetLevels(MicrophoneLevels& levels) {
+  levels.windowSampleCount = 0;
+  levels.sumSquares.fill(0.0f);
+  levels.channelRms.fill(0.0f);
+  levels.levelDb.fill(kNoLevelYet);
+}
+
+MicrophoneSamples sampleMicrophones(const PressureGrid& next, const MicrophonePositions& mics) {
+  MicrophoneSamples samples;
+  for (int c = 0; c < kMicrophoneCount; ++c) samples[c] = next.at(mics[c].radial, mics[c].axial);
+  return samples;
+}
+
+void accumulateLevels(MicrophoneLevels& l, const MicrophoneSamples& samples, float simTime,
+                      float switchOnTime, float switchOffTime) {
+  if (!(switchOnTime <= simTime && simTime < switchOffTime)) return;
+  ++l.windowSampleCount;
+  for (int c = 0; c < kMicrophoneCount; ++c) {
+    const double v = samples[c];
+    l.sumSquares[c] = static_cast<float>(static_cast<double>(l.sumSquares[c]) + v * v);
+  }
+  l.sumSquares[8] =
+      static_cast<float>(kSideMean * (static_cast<double>(l.sumSquares[7]) + l.sumSquares[6] +
+                                      l.sumSquares[5] + l.sumSquares[4] + l.sumSquares[3]));
+  const double perSample = 1.0 / l.windowSampleCount;
+  for (int c = 0; c < kChannelCount; ++c) {
+    l.channelRms[c] =
+        static_cast<float>(std::sqrt(static_cast<double>(l.sumSquares[c]) * perSample));
+  }
+  for (int c = 0; c < kChannelCount; ++c) {
+    l.levelDb[c] = static_cast<float>(
+        20.0 * std::log10(static_cast<double>(l.channelRms[c]) * kLevelReference));
+  }
+}
+
+ResponseEntry makeResponseEntry(float frequency, const MicrophoneLevels& levels,
+                                float sumVoltageSquared, float sumCurrentSquared) {
+  ResponseEntry e;
+  e.frequency = frequency;
+  e.levelDb = levels.levelDb;
+  e.impedance =
+      static_cast<float>(std::sqrt(static_cast<double>(sumVoltageSquared) / sumCurrentSquared));
+  return e;
+}
+
+void storeResponse(ResponseTable& table, int& frequencyIndex, const ResponseEntry& entry) {
+  const int e = frequencyIndex;
+  if (e < 0 || e >= table.capacity()) return;  // the run refuses sweeps longer than the table
+  table.frequency[e] = entry.frequency;
+  for (int c = 0; c < kChannelCount; ++c) table.levelDb[c][e] = entry.levelDb[c];
+  table.impedance[e] = entry.impedance;
+  frequencyIndex = e + 1;
+}
+
+}  // namespace zozava

@@ -1,0 +1,232 @@
+// The simulation worker's run. One time step reads as the list of its stages:
+// derive the time step -> step the driver -> update the field (edges included) -> sample the
+// microphones -> draw the view -> accumulate the levels -> draw the status -> rotate.
+#include "engine/simulation_run.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "display/field_view.h"
+#include "display/response_chart.h"
+
+namespace zozava {
+namespace {
+
+constexpr int kViewOrigin = 20;
+
+bool positiveFinite(double v) {
+  return std::isfinite(v) && v > 0.0;
+}
+
+Refusal refusal(std::string text) {
+  return Refusal{"Error", std::move(text)};
+}
+
+}  // namespace
+
+std::vector<float> sweepFrequencies(float ratio, float start, float end) {
+  std::vector<float> list;
+  float f = start;
+  while (true) {
+    list.push_back(f);
+    const double product = static_cast<double>(f) * ratio;
+    if (!(product <= end) || list.size() > static_cast<std::size_t>(kResponseCapacity)) break;
+    f = static_cast<float>(product);
+  }
+  return list;
+}
+
+std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometry& g, bool sweep,
+                                        int tableCapacity) {
+  if (!positiveFinite(s.cellSize) || !positiveFinite(s.soundSpeed)) {
+    return refusal("The cell size and the speed of sound must be positive numbers.");
+  }
+  if (!std::isfinite(s.mms) || !std::isfinite(s.cms) || !std::isfinite(s.rms) ||
+      !std::isfinite(s.sd) || !std::isfinite(s.re) || !std::isfinite(s.bl) ||
+      !std::isfinite(s.sourceResistance) || !std::isfinite(s.sourceRmsVoltage) ||
+      !std::isfinite(s.airDensity)) {
+    return refusal("A driver or amplifier value is not a number.");
+  }
+  if (!(s.mms > 0.0f) || !(s.cms > 0.0f) ||
+      !(static_cast<double>(s.re) + s.sourceResistance > 0.0)) {
+    return refusal("Mms, Cms and Re + Rg of the driver must be greater than zero.");
+  }
+  if (g.driverRadiusCells < 1 || g.driverRadiusCells >= g.radialCells) {
+    return refusal("The driver radius must be at least one cell and smaller than the room.");
+  }
+  if (g.radialCells < 3 || g.axialCells < 3) {
+    return refusal("The room must be at least 3 cells in each direction.");
+  }
+  const MicrophonePositions mics =
+      microphonePositions(g.imageWidth, g.imageHeight, g.imageAxialOffset);
+  for (const MicrophonePosition& m : mics) {
+    if (m.radial < 0 || m.radial >= g.radialCells || m.axial < 0 || m.axial >= g.axialCells) {
+      return refusal(
+          "A microphone lies outside the room. Import the drawing again to lay out the room.");
+    }
+  }
+  // The recording window must end within a bounded number of steps.
+  const double dtSeconds =
+      1000.0 * std::sqrt(0.3) * static_cast<double>(s.cellSize) / s.soundSpeed * 0.001;
+  const double steps = static_cast<double>(s.switchOffTime) / dtSeconds;
+  if (!std::isfinite(s.switchOffTime) || steps > static_cast<double>(kMaxStepsPerFrequency)) {
+    return refusal(
+        "The recording window is too long: a frequency would need more than 20000000 time steps.");
+  }
+  if (sweep &&
+      sweepFrequencies(s.sweepStepRatio).size() > static_cast<std::size_t>(tableCapacity)) {
+    return refusal("The sweep has more frequencies than the response table can hold.");
+  }
+  return std::nullopt;
+}
+
+bool prepareRun(SimulationContext& ctx) {
+  ModelSettings& s = ctx.settings;
+  RunState& state = ctx.state;
+  SimulationGrids& grids = ctx.grids;
+
+  ctx.host.acquireDrawingContext();
+  ctx.host.eraseAndUpdate();
+  s.viewOriginX = kViewOrigin;
+  s.viewOriginY = kViewOrigin;
+  ctx.host.sendRepaint();
+  ctx.sweepRun = state.sweepMode == 1;
+  if (ctx.sweepRun) state.chartLabelsVisible = 1;
+
+  ctx.geometry = captureRunGeometry(s);
+  // The run works with the dimensions its grids were allocated with.
+  ctx.geometry.radialCells = grids.radialCount();
+  ctx.geometry.axialCells = grids.axialCount();
+  grids.fieldImageWidth = ctx.geometry.radialCells;
+  grids.fieldImageHeight = ctx.geometry.axialCells;
+  ctx.startFieldImageHeight = grids.fieldImageHeight;
+  state.simTime = 0.0f;
+  resetLevels(ctx.levels);
+  ctx.frequencyIndex = 0;
+
+  const RunGeometry& g = ctx.geometry;
+  if (!grids.allocated()) {
+    ctx.host.showMessage(refusal("Not enough memory for the grids of this room."), true);
+    return false;
+  }
+  if (g.imageWidth >= g.radialCells || g.imageAxialOffset + g.imageHeight >= g.axialCells ||
+      g.imageAxialOffset < 0 || g.imageWidth < 0 || g.imageHeight < 0) {
+    ctx.host.showMessage(refusal("Speaker is outside the room."), true);
+    return false;
+  }
+  if (std::optional<Refusal> r = checkRunSettings(s, g, ctx.sweepRun, ctx.table.capacity())) {
+    ctx.host.showMessage(*r, true);
+    return false;
+  }
+  if (std::optional<Refusal> notFound =
+          buildMaterialMap(grids.materialMap, ctx.image, s, ctx.geometry)) {
+    ctx.host.showMessage(*notFound, false);
+  }
+  ctx.microphones = microphonePositions(g.imageWidth, g.imageHeight, g.imageAxialOffset);
+  fillRadialReciprocal(ctx.radialReciprocal, g.radialCells);
+  return true;
+}
+
+FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency) {
+  ModelSettings& s = ctx.settings;
+  RunState& state = ctx.state;
+  SimulationGrids& grids = ctx.grids;
+  const RunGeometry& g = ctx.geometry;
+  const bool drawsView = ctx.host.showsField();
+  const bool sweepRun = ctx.sweepRun;
+
+  ctx.currentFrequency = frequency;
+  state.running = 1;
+  state.simTime = 0.0f;
+  resetLevels(ctx.levels);
+  for (PressureGrid& level : grids.levelStore) level.fillZero();
+  const float angularFrequency = static_cast<float>(static_cast<double>(frequency) * kTwoPi);
+  resetDriver(ctx.driver);
+  const DriverCoupling coupling{g.driverAxialIndex, g.driverRadiusCells};
+
+  bool switchedOff = false;  // this frequency reached its end by itself
+  for (std::int32_t stepIndex = 0;; ++stepIndex) {
+    deriveTimeStep(s);
+    if (!positiveFinite(s.timeStepMs)) {
+      // A dialog changed the grid spacing or the speed of sound to something unusable.
+      ctx.host.showMessage(
+          refusal("The cell size and the speed of sound must be positive numbers."), true);
+      return FrequencyOutcome::kRefused;
+    }
+    const float simTime = static_cast<float>(static_cast<double>(stepIndex) * s.timeStepMs * 0.001);
+    state.simTime = simTime;
+    const float switchOffTime = s.switchOffTime;
+    if (state.sweepMode == 1 && simTime > switchOffTime) {
+      state.running = 0;
+      switchedOff = true;
+    }
+    if (state.stopRequested != 0) return FrequencyOutcome::kStopped;
+
+    const float pressureJump =
+        stepDriver(ctx.driver, s, *grids.levels.current, coupling, angularFrequency, simTime);
+    const FieldStepInputs field{s.courantSquared, g.speakerOnFloor, g.driverAxialIndex,
+                                g.driverRadiusCells};
+    updateField(grids.levels, grids.materialMap, ctx.radialReciprocal, field, pressureJump);
+    const MicrophoneSamples samples = sampleMicrophones(*grids.levels.next, ctx.microphones);
+    s.viewOriginX = kViewOrigin;
+    s.viewOriginY = kViewOrigin;
+    if (drawsView) {
+      renderFieldImage(grids.fieldImage, *grids.levels.next, grids.materialMap);
+      drawMicrophoneMarkers(grids.fieldImage, g.imageWidth, g.imageHeight, g.imageAxialOffset);
+      ctx.host.sendRepaint();
+    }
+    accumulateLevels(ctx.levels, samples, simTime, s.switchOnTime, switchOffTime);
+    if (drawsView) {
+      const bool done = !sweepRun && simTime > switchOffTime;
+      drawStatusLines(ctx.host, s.viewOriginY, ctx.startFieldImageHeight, simTime, done);
+    }
+    rotate(grids);
+    if (state.running != 1) break;
+  }
+  // Stop clears running before it clears sweepMode: a frequency that ended because someone
+  // else cleared running is abandoned, never stored half-done.
+  return switchedOff ? FrequencyOutcome::kFinished : FrequencyOutcome::kStopped;
+}
+
+void finishSweepFrequency(SimulationContext& ctx, const ResponseEntry& entry) {
+  drawFrequencyLine(ctx.host, ctx.settings.viewOriginY, ctx.startFieldImageHeight, entry.frequency);
+  storeResponse(ctx.table, ctx.frequencyIndex, entry);
+  if (ctx.state.sweepMode == 1) {
+    drawResponseChart(ctx.grids.chartImage, ctx.table, ctx.frequencyIndex,
+                      chartScale(ctx.settings));
+    ctx.host.sendRepaint();
+  }
+}
+
+void endRun(SimulationContext& ctx) {
+  ctx.host.releaseDrawingContext();
+  ctx.state.sweepMode = 0;
+  ctx.state.running = 0;
+}
+
+int runSimulation(SimulationContext& ctx) {
+  if (!prepareRun(ctx)) {
+    endRun(ctx);
+    return 0;
+  }
+  const bool sweep = ctx.sweepRun;
+  float frequency = sweep ? kSweepStartHz : static_cast<float>(ctx.settings.sineFrequency);
+  const float endFrequency = sweep ? kSweepEndHz : frequency;
+  while (true) {
+    if (ctx.state.stopRequested != 0) break;
+    const FrequencyOutcome outcome = runFrequency(ctx, frequency);
+    if (outcome != FrequencyOutcome::kFinished) break;
+    if (ctx.state.sweepMode == 1) {
+      finishSweepFrequency(ctx,
+                           makeResponseEntry(frequency, ctx.levels, ctx.driver.sumVoltageSquared,
+                                             ctx.driver.sumCurrentSquared));
+    }
+    const double product = static_cast<double>(frequency) * ctx.settings.sweepStepRatio;
+    if (!(product <= endFrequency) || ctx.frequencyIndex >= ctx.table.capacity()) break;
+    frequency = static_cast<float>(product);
+  }
+  endRun(ctx);
+  return 0;
+}
+
+}  // namespace zozava

@@ -1,0 +1,144 @@
+// BMP reading with every size taken from the file checked against what was actually read,
+// so that no header value can make the reader or the material map build leave its buffers.
+#include "geometry/enclosure_bitmap.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <new>
+
+namespace zozava {
+namespace {
+
+constexpr std::size_t kFileHeaderBytes = 14;
+constexpr std::size_t kInfoHeaderBytes = 40;
+constexpr std::uint16_t kBmpSignature = 19778;  // "BM"
+// A drawing is one cell per pixel; nothing wider or taller than this can ever be a grid
+// (the grid's own limit is far lower), and it keeps every size below in 32 bits.
+constexpr std::int64_t kMaxImageSide = 1 << 15;
+
+const Refusal kNotBmpMessage{"Error", "This is not valid BMP-file!"};
+const Refusal kNotRgb24Message{"Error", "Image is not RGB24"};
+
+std::uint32_t u32(const std::vector<unsigned char>& f, std::size_t at) {
+  return static_cast<std::uint32_t>(f[at]) | static_cast<std::uint32_t>(f[at + 1]) << 8 |
+         static_cast<std::uint32_t>(f[at + 2]) << 16 | static_cast<std::uint32_t>(f[at + 3]) << 24;
+}
+std::uint16_t u16(const std::vector<unsigned char>& f, std::size_t at) {
+  return static_cast<std::uint16_t>(f[at] | f[at + 1] << 8);
+}
+
+BitmapReadResult refuse(BitmapReadStatus status, Refusal message) {
+  return BitmapReadResult{status, {std::move(message)}};
+}
+
+}  // namespace
+
+BitmapReadResult readEnclosureBitmapBytes(const std::vector<unsigned char>& file,
+                                          ModelSettings& settings, ImportedImage& image) {
+  // Too short for its two headers: not judged by bytes that are not there.
+  if (file.size() < kFileHeaderBytes + kInfoHeaderBytes || u16(file, 0) != kBmpSignature) {
+    return refuse(BitmapReadStatus::kNotBmp, kNotBmpMessage);
+  }
+  const std::uint32_t pixelOffset = u32(file, 10);
+  const auto width = static_cast<std::int32_t>(u32(file, 18));
+  const auto height = static_cast<std::int32_t>(u32(file, 22));
+  const std::uint16_t bitsPerPixel = u16(file, 28);
+  const std::uint32_t compression = u32(file, 30);
+  std::uint32_t imageSize = u32(file, 34);
+  if (compression != 0 || bitsPerPixel != 24) {
+    return refuse(BitmapReadStatus::kNotRgb24, kNotRgb24Message);
+  }
+  // A negative height marks rows stored top-down; they are turned bottom-up below.
+  const bool topDown = height < 0;
+  const std::int64_t rows = topDown ? -static_cast<std::int64_t>(height) : height;
+  if (width <= 0 || rows == 0 || width > kMaxImageSide || rows > kMaxImageSide) {
+    return refuse(BitmapReadStatus::kBadSize,
+                  {"Error", "The BMP image must be between 1 and 32768 pixels wide and high."});
+  }
+  const std::int64_t rowBytes = (static_cast<std::int64_t>(width) * 3 + 3) / 4 * 4;
+  const std::int64_t neededBytes = rowBytes * rows;
+  // An image size of 0 (allowed for uncompressed bitmaps) or one smaller than the rows need
+  // is replaced by the size the rows take; a larger one is read as the file gives it.
+  if (static_cast<std::int64_t>(imageSize) < neededBytes) {
+    imageSize = static_cast<std::uint32_t>(neededBytes);
+  }
+  if (pixelOffset >= file.size()) {
+    return refuse(BitmapReadStatus::kNoPixelData,
+                  {"Error", "The BMP file holds no pixel data: it is cut short."});
+  }
+
+  std::vector<std::uint8_t> pixels;
+  try {
+    pixels.assign(imageSize, 0);
+  } catch (const std::bad_alloc&) {
+    return refuse(BitmapReadStatus::kNoMemory,
+                  {"Error", "Not enough memory to read this BMP image."});
+  }
+  // Bytes the file does not hold stay 0, which the material map reads as wall.
+  const std::size_t available = std::min<std::size_t>(imageSize, file.size() - pixelOffset);
+  std::copy_n(file.begin() + pixelOffset, available, pixels.begin());
+
+  const std::uint32_t uwidth = static_cast<std::uint32_t>(width);
+  const std::uint32_t urows = static_cast<std::uint32_t>(rows);
+  const std::uint32_t rowPadding = (imageSize / urows) % (uwidth * 3);
+  if (topDown) {
+    const std::size_t stride = uwidth * 3 + rowPadding;
+    std::vector<std::uint8_t> flipped(pixels.size(), 0);
+    for (std::size_t r = 0; r < urows; ++r) {
+      std::copy_n(pixels.begin() + r * stride, stride, flipped.begin() + (urows - 1 - r) * stride);
+    }
+    pixels.swap(flipped);
+  }
+
+  settings.imageWidth = width;
+  settings.imageHeight = static_cast<std::int32_t>(rows);
+  image.present = true;
+  image.pixels = std::move(pixels);
+  image.pixelByteCount = imageSize;
+  image.rowPadding = static_cast<int>(rowPadding);
+
+  BitmapReadResult result{BitmapReadStatus::kImported, {}};
+  char text[32];
+  std::snprintf(text, sizeof text, "%i", static_cast<int>(settings.imageWidth));
+  result.messages.push_back({"Image width", text});
+  std::snprintf(text, sizeof text, "%i", static_cast<int>(settings.imageHeight));
+  result.messages.push_back({"Image height", text});
+  result.messages.push_back({"", "BMP image imported successfully"});
+  return result;
+}
+
+BitmapReadResult readEnclosureBitmap(const std::string& path, ModelSettings& settings,
+                                     ImportedImage& image) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return BitmapReadResult{BitmapReadStatus::kNotOpened, {}};
+  std::vector<unsigned char> file;
+  try {
+    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::bad_alloc&) {
+    return refuse(BitmapReadStatus::kNoMemory,
+                  {"Error", "Not enough memory to read this BMP image."});
+  }
+  if (in.bad()) return BitmapReadResult{BitmapReadStatus::kNotOpened, {}};
+  return readEnclosureBitmapBytes(file, settings, image);
+}
+
+void layOutRoom(ModelSettings& settings, bool onFloor) {
+  const int widthRoundedDown = settings.imageWidth / 4 * 4;
+  if (onFloor) {
+    settings.speakerOnFloor = 1;
+    settings.imageAxialOffset = 0;
+    settings.radialCells = widthRoundedDown + 336;
+    settings.axialCells = settings.imageHeight + 200;
+  } else {
+    settings.speakerOnFloor = 0;
+    settings.imageAxialOffset = 100;
+    settings.radialCells = widthRoundedDown + 216;
+    settings.axialCells = settings.imageHeight + 300;
+  }
+}
+
+}  // namespace zozava

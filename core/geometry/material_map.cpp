@@ -1,0 +1,99 @@
+// The material map build: drawing pixels to wall and air, the floor, the driver row search
+// along image column 1 and the marking of the driver's red pixels.
+#include "geometry/material_map.h"
+
+#include <algorithm>
+
+namespace zozava {
+namespace {
+
+constexpr int kDarkSumLimit = 382;  // blue + green + red below this is wall
+constexpr int kDriverSearchColumn = 1;
+
+struct PixelReader {
+  const ImportedImage& image;
+  int width;
+  int height;
+  std::size_t stride;
+
+  // The three bytes of pixel (i, j) in file order, or nothing when the buffer does not hold
+  // them (the reader guarantees it does; the check keeps the build safe on its own).
+  const std::uint8_t* at(int i, int j) const {
+    const std::size_t offset =
+        static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(i) * 3;
+    if (offset + 3 > image.pixels.size()) return nullptr;
+    return image.pixels.data() + offset;
+  }
+  bool isRed(int i, int j) const {
+    const std::uint8_t* p = at(i, j);
+    return p != nullptr && p[2] > 250 && p[0] < 10 && p[1] < 10;
+  }
+};
+
+}  // namespace
+
+RunGeometry captureRunGeometry(const ModelSettings& s) {
+  RunGeometry g;
+  g.radialCells = s.radialCells;
+  g.axialCells = s.axialCells;
+  g.imageWidth = s.imageWidth;
+  g.imageHeight = s.imageHeight;
+  g.imageAxialOffset = s.imageAxialOffset;
+  g.speakerOnFloor = s.speakerOnFloor;
+  g.driverRadiusCells = s.driverRadiusCells;
+  g.driverAxialIndex = s.driverAxialIndex;
+  return g;
+}
+
+std::optional<Refusal> buildMaterialMap(MaterialMap& map, const ImportedImage& image,
+                                        ModelSettings& settings, RunGeometry& g) {
+  std::fill(map.cells.begin(), map.cells.end(), kAir);
+
+  const bool hasPixels = image.present && g.imageHeight > 0 && g.imageWidth > 0;
+  const PixelReader px{image, g.imageWidth, g.imageHeight,
+                       static_cast<std::size_t>(g.imageWidth) * 3 +
+                           static_cast<std::size_t>(std::max(image.rowPadding, 0))};
+  const int offset = g.imageAxialOffset;
+
+  if (hasPixels) {
+    for (int i = 0; i < g.imageWidth; ++i) {
+      for (int j = 0; j < g.imageHeight; ++j) {
+        const std::uint8_t* p = px.at(i, j);
+        const int sum = p ? p[0] + p[1] + p[2] : 0;
+        map.at(i, offset + j) = sum < kDarkSumLimit ? kWall : kAir;
+      }
+    }
+  }
+  if (g.speakerOnFloor == 1) {
+    for (int i = 0; i < map.radialCount; ++i) map.at(i, 0) = kWall;
+  }
+
+  int driverRow = 0;
+  if (hasPixels && g.imageWidth > kDriverSearchColumn) {
+    for (int j = 0; j < g.imageHeight; ++j) {
+      if (px.isRed(kDriverSearchColumn, j)) {
+        driverRow = j;
+        map.at(kDriverSearchColumn, offset + j) = kDriver;
+      }
+    }
+  }
+
+  std::optional<Refusal> notFound;
+  if (g.imageHeight <= 0 || driverRow == 0) {
+    // The caption carries the explanation and the text says only "ERROR": the system has
+    // always shown it that way round.
+    notFound = Refusal{"Driver (in red color) is not found in the BMP image", "ERROR"};
+  }
+
+  if (hasPixels) {
+    for (int i = 0; i < g.imageWidth; ++i) {
+      if (px.isRed(i, driverRow)) map.at(i, offset + driverRow) = kDriver;
+    }
+  }
+
+  g.driverAxialIndex = driverRow + 1 + offset;
+  settings.driverAxialIndex = g.driverAxialIndex;
+  return notFound;
+}
+
+}  // namespace zozava

@@ -1,0 +1,78 @@
+// The 28-byte driver data file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "settings/driver_file.h"
+
+namespace zozava {
+namespace {
+
+const std::array<std::uint8_t, 28> kDefaultBytes = {
+    0xcd, 0xcc, 0x4c, 0x3d, 0x9a, 0x99, 0x19, 0x3f, 0x66, 0x66, 0xa6, 0x3f, 0x6f, 0x12,
+    0x03, 0x3d, 0x00, 0x00, 0x20, 0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x88, 0x41};
+
+std::filesystem::path tempPath(const char* name) {
+  return std::filesystem::temp_directory_path() / (std::string("zozava_") + name);
+}
+
+TEST(DriverFileTest, DefaultSettingsGiveTheKnownBytes) {
+  EXPECT_EQ(driverFileBytes(startupSettings()), kDefaultBytes);
+}
+
+TEST(DriverFileTest, SaveThenLoadIsBitIdenticalAndNameIsKept) {
+  ModelSettings s = startupSettings();
+  s.mms = 0.0123456789f;
+  s.cms = 1.0e-3f;
+  s.rms = 0.7f;
+  s.sd = 0.0214f;
+  s.re = 5.6f;
+  s.sourceResistance = 0.33f;
+  s.bl = 7.77f;
+  const auto path = tempPath("driver_no_extension");
+  ASSERT_TRUE(saveDriverFile(path.string(), s));
+  EXPECT_EQ(std::filesystem::file_size(path), 28u);
+  ModelSettings t = startupSettings();
+  t.fs = 42.0f;  // derived values are not recomputed on load
+  ASSERT_TRUE(loadDriverFile(path.string(), t));
+  EXPECT_EQ(driverFileBytes(t), driverFileBytes(s));
+  EXPECT_EQ(t.fs, 42.0f);
+  std::filesystem::remove(path);
+}
+
+TEST(DriverFileTest, ShortFilesSetOnlyWholeFields) {
+  struct Case {
+    std::size_t length;
+    int fieldsSet;
+  };
+  for (const Case c :
+       {Case{0, 0}, Case{3, 0}, Case{12, 3}, Case{14, 3}, Case{27, 6}, Case{28, 7}, Case{40, 7}}) {
+    SCOPED_TRACE(c.length);
+    ModelSettings source = startupSettings();
+    source.mms = 1.0f, source.cms = 2.0f, source.rms = 3.0f, source.sd = 4.0f;
+    source.re = 5.0f, source.sourceResistance = 6.0f, source.bl = 7.0f;
+    const auto full = driverFileBytes(source);
+    std::vector<std::uint8_t> bytes(c.length, 0xff);
+    std::copy_n(full.begin(), std::min(c.length, full.size()), bytes.begin());
+    ModelSettings s = startupSettings();
+    EXPECT_EQ(applyDriverFileBytes(bytes, s), c.fieldsSet);
+    const float got[7] = {s.mms, s.cms, s.rms, s.sd, s.re, s.sourceResistance, s.bl};
+    const float defaults[7] = {0.05f, 0.6f, 1.3f, 0.032f, 10.0f, 0.0f, 17.0f};
+    for (int f = 0; f < 7; ++f) {
+      EXPECT_EQ(got[f], f < c.fieldsSet ? static_cast<float>(f + 1) : defaults[f]) << f;
+    }
+  }
+}
+
+TEST(DriverFileTest, MissingFileChangesNothing) {
+  ModelSettings s = startupSettings();
+  EXPECT_FALSE(loadDriverFile("/nonexistent/zozava/driver", s));
+  EXPECT_EQ(driverFileBytes(s), kDefaultBytes);
+}
+
+}  // namespace
+}  // namespace zozava
