@@ -33,7 +33,8 @@ std::variant<SmallSignalDriver, std::string> parseDriverTs(std::string_view text
     if (end == std::string_view::npos) end = text.size();
     const std::string_view item = text.substr(start, end - start);
     const std::size_t eq = item.find('=');
-    if (eq == std::string_view::npos) return prefix + "expected KEY=VALUE, got '" + std::string(item) + "'";
+    if (eq == std::string_view::npos)
+      return prefix + "expected KEY=VALUE, got '" + std::string(item) + "'";
     const std::string_view key = item.substr(0, eq);
     std::size_t index = kKeys.size();
     for (std::size_t k = 0; k < kKeys.size(); ++k) {

@@ -12,7 +12,7 @@
 namespace zozava::batch {
 
 struct SmallSignalDriver {
-  float fs = 0.0f;   // Hz
+  float fs = 0.0f;  // Hz
   float qms = 0.0f;
   float qes = 0.0f;
   float vas = 0.0f;  // litres

@@ -30,10 +30,10 @@ std::string toChars(double value, Format... format) {
 
 std::optional<float> parseFloat(std::string_view text) {
   text = withoutPlus(text);
-  if (text.empty() || text.front() == '-' && text.size() == 1) return std::nullopt;
+  if (text.empty()) return std::nullopt;
   float value = 0.0f;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
-                                      std::chars_format::general);
+  const auto result =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
   return value;
 }

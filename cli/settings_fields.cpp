@@ -11,74 +11,76 @@
 namespace zozava::batch {
 namespace {
 
-// The field name in the table is the member's own name, spelled once.
-#define ZOZAVA_FLOAT(member, isDerived)                                              \
-  SettingsField {                                                                    \
-    #member, FieldKind::kFloat, [](ModelSettings& s) -> SharedFloat& { return s.member; }, \
-        nullptr, isDerived                                                           \
-  }
-#define ZOZAVA_INT(member, isDerived)                                                          \
-  SettingsField {                                                                              \
-    #member, FieldKind::kInt, nullptr, [](ModelSettings& s) -> SharedInt& { return s.member; }, \
-        isDerived                                                                              \
-  }
-#define ZOZAVA_SIDE(index)                                                       \
-  SettingsField {                                                                \
-    "sideAmplitudes[" #index "]", FieldKind::kFloat,                             \
-        [](ModelSettings& s) -> SharedFloat& { return s.sideAmplitudes[index]; }, \
-        nullptr, false                                                           \
-  }
+constexpr bool kDerived = true;
+
+constexpr SettingsField floatField(std::string_view name, SharedFloat ModelSettings::*member,
+                                   bool derived = false) {
+  return {name, FieldKind::kFloat, member, nullptr, -1, derived};
+}
+constexpr SettingsField intField(std::string_view name, SharedInt ModelSettings::*member,
+                                 bool derived = false) {
+  return {name, FieldKind::kInt, nullptr, member, -1, derived};
+}
+constexpr SettingsField sideAmplitude(std::string_view name, int index) {
+  return {name, FieldKind::kFloat, nullptr, nullptr, index, false};
+}
+
+// The name in the table is the member's own, spelled once.
+#define ZOZAVA_FLOAT(member, ...) \
+  floatField(#member, &ModelSettings::member __VA_OPT__(, ) __VA_ARGS__)
+#define ZOZAVA_INT(member, ...) intField(#member, &ModelSettings::member __VA_OPT__(, ) __VA_ARGS__)
+#define ZOZAVA_SIDE(index) sideAmplitude("sideAmplitudes[" #index "]", index)
 
 const std::vector<SettingsField> kFields = {
-    ZOZAVA_FLOAT(mms, false),
-    ZOZAVA_FLOAT(cms, false),
-    ZOZAVA_FLOAT(rms, false),
-    ZOZAVA_FLOAT(sd, false),
-    ZOZAVA_FLOAT(re, false),
-    ZOZAVA_FLOAT(bl, false),
-    ZOZAVA_FLOAT(fs, false),
-    ZOZAVA_FLOAT(qms, false),
-    ZOZAVA_FLOAT(qes, false),
-    ZOZAVA_FLOAT(vas, false),
-    ZOZAVA_FLOAT(effectiveQts, false),
-    ZOZAVA_FLOAT(airDensity, false),
-    ZOZAVA_FLOAT(soundSpeed, false),
-    ZOZAVA_FLOAT(cellSize, false),
-    ZOZAVA_FLOAT(timeStepMs, true),
-    ZOZAVA_FLOAT(courantSquared, true),
-    ZOZAVA_INT(radialCells, false),
-    ZOZAVA_INT(axialCells, false),
-    ZOZAVA_INT(rescaleOnGridChange, false),
-    ZOZAVA_INT(imageWidth, false),
-    ZOZAVA_INT(imageHeight, false),
-    ZOZAVA_INT(imageAxialOffset, false),
-    ZOZAVA_INT(speakerOnFloor, false),
-    ZOZAVA_INT(driverAxialIndex, true),
-    ZOZAVA_INT(driverRadiusCells, false),
-    ZOZAVA_FLOAT(switchOnDistance, false),
-    ZOZAVA_FLOAT(switchOffDistance, false),
-    ZOZAVA_FLOAT(switchOnTime, true),
-    ZOZAVA_FLOAT(switchOffTime, true),
-    ZOZAVA_FLOAT(sineFrequency, false),
-    ZOZAVA_FLOAT(sourceRmsVoltage, false),
-    ZOZAVA_FLOAT(sourceResistance, false),
-    ZOZAVA_INT(waveform, false),
-    ZOZAVA_FLOAT(centralFrequency, false),
+    ZOZAVA_FLOAT(mms),
+    ZOZAVA_FLOAT(cms),
+    ZOZAVA_FLOAT(rms),
+    ZOZAVA_FLOAT(sd),
+    ZOZAVA_FLOAT(re),
+    ZOZAVA_FLOAT(bl),
+    ZOZAVA_FLOAT(fs),
+    ZOZAVA_FLOAT(qms),
+    ZOZAVA_FLOAT(qes),
+    ZOZAVA_FLOAT(vas),
+    ZOZAVA_FLOAT(effectiveQts),
+    ZOZAVA_FLOAT(airDensity),
+    ZOZAVA_FLOAT(soundSpeed),
+    ZOZAVA_FLOAT(cellSize),
+    ZOZAVA_FLOAT(timeStepMs, kDerived),
+    ZOZAVA_FLOAT(courantSquared, kDerived),
+    ZOZAVA_INT(radialCells),
+    ZOZAVA_INT(axialCells),
+    ZOZAVA_INT(rescaleOnGridChange),
+    ZOZAVA_INT(imageWidth),
+    ZOZAVA_INT(imageHeight),
+    ZOZAVA_INT(imageAxialOffset),
+    ZOZAVA_INT(speakerOnFloor),
+    ZOZAVA_INT(driverAxialIndex, kDerived),
+    ZOZAVA_INT(driverRadiusCells),
+    ZOZAVA_FLOAT(switchOnDistance),
+    ZOZAVA_FLOAT(switchOffDistance),
+    ZOZAVA_FLOAT(switchOnTime, kDerived),
+    ZOZAVA_FLOAT(switchOffTime, kDerived),
+    ZOZAVA_FLOAT(sineFrequency),
+    ZOZAVA_FLOAT(sourceRmsVoltage),
+    ZOZAVA_FLOAT(sourceResistance),
+    ZOZAVA_INT(waveform),
+    ZOZAVA_FLOAT(centralFrequency),
     ZOZAVA_SIDE(0),
     ZOZAVA_SIDE(1),
     ZOZAVA_SIDE(2),
     ZOZAVA_SIDE(3),
     ZOZAVA_SIDE(4),
     ZOZAVA_SIDE(5),
-    ZOZAVA_FLOAT(chartTopDb, false),
-    ZOZAVA_FLOAT(chartBottomDb, false),
-    ZOZAVA_FLOAT(chartTopOhm, false),
-    ZOZAVA_FLOAT(chartBottomOhm, false),
-    ZOZAVA_INT(chartWidth, false),
-    ZOZAVA_INT(chartHeight, false),
-    ZOZAVA_INT(viewOriginX, true),
-    ZOZAVA_INT(viewOriginY, true),
-    ZOZAVA_FLOAT(sweepStepRatio, false),
+    ZOZAVA_FLOAT(chartTopDb),
+    ZOZAVA_FLOAT(chartBottomDb),
+    ZOZAVA_FLOAT(chartTopOhm),
+    ZOZAVA_FLOAT(chartBottomOhm),
+    ZOZAVA_INT(chartWidth),
+    ZOZAVA_INT(chartHeight),
+    ZOZAVA_INT(viewOriginX, kDerived),
+    ZOZAVA_INT(viewOriginY, kDerived),
+    ZOZAVA_FLOAT(sweepStepRatio),
 };
 
 #undef ZOZAVA_FLOAT
@@ -91,7 +93,9 @@ struct RangeRule {
   std::function<std::optional<std::string>(const ModelSettings&, const ImportedImage&)> reason;
 };
 
-std::string intText(long long v) { return std::to_string(v); }
+std::string intText(long long v) {
+  return std::to_string(v);
+}
 
 std::optional<std::string> positive(double v, const char* why) {
   if (v > 0.0) return std::nullopt;
@@ -108,7 +112,9 @@ std::optional<std::string> within(long long v, long long low, long long high) {
   return "must lie between " + intText(low) + " and " + intText(high);
 }
 
-bool finite(double v) { return std::isfinite(v); }
+bool finite(double v) {
+  return std::isfinite(v);
+}
 
 const std::vector<RangeRule>& rangeRules() {
   static const std::vector<RangeRule> rules = {
@@ -224,7 +230,8 @@ const std::vector<RangeRule>& rangeRules() {
            return std::nullopt;
          }
          return "chartTopDb - chartBottomDb must lie between " + formatG9(kMinChartDbSpan) +
-                " and " + formatG9(kMaxChartDbSpan) + " dB (the chart divides by it and draws "
+                " and " + formatG9(kMaxChartDbSpan) +
+                " dB (the chart divides by it and draws "
                 "a level line every 2 dB)";
        }},
       {{"chartTopOhm", "chartBottomOhm"},
@@ -234,8 +241,8 @@ const std::vector<RangeRule>& rangeRules() {
              top - bottom >= kMinChartOhmSpan) {
            return std::nullopt;
          }
-         return "chartTopOhm must exceed chartBottomOhm by at least " +
-                formatG9(kMinChartOhmSpan) + " Ohm (the chart divides by the difference)";
+         return "chartTopOhm must exceed chartBottomOhm by at least " + formatG9(kMinChartOhmSpan) +
+                " Ohm (the chart divides by the difference)";
        }},
       {{"chartWidth"},
        [](const ModelSettings& s, const ImportedImage&) -> std::optional<std::string> {
@@ -264,7 +271,9 @@ const std::vector<RangeRule>& rangeRules() {
 
 }  // namespace
 
-const std::vector<SettingsField>& settingsFields() { return kFields; }
+const std::vector<SettingsField>& settingsFields() {
+  return kFields;
+}
 
 const SettingsField* findSettingsField(std::string_view name) {
   for (const SettingsField& f : kFields) {
@@ -274,7 +283,7 @@ const SettingsField* findSettingsField(std::string_view name) {
 }
 
 double fieldValue(const SettingsField& field, const ModelSettings& s) {
-  auto& record = const_cast<ModelSettings&>(s);  // the accessors only hand out the member
+  auto& record = const_cast<ModelSettings&>(s);  // only read through
   if (field.kind == FieldKind::kFloat) return field.floatField(record).load();
   return field.intField(record).load();
 }

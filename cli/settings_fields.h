@@ -18,10 +18,16 @@ enum class FieldKind { kFloat, kInt };
 
 struct SettingsField {
   std::string_view name;
-  FieldKind kind;
-  SharedFloat& (*floatField)(ModelSettings&);  // set when kind is kFloat
-  SharedInt& (*intField)(ModelSettings&);      // set when kind is kInt
-  bool derived;  // recomputed by the run (or its start): cannot be set
+  FieldKind kind = FieldKind::kFloat;
+  SharedFloat ModelSettings::*floatMember = nullptr;  // a float field, or
+  SharedInt ModelSettings::*intMember = nullptr;      // an int field, or
+  int sideAmplitude = -1;                             // an index into sideAmplitudes
+  bool derived = false;  // recomputed by the run (or its start): cannot be set
+
+  SharedFloat& floatField(ModelSettings& s) const {
+    return sideAmplitude >= 0 ? s.sideAmplitudes[sideAmplitude] : s.*floatMember;
+  }
+  SharedInt& intField(ModelSettings& s) const { return s.*intMember; }
 };
 
 // Every numeric field of ModelSettings; the six side amplitudes as sideAmplitudes[0] .. [5].
@@ -38,14 +44,14 @@ std::optional<std::string> applyAssignment(std::string_view assignment, ModelSet
                                            std::set<std::string>& setNames);
 
 // Limits of the checks, in one place.
-inline constexpr int kMaxGridSide = 20000;                // cells along either index
-inline constexpr long long kMaxGridCells = 1LL << 25;     // cells of one run's grids
-inline constexpr int kMaxChartSide = 4000;                // pixels
-inline constexpr double kMaxChartDbSpan = 2000.0;         // dB between top and bottom
+inline constexpr int kMaxGridSide = 20000;             // cells along either index
+inline constexpr long long kMaxGridCells = 1LL << 25;  // cells of one run's grids
+inline constexpr int kMaxChartSide = 4000;             // pixels
+inline constexpr double kMaxChartDbSpan = 2000.0;      // dB between top and bottom
 inline constexpr double kMinChartDbSpan = 1.0;
-inline constexpr double kMaxChartLimit = 1.0e6;           // |dB| and |Ohm| at the edges
+inline constexpr double kMaxChartLimit = 1.0e6;  // |dB| and |Ohm| at the edges
 inline constexpr double kMinChartOhmSpan = 0.01;
-inline constexpr double kMinSweepStepRatio = 1.02;        // below: hundreds of frequencies
+inline constexpr double kMinSweepStepRatio = 1.02;  // below: hundreds of frequencies
 
 // Checks every rule that involves a field named in `setNames`, on the settings as they
 // stand after the assignments and the derivations. Returns one message per broken rule, in

@@ -19,7 +19,9 @@ constexpr Colour kDriverRed{255, 0, 0};
 class Drawing {
  public:
   Drawing(int width, int height)
-      : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, kAirWhite) {}
+      : width_(width),
+        height_(height),
+        pixels_(static_cast<std::size_t>(width) * height, kAirWhite) {}
   void fill(int firstColumn, int lastColumn, int firstRow, int lastRow, Colour c) {
     for (int row = firstRow; row <= lastRow; ++row) {
       for (int col = firstColumn; col <= lastColumn; ++col) {
@@ -86,9 +88,9 @@ Drawing closedBox() {
   const int outer = kInnerRadius + kWallThickness - 1;  // last wall column
   const int baffleBottom = kWallThickness + kInnerHeight;
   const int baffleTop = baffleBottom + kWallThickness - 1;
-  d.fill(0, outer, 0, kWallThickness - 1, kWallBlack);             // bottom
-  d.fill(kInnerRadius, outer, 0, baffleTop, kWallBlack);           // side wall
-  d.fill(0, outer, baffleBottom, baffleTop, kWallBlack);           // front baffle
+  d.fill(0, outer, 0, kWallThickness - 1, kWallBlack);               // bottom
+  d.fill(kInnerRadius, outer, 0, baffleTop, kWallBlack);             // side wall
+  d.fill(0, outer, baffleBottom, baffleTop, kWallBlack);             // front baffle
   d.fill(0, kDriverLastColumn, baffleBottom, baffleTop, kAirWhite);  // cut-out
   d.fill(0, kDriverLastColumn, kDriverRow, kDriverRow, kDriverRed);
   return d;

@@ -20,9 +20,9 @@ std::vector<ExampleFile> exampleFiles();
 // The measures of the two drawings, in pixels (one pixel is one 1 cm cell).
 inline constexpr int kDrawingWidth = 28;
 inline constexpr int kDrawingHeight = 48;
-inline constexpr int kInnerRadius = 20;     // air inside the box: columns 0 .. 19
-inline constexpr int kWallThickness = 3;    // side wall, bottom and front baffle
-inline constexpr int kInnerHeight = 37;     // air rows between bottom and baffle
+inline constexpr int kInnerRadius = 20;       // air inside the box: columns 0 .. 19
+inline constexpr int kWallThickness = 3;      // side wall, bottom and front baffle
+inline constexpr int kInnerHeight = 37;       // air rows between bottom and baffle
 inline constexpr int kDriverLastColumn = 15;  // the red line covers columns 0 .. 15
 
 // Row of the red driver line (counted from the bottom): the middle row of the front baffle.

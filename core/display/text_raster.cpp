@@ -79,18 +79,21 @@ void fillSquare(Image24& image, int left, int top, int size, Rgb colour) {
 
 }  // namespace
 
-bool hasGlyph(char c) { return findGlyph(c) != nullptr; }
+bool hasGlyph(char c) {
+  return findGlyph(c) != nullptr;
+}
 
 TextExtent textExtent(std::string_view text, int scale) {
   return {static_cast<int>(text.size()) * kTextCellWidth * scale, kTextCellHeight * scale};
 }
 
-void drawText(Image24& image, int x, int y, std::string_view text, Rgb foreground,
-              Rgb background, int scale) {
+void drawText(Image24& image, int x, int y, std::string_view text, Rgb foreground, Rgb background,
+              int scale) {
   if (scale < 1 || !image.allocated()) return;
   const TextExtent box = textExtent(text, scale);
   for (int row = 0; row < box.height; row += scale) {
-    for (int col = 0; col < box.width; col += scale) fillSquare(image, x + col, y + row, scale, background);
+    for (int col = 0; col < box.width; col += scale)
+      fillSquare(image, x + col, y + row, scale, background);
   }
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto* glyph = findGlyph(text[i]);

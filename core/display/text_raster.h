@@ -30,7 +30,7 @@ TextExtent textExtent(std::string_view text, int scale = 1);
 // the window's client area, each font pixel a scale x scale square. The whole cell box is
 // filled with `background` first, as an opaque text background is. Pixels that fall outside
 // the image are skipped.
-void drawText(Image24& image, int x, int y, std::string_view text, Rgb foreground,
-              Rgb background, int scale = 1);
+void drawText(Image24& image, int x, int y, std::string_view text, Rgb foreground, Rgb background,
+              int scale = 1);
 
 }  // namespace zozava
