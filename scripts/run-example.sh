@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main command: installs what is missing, builds the batch runner and sweeps the bundled
 # closed box with the bundled woofer, printing the 40-row response table. The table also goes
-# to out/example.csv and the response chart (with its axis labels) to out/example-chart.png.
+# to out/example.csv, the response chart to out/example-chart.png and the last field picture
+# to out/example-field.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -11,6 +12,6 @@ build/cli/zozava-batch sweep \
   --enclosure examples/closed_box.bmp \
   --driver examples/woofer.driver \
   --csv out/example.csv \
-  --chart out/example-chart.png --labels \
+  --chart out/example-chart.png \
   --field out/example-field.png \
   "$@"
