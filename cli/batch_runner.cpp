@@ -178,7 +178,17 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    out << app.help(sweep->parsed() ? "sweep" : "");
+    if (!sweep->parsed()) {
+      out << app.help();
+    } else {
+      // CLI11 names only the subcommand in its usage line; a reader wants the whole command.
+      std::string help = sweep->help();
+      const std::string usage = "Usage: sweep";
+      if (const auto at = help.find(usage); at != std::string::npos) {
+        help.replace(at, usage.size(), "Usage: zozava-batch sweep");
+      }
+      out << help;
+    }
     return {std::nullopt, kExitOk};
   } catch (const CLI::ParseError& e) {
     err << kProgram << e.what() << "\n" << kProgram << "see zozava-batch sweep --help\n";
