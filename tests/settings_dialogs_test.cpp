@@ -88,11 +88,12 @@ TEST(FieldFormatting, AsPrintfInTheCLocale) {
       -1.5, 1e20, 1e-7,  123456.789,    0.99995, 9.99999, inf,   -inf,    nan,         -nan};
   const std::vector<FieldFormat> formats = {kFormat6_4, kFormat5_3, kFormat4_2, {10, 1}};
   for (const FieldFormat f : formats) {
-    const std::string spec = "%" + std::to_string(f.width) + "." + std::to_string(f.decimals) + "f";
+    char printfFormat[16];
+    std::snprintf(printfFormat, sizeof printfFormat, "%%%d.%df", f.width, f.decimals);
     for (const double v : values) {
       char expected[512];
-      std::snprintf(expected, sizeof expected, spec.c_str(), v);
-      EXPECT_EQ(formatField(v, f), expected) << spec << " of " << v;
+      std::snprintf(expected, sizeof expected, printfFormat, v);
+      EXPECT_EQ(formatField(v, f), expected) << printfFormat << " of " << v;
     }
   }
 }

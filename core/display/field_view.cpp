@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "engine/microphones.h"
+#include "settings/dialog_fields.h"
 
 namespace zozava {
 namespace {
@@ -74,24 +74,21 @@ void drawMicrophoneMarkers(Image24& image, int imageWidth, int imageHeight, int 
   }
 }
 
+// The desktop process runs in the user's locale; these texts keep the '.' whatever it is.
 std::string formatTimeLine(float simTime) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Time=%6.2f ms   ", static_cast<double>(simTime) * 1000.0);
-  return text;
+  return "Time=" + formatField(static_cast<double>(simTime) * 1000.0, FieldFormat{6, 2}) + " ms   ";
 }
 
 std::string formatFrequencyLine(float frequency) {
-  char text[64];
-  std::snprintf(text, sizeof text, "f= %4.2f Hz", static_cast<double>(frequency));
-  return text;
+  return "f= " + formatField(frequency, kFormat4_2) + " Hz";
 }
 
 void drawStatusLines(RunHost& host, int viewOriginY, int h0, float simTime, bool showDone) {
   const int y = viewOriginY + h0;
   host.drawStatusText(kStatusX, y + kTimeLineOffset, formatTimeLine(simTime));
-  if (showDone) host.drawStatusText(kStatusX, y + kDoneLineOffset, "Done");
   host.drawStatusText(kStatusX, y + kSideMicsLineOffset, "White : RMS of 5 side mics");
   host.drawStatusText(kStatusX, y + kImpedanceLineOffset, "Blue: Impedance ");
+  if (showDone) host.drawStatusText(kStatusX, y + kDoneLineOffset, "Done");
 }
 
 void drawFrequencyLine(RunHost& host, int viewOriginY, int h0, float frequency) {

@@ -2,8 +2,9 @@
 #include "display/response_chart.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
+
+#include "settings/dialog_fields.h"
 
 namespace zozava {
 namespace {
@@ -115,18 +116,15 @@ std::vector<TextItem> chartLabels(int viewOriginX, int viewOriginY, int fieldIma
   const int y0 = viewOriginY;
   const int w = scale.width;
   const int h = scale.height;
-  auto fixed = [](const char* format, float v) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, static_cast<double>(v));
-    return std::string(text);
-  };
+  // Formatted without the process locale: the desktop runs in the user's.
+  auto fixed = [](FieldFormat format, float v) { return formatField(v, format); };
   return {
       {x0 + 80 + w, y0 + h / 2 - 10, "Ohm", kImpedanceBlue, kWindowGrey},
       {x0 + 50, y0 + h / 2 - 10, "dB", kLabelDbRed, kWindowGrey},
-      {x0 + 50, y0 - 10, fixed("%4.0f", scale.topDb), kBlack, kWindowGrey},
-      {x0 + 50, y0 + h - 10, fixed("%4.0f", scale.bottomDb), kBlack, kWindowGrey},
-      {x0 + 90 + w, y0 - 10, fixed("%4.2f", scale.topOhm), kBlack, kWindowGrey},
-      {x0 + 90 + w, y0 + h - 10, fixed("%4.2f", scale.bottomOhm), kBlack, kWindowGrey},
+      {x0 + 50, y0 - 10, fixed({4, 0}, scale.topDb), kBlack, kWindowGrey},
+      {x0 + 50, y0 + h - 10, fixed({4, 0}, scale.bottomDb), kBlack, kWindowGrey},
+      {x0 + 90 + w, y0 - 10, fixed(kFormat4_2, scale.topOhm), kBlack, kWindowGrey},
+      {x0 + 90 + w, y0 + h - 10, fixed(kFormat4_2, scale.bottomOhm), kBlack, kWindowGrey},
       {x0 + 75, y0 + h + 10, "10", kBlack, kWindowGrey},
       {x0 + 75 + w / 2, y0 + h + 10, "100", kBlack, kWindowGrey},
       {x0 + 75 + w / 2, y0 + h + 30, "Hz", kBlack, kWindowGrey},
