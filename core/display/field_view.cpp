@@ -1,6 +1,8 @@
 // Drawing the field picture, the microphone markers and the status lines.
 #include "display/field_view.h"
 
+#include "display/pixel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,13 +15,6 @@ constexpr double kGreyPerPascal = 20.0;
 constexpr double kGreyAtZero = 127.0;
 constexpr int kMarkerHalf = 2;  // blocks of 5 x 5 cells
 
-void paint(Image24& image, int x, int y, Rgb c) {
-  std::uint8_t* p = image.pixel(x, y);
-  p[0] = c.b;
-  p[1] = c.g;
-  p[2] = c.r;
-}
-
 // A block of columns x0..x1 and rows y0..y1, clipped to the image.
 void paintBlock(Image24& image, int x0, int x1, int y0, int y1, Rgb c) {
   x0 = std::max(x0, 0);
@@ -27,7 +22,7 @@ void paintBlock(Image24& image, int x0, int x1, int y0, int y1, Rgb c) {
   x1 = std::min(x1, image.width - 1);
   y1 = std::min(y1, image.height - 1);
   for (int x = x0; x <= x1; ++x) {
-    for (int y = y0; y <= y1; ++y) paint(image, x, y, c);
+    for (int y = y0; y <= y1; ++y) paintPixel(image, x, y, c);
   }
 }
 }  // namespace
@@ -55,7 +50,7 @@ void renderFieldImage(Image24& image, const PressureGrid& level, const MaterialM
         const std::uint8_t g = fieldGrey(p[j]);
         c = Rgb{g, g, g};
       }
-      paint(image, i, j, c);
+      paintPixel(image, i, j, c);
     }
   }
 }

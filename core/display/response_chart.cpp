@@ -1,6 +1,8 @@
 // Drawing the response chart into its image, and the positions of its labels.
 #include "display/response_chart.h"
 
+#include "display/pixel.h"
+
 #include <cmath>
 #include <limits>
 
@@ -24,13 +26,6 @@ int toPixel(double v) {
   return static_cast<int>(std::trunc(v));
 }
 
-void paint(Image24& image, int x, int y, Rgb c) {
-  std::uint8_t* p = image.pixel(x, y);
-  p[0] = c.b;
-  p[1] = c.g;
-  p[2] = c.r;
-}
-
 // 200 points from (x0, y0) toward (x1, y1); the end point itself is the next segment's start.
 void drawSegment(Image24& image, int x0, int y0, int x1, int y1, Rgb colour) {
   const double dx = static_cast<double>(x1) - x0;
@@ -39,7 +34,7 @@ void drawSegment(Image24& image, int x0, int y0, int x1, int y1, Rgb colour) {
     const double fx = std::trunc(x0 + t * dx);
     const double fy = std::trunc(y0 + t * dy);
     if (fx >= 0 && fx < image.width && fy >= 0 && fy < image.height) {
-      paint(image, static_cast<int>(fx), static_cast<int>(fy), colour);
+      paintPixel(image, static_cast<int>(fx), static_cast<int>(fy), colour);
     }
   }
 }
@@ -62,11 +57,11 @@ void drawGrid(Image24& chart, const ChartScale& scale) {
   // takes the level line's colour.
   for (int x : frequencyColumns) {
     if (x < 0 || x >= chart.width) continue;
-    for (int y = 0; y < chart.height; ++y) paint(chart, x, y, kBlack);
+    for (int y = 0; y < chart.height; ++y) paintPixel(chart, x, y, kBlack);
   }
   for (const LevelLine& line : levelLines) {
     if (line.row < 0 || line.row >= chart.height) continue;
-    for (int x = 0; x < chart.width; ++x) paint(chart, x, line.row, line.colour);
+    for (int x = 0; x < chart.width; ++x) paintPixel(chart, x, line.row, line.colour);
   }
 }
 
