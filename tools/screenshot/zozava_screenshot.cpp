@@ -1,7 +1,8 @@
 // zozava-screenshot: starts the desktop program on Qt's offscreen platform, imports a drawing
 // through the import dialog as a user would (its chooser answered with the file, then
 // "Select BMP file" and "Save"), runs "Start Simulation" to its end and saves the window's
-// client area (or, with --window, the whole window with its menu bar) as a PNG.
+// client area (or, with --window, the whole window with its menu bar) as a PNG. The driver is
+// loaded first with "Import driver TS data from file", its chooser answered the same way.
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -9,20 +10,25 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "dialogs/import_dialog.h"
+#include "platform/file_chooser.h"
 #include "platform/message_box.h"
+#include "settings/driver_file.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zozava-screenshot OUT.png [DRAWING.bmp] [--window]\n"
-    "  Imports DRAWING.bmp (default: the bundled closed_box.bmp), runs the sweep offscreen\n"
-    "  and writes the client area (--window: the whole window) to OUT.png.\n";
+    "usage: zozava-screenshot OUT.png [DRAWING.bmp] [--driver FILE] [--window]\n"
+    "  Loads the driver FILE (default: the bundled woofer.driver), imports DRAWING.bmp\n"
+    "  (default: the bundled closed_box.bmp), runs the sweep offscreen and writes the client\n"
+    "  area (--window: the whole window) to OUT.png.\n";
 
 // The import dialog's control numbers.
 constexpr const char* kSelectButton = "ctl1342";
@@ -41,12 +47,15 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   std::string out;
   std::string drawing = std::string(ZOZAVA_EXAMPLES_DIR) + "/closed_box.bmp";
+  std::string driver = std::string(ZOZAVA_EXAMPLES_DIR) + "/woofer.driver";
   bool wholeWindow = false;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--window") {
       wholeWindow = true;
+    } else if (a == "--driver" && i + 1 < argc) {
+      driver = argv[++i];
     } else if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -73,6 +82,23 @@ int main(int argc, char** argv) {
   zozava::ModelSettings settings = zozava::startupSettings();
   zozava::app::MainWindow window(settings);
   window.show();
+
+  // The command itself says nothing when a file cannot be read: check it here.
+  if (std::ifstream probe(driver, std::ios::binary);
+      !probe || probe.seekg(0, std::ios::end).tellg() <
+                    static_cast<std::streamoff>(zozava::kDriverFileBytes)) {
+    std::fprintf(stderr, "zozava-screenshot: cannot read the driver file %s\n", driver.c_str());
+    return 1;
+  }
+  bool driverChosen = false;
+  zozava::platform::setFileChooserHook(
+      [&](const zozava::platform::FileChooserRequest&, zozava::platform::FileChooserState&) {
+        driverChosen = true;
+        return std::optional<std::string>(driver);
+      });
+  window.dispatchCommand(zozava::app::kImportDriverFile);
+  zozava::platform::setFileChooserHook(nullptr);
+  if (!driverChosen) return 1;
 
   bool dialogDriven = false;
   QTimer::singleShot(0, [&] {
