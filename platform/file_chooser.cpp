@@ -20,30 +20,16 @@ QString allFilesEntry(const std::string& label) {
   return QString::fromStdString(label) + QStringLiteral(" (*)");
 }
 
-std::optional<std::string> runDialog(QWidget* owner, ChooserKind kind, FileChooserState& state,
+std::optional<std::string> runDialog(QWidget* owner, ChooserKind kind,
+                                     const FileChooserState& state,
                                      const std::string& filterLabel) {
   QFileDialog dialog(owner);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
-  if (kind == ChooserKind::kOpen) {
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-  } else {
-    dialog.setAcceptMode(QFileDialog::AcceptSave);  // asks before replacing a file
-    dialog.setFileMode(QFileDialog::AnyFile);
-  }
-  QStringList filters{allFilesEntry(filterLabel)};
-  if (!state.customFilter.empty()) filters << QString::fromStdString(state.customFilter);
-  dialog.setNameFilters(filters);
-  if (!state.file.empty()) dialog.selectFile(QString::fromStdString(state.file));
+  configureFileDialog(dialog, kind, state, filterLabel);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;
-  const QString selectedFilter = dialog.selectedNameFilter();
-  if (selectedFilter != filters.front()) {
-    state.customFilter =
-        selectedFilter.toStdString().substr(0, FileChooserState::kCustomFilterSize - 1);
-  }
+  // Qt's dialog has no place where a typed pattern would be kept, so the custom filter stays
+  // as it was: offered again, never written.
   return files.front().toStdString();
 }
 
@@ -73,6 +59,23 @@ std::optional<std::string> choose(QWidget* owner, ChooserKind kind, FileChooserS
 }
 
 }  // namespace
+
+void configureFileDialog(QFileDialog& dialog, ChooserKind kind, const FileChooserState& state,
+                         const std::string& filterLabel) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  if (kind == ChooserKind::kOpen) {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);  // asks before replacing a file
+    dialog.setFileMode(QFileDialog::AnyFile);
+  }
+  QStringList filters{allFilesEntry(filterLabel)};
+  if (!state.customFilter.empty()) filters << QString::fromStdString(state.customFilter);
+  dialog.setNameFilters(filters);
+  if (!state.file.empty()) dialog.selectFile(QString::fromStdString(state.file));
+}
 
 std::optional<std::string> chooseFileToOpen(QWidget* owner, FileChooserState& state,
                                             const std::string& filterLabel) {

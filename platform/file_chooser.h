@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+class QFileDialog;
 class QWidget;
 
 namespace zozava::platform {
@@ -18,7 +19,7 @@ struct FileChooserState {
   static constexpr std::size_t kFileTitleSize = 256;
 
   std::string file;          // as left by the last use: the chooser starts from it
-  std::string customFilter;  // kept for the next use, offered as a second filter
+  std::string customFilter;  // offered as a second filter; Qt's dialog never writes it
   std::string fileTitle;     // the bare name of the last choice; not used further
 };
 
@@ -39,6 +40,12 @@ std::optional<std::string> chooseFileToOpen(QWidget* owner, FileChooserState& st
 // it is replaced.
 std::optional<std::string> chooseFileToSave(QWidget* owner, FileChooserState& state,
                                             const std::string& filterLabel);
+
+// Sets up `dialog` as the chooser starts: Qt's own dialog (not the desktop's native one), the
+// one filter entry shown as labelled but listing every file, then the custom filter if any,
+// and the name the state holds. Kept apart from showing it so that tests can look at it.
+void configureFileDialog(QFileDialog& dialog, ChooserKind kind, const FileChooserState& state,
+                         const std::string& filterLabel);
 
 // Replaces the dialog (tests, the screenshot tool): the hook sees the request and the state
 // as the dialog would start from it, may change the custom filter as a user would, and
