@@ -1,7 +1,6 @@
-// The main window's retained client area: one image that paintViews and the simulation
-// worker's status text draw into and the window widget presents. Pixels stay until they are
-// erased (filled with the window grey), as on a window whose paint handler is the only one
-// that redraws. Safe to use from the window's thread and the worker at once.
+// The main window's retained client area: one image that paintViews and the worker's status
+// text draw into and the window's widget presents; pixels stay until erased to the window
+// grey. Used from the window's thread and the worker at once (one mutex).
 #pragma once
 
 #include <QRect>

@@ -1,8 +1,6 @@
-// The simulation worker's synchronous calls into the window's thread (the repaint message,
-// the erase-and-update, message boxes), and the wait of Stop that keeps serving them.
-// The worker hands a call over under our own mutex and sleeps until the window's thread has
-// run it; a pipe watched by a QSocketNotifier wakes the window's event loop. No Qt object
-// crosses the threads, so every hand-over is visible to ThreadSanitizer.
+// The simulation worker's synchronous calls into the window's thread (repaint, erase, message
+// boxes) and Stop's wait that keeps serving them. Used by the desktop run host and the main
+// window; only our own mutex and a wake-up pipe cross the threads (visible to ThreadSanitizer).
 #pragma once
 
 #include <condition_variable>
