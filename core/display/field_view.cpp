@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <span>
 
 #include "engine/microphones.h"
 #include "settings/dialog_fields.h"
@@ -80,7 +82,14 @@ std::string formatFrequencyLine(float frequency) {
 
 void drawStatusLines(RunHost& host, int viewOriginY, int h0, float simTime, bool showDone) {
   const int y = viewOriginY + h0;
-  host.drawStatusText(kStatusX, y + kTimeLineOffset, formatTimeLine(simTime));
+  // Formatted on the stack: this runs at every time step, which allocates nothing.
+  char line[64] = "Time=";
+  constexpr std::size_t kPrefix = 5;
+  const std::size_t digits =
+      formatFieldInto(std::span<char>(line + kPrefix, 40), static_cast<double>(simTime) * 1000.0,
+                      FieldFormat{6, 2});
+  std::memcpy(line + kPrefix + digits, " ms   ", 6);
+  host.drawStatusText(kStatusX, y + kTimeLineOffset, std::string_view(line, kPrefix + digits + 6));
   host.drawStatusText(kStatusX, y + kSideMicsLineOffset, "White : RMS of 5 side mics");
   host.drawStatusText(kStatusX, y + kImpedanceLineOffset, "Blue: Impedance ");
   if (showDone) host.drawStatusText(kStatusX, y + kDoneLineOffset, "Done");
