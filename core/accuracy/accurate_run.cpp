@@ -209,7 +209,9 @@ AccurateFrequencyResult runOneFrequency(const RunPlan& p, const AccurateRunOptio
   const long long periodsPerBlock =
       std::max(1LL, static_cast<long long>(std::ceil(o.minimumBlockSeconds / period - 1e-9)));
   const long long blockSteps = perPeriod * periodsPerBlock;
-  const double eligibleFrom = kArrivalMargin * p.farthestMicrophone / c;
+  // Blocks count once the drive has faded in and the sound has crossed to every microphone.
+  const double eligibleFrom =
+      std::max(kArrivalMargin * p.farthestMicrophone / c, o.softStartSeconds);
 
   AccurateFieldSpec spec;
   spec.cellSize = h;
@@ -257,7 +259,12 @@ AccurateFrequencyResult runOneFrequency(const RunPlan& p, const AccurateRunOptio
     for (long long b = 0; b < blockSteps; ++b, ++n) {
       const long long m = n % perPeriod;
       const double cs = cosTable[m], sn = sinTable[m];
-      const double u = amplitude * std::sin(omega * (static_cast<double>(n) * dt));
+      const double t = static_cast<double>(n) * dt;
+      // A raised-cosine fade-in: a sudden start rings the box's lightly damped modes, which
+      // then take long to die away; a smooth one hardly excites what lies off the drive.
+      const double fade =
+          t < o.softStartSeconds ? 0.5 - 0.5 * std::cos(kPi * t / o.softStartSeconds) : 1.0;
+      const double u = amplitude * fade * std::sin(omega * t);
       // Diaphragm to the half step.
       const double above =
           disc.upperFaces.empty() ? 0.0 : facePressure(field, disc.upperCells, disc.upperWeights);

@@ -21,6 +21,7 @@ inline constexpr double kSteadyTolerance = 5e-4;       // change of the fundamen
 inline constexpr double kQuietChannelFraction = 1e-3;  // floor of the tolerance, of the loudest
 inline constexpr double kMinimumBlockSeconds = 0.010;  // a block is whole periods, >= this
 inline constexpr double kMaximumSettleSeconds = 2.0;   // give up (and say so) after this
+inline constexpr double kSoftStartSeconds = 0.02;      // the drive fades in over this time
 inline constexpr double kSplReference = 20e-6;         // Pa
 inline constexpr double kNormalVoltage = 2.83;         // V rms, for normalised levels
 inline constexpr double kNormalDistance = 1.0;         // m
@@ -40,6 +41,7 @@ struct AccurateRunOptions {
   double steadyTolerance = kSteadyTolerance;
   double minimumBlockSeconds = kMinimumBlockSeconds;
   double maximumSettleSeconds = kMaximumSettleSeconds;
+  double softStartSeconds = kSoftStartSeconds;
   int threads = 1;       // frequencies run in parallel, handed out one by one
   bool fastPath = true;  // false: the plain reference loops (same bits)
   // Called after each finished frequency (from the worker threads, one at a time).

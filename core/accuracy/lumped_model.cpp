@@ -13,12 +13,15 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kSeriesLimit = 20.0;
 constexpr double kGolden = 0.6180339887498949;
 
-// Leading terms of the Hankel expansions of J1 and Y1 (mu = 4 nu^2 = 4).
+// The Hankel expansions of J1 and Y1 (mu = 4 nu^2 = 4) to the fifth power of 1 / (8x); beyond
+// x = 20 the next term is below 1e-8.
 void hankelOrderOne(double x, double& j1, double& y1) {
   const double mu = 4.0;
   const double e = 8.0 * x;
-  const double p = 1.0 - (mu - 1) * (mu - 9) / (2.0 * e * e);
-  const double q = (mu - 1) / e - (mu - 1) * (mu - 9) * (mu - 25) / (6.0 * e * e * e);
+  const double a2 = (mu - 1) * (mu - 9), a3 = a2 * (mu - 25), a4 = a3 * (mu - 49);
+  const double a5 = a4 * (mu - 81);
+  const double p = 1.0 - a2 / (2.0 * e * e) + a4 / (24.0 * e * e * e * e);
+  const double q = (mu - 1) / e - a3 / (6.0 * e * e * e) + a5 / (120.0 * e * e * e * e * e);
   const double chi = x - 0.75 * kPi;
   const double a = std::sqrt(2.0 / (kPi * x));
   j1 = a * (p * std::cos(chi) - q * std::sin(chi));

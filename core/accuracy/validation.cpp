@@ -142,6 +142,7 @@ ValidationReport runValidation(const ValidationOptions& o) {
     }
   }
   const ClosedBox box = closedBoxFromSettings(s, report.boxVolume);
+  report.model = box;
 
   // Impedance: the sweep, then a fine sweep around its peak.
   AccurateRunOptions run;

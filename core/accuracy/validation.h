@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "accuracy/accurate_run.h"
+#include "accuracy/lumped_model.h"
 #include "support/refusal.h"
 
 namespace zozava {
@@ -75,6 +76,7 @@ struct ValidationReport {
   std::optional<Refusal> refusal;
   double cellSize = 0;
   double boxVolume = 0;  // m^3, as the grid holds it
+  ClosedBox model;       // the lumped box of that volume
   int driverRadiusCells = 0;
   double discArea = 0;  // m^2 driven above
   std::vector<ImpedanceCheck> impedance;

@@ -25,6 +25,14 @@ inline std::string formatExact(double value) {
   return std::string(buffer, r.ptr);
 }
 
+// The shortest text that reads back as the same float.
+inline std::string formatExact(float value) {
+  char buffer[32];
+  const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (r.ec != std::errc()) return "nan";
+  return std::string(buffer, r.ptr);
+}
+
 inline std::string padLeft(std::string text, std::size_t width) {
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
   return text;
