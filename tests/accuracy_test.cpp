@@ -94,7 +94,7 @@ TEST(LumpedModelTest, BoxVolumeIsTheCylinderTheGridHolds) {
   }
   const double h = 0.02;
   EXPECT_NEAR(enclosedAirVolume(map, 0, 3, h), kPi * 6.5 * 6.5 * 4 * h * h * h, 1e-15);
-  map.at(7, 3) = kAir;  // a hole toward ...
+  map.at(7, 3) = kAir;                               // a hole toward ...
   for (int j = 8; j < 12; ++j) map.at(j, 3) = kAir;  // ... the room's edge
   EXPECT_LT(enclosedAirVolume(map, 0, 3, h), 0.0);
   EXPECT_LT(enclosedAirVolume(map, 0, 0, h), 0.0);  // a wall cell is no box
@@ -267,7 +267,8 @@ TEST(AccurateRunTest, DiaphragmCouplingMovesTheVolumeSdV) {
     for (const AccurateFrequencyResult& row : r.rows) {
       const double w = 2.0 * kPi * row.frequency;
       const double distance = microphoneDistance(r, r.microphones.back(), s.cellSize);
-      const double model = w * s.airDensity * s.sd * std::abs(row.velocity) / (2.0 * kPi * distance);
+      const double model =
+          w * s.airDensity * s.sd * std::abs(row.velocity) / (2.0 * kPi * distance);
       EXPECT_NEAR(20.0 * std::log10(std::abs(row.pressure.back()) / model), 0.0, 0.2);
     }
   }
@@ -281,12 +282,13 @@ TEST(AccurateRunTest, RefusesWhatItCannotRun) {
   };
   const Case cases[] = {
       {"extra microphone outside the room",
-       [](ModelSettings&, AccurateRunOptions& o) { o.extraMicrophones = {{5000, 3}}; },
+       [](ModelSettings&, AccurateRunOptions& o) {
+         o.extraMicrophones = {{5000, 3}};
+       },
        "lies outside the room"},
       {"frequency beyond the grid",
        [](ModelSettings&, AccurateRunOptions& o) { o.frequencies = {5000.0}; }, "six cells"},
-      {"drawing outside the room",
-       [](ModelSettings& s, AccurateRunOptions&) { s.radialCells = 8; },
+      {"drawing outside the room", [](ModelSettings& s, AccurateRunOptions&) { s.radialCells = 8; },
        "Speaker is outside the room."},
   };
   for (const Case& k : cases) {
@@ -378,15 +380,14 @@ TEST(ExportTest, ResponseFileLinesRiseStrictlyAndLeaveOutWhatIsNotFinite) {
   const char* previous = std::setlocale(LC_ALL, nullptr);
   const std::string saved = previous ? previous : "C";
   std::setlocale(LC_ALL, "de_DE.UTF-8");
-  const std::string text = formatResponseFile(
-      {"ZOZAVA test", "mode: test"},
-      {{20.0, 81.25, -12.5},
-       {10.0, 80.0, 5.0},
-       {20.0, 99.0, 0.0},
-       {40.0, -INFINITY, 0.0},
-       {80.0, -1000.0, 0.0},
-       {160.0, 70.5, std::nan("")}},
-      "dB");
+  const std::string text = formatResponseFile({"ZOZAVA test", "mode: test"},
+                                              {{20.0, 81.25, -12.5},
+                                               {10.0, 80.0, 5.0},
+                                               {20.0, 99.0, 0.0},
+                                               {40.0, -INFINITY, 0.0},
+                                               {80.0, -1000.0, 0.0},
+                                               {160.0, 70.5, std::nan("")}},
+                                              "dB");
   std::setlocale(LC_ALL, saved.c_str());
   EXPECT_EQ(text.rfind("* ZOZAVA test\n* mode: test\n", 0), 0u);
   EXPECT_NE(text.find("* 40.0000 Hz left out: the value is not finite"), std::string::npos);
@@ -468,7 +469,8 @@ std::string defaultSweepCsv() {
   std::string out = "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance\n";
   for (int e = 0; e < ctx.frequencyIndex; ++e) {
     out.append(formatExact(table.frequency[e]));
-    for (int c = 0; c < kChannelCount; ++c) out.append(",").append(formatExact(table.levelDb[c][e]));
+    for (int c = 0; c < kChannelCount; ++c)
+      out.append(",").append(formatExact(table.levelDb[c][e]));
     out.append(",").append(formatExact(table.impedance[e])).append("\n");
   }
   return out;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -71,7 +72,23 @@ struct Block {
     mics.assign(n, Channel{});
     current = terminal = source = displacement = Channel{};
   }
+  void add(const Block& b) {
+    for (std::size_t i = 0; i < mics.size(); ++i) mics[i].sum += b.mics[i].sum;
+    current.sum += b.current.sum;
+    terminal.sum += b.terminal.sum;
+    source.sum += b.source.sum;
+    displacement.sum += b.displacement.sum;
+  }
 };
+
+// The sum of `count` consecutive pieces starting at `first`.
+Block windowSum(const std::deque<Block>& pieces, std::size_t first, std::size_t count,
+                std::size_t mics) {
+  Block w;
+  w.reset(mics);
+  for (std::size_t i = first; i < first + count; ++i) w.add(pieces[i]);
+  return w;
+}
 
 double defaultModeStepsPerFrequency(const ModelSettings& s) {
   ModelSettings copy = s;
@@ -244,79 +261,94 @@ AccurateFrequencyResult runOneFrequency(const RunPlan& p, const AccurateRunOptio
   const double upperScale = disc.upperArea > 0.0 ? sd / disc.upperArea : 0.0;
   const double lowerScale = disc.lowerArea > 0.0 ? sd / disc.lowerArea : 0.0;
 
+  // The window is whole periods; it is cut into kPieces pieces so that the comparison of the
+  // last window with the one before it can be made every quarter window.
+  constexpr long long kPieces = 4;
+  std::vector<long long> pieceEnd(kPieces + 1);
+  for (long long q = 0; q <= kPieces; ++q) pieceEnd[q] = blockSteps * q / kPieces;
+  std::deque<Block> pieces;  // the last 2 x kPieces finished pieces
+  Block piece;
+  piece.reset(micCells.size());
+  long long pieceIndex = 0;  // of the piece being filled
+  auto pieceStart = [&](long long index) {
+    return (index / kPieces) * blockSteps + pieceEnd[index % kPieces];
+  };
+
   double x = 0.0, v = 0.0;  // displacement at t_n, velocity at t_(n - 1/2)
-  Block block, previous;
-  block.reset(micCells.size());
-  bool havePrevious = false;
   AccurateFrequencyResult result;
   result.frequency = frequency;
   result.timeStep = dt;
-  long long n = 0;
   const long long maxSteps =
       std::max(3 * blockSteps, static_cast<long long>(std::ceil(o.maximumSettleSeconds / dt)));
-
-  while (true) {
-    for (long long b = 0; b < blockSteps; ++b, ++n) {
-      const long long m = n % perPeriod;
-      const double cs = cosTable[m], sn = sinTable[m];
-      const double t = static_cast<double>(n) * dt;
-      // A raised-cosine fade-in: a sudden start rings the box's lightly damped modes, which
-      // then take long to die away; a smooth one hardly excites what lies off the drive.
-      const double fade =
-          t < o.softStartSeconds ? 0.5 - 0.5 * std::cos(kPi * t / o.softStartSeconds) : 1.0;
-      const double u = amplitude * fade * std::sin(omega * t);
-      // Diaphragm to the half step.
-      const double above =
-          disc.upperFaces.empty() ? 0.0 : facePressure(field, disc.upperCells, disc.upperWeights);
-      const double below =
-          disc.lowerFaces.empty() ? 0.0 : facePressure(field, disc.lowerCells, disc.lowerWeights);
-      const double drive = bl * u / loop - x / cms - sd * (above - below);
-      const double vNext = (v * (massStep - 0.5 * damping) + drive) / (massStep + 0.5 * damping);
-      const double current = (u - bl * (0.5 * (v + vNext))) / loop;
-      // Samples at t_n.
-      for (std::size_t i = 0; i < micCells.size(); ++i) {
-        block.mics[i].add(field.pressure[micCells[i]], cs, sn);
+  Block window;
+  long long n = 0;
+  for (;; ++n) {
+    if (n == pieceStart(pieceIndex + 1)) {
+      pieces.push_back(piece);
+      piece.reset(micCells.size());
+      ++pieceIndex;
+      if (pieces.size() > 2 * kPieces) pieces.pop_front();
+      const std::size_t have = pieces.size();
+      bool done = false;
+      if (have >= kPieces) window = windowSum(pieces, have - kPieces, kPieces, micCells.size());
+      if (have == 2 * kPieces &&
+          static_cast<double>(pieceStart(pieceIndex - 2 * kPieces)) * dt >= eligibleFrom) {
+        const Block before = windowSum(pieces, 0, kPieces, micCells.size());
+        double loudest = 0.0;
+        for (const Channel& ch : window.mics) loudest = std::max(loudest, std::abs(ch.sum));
+        const double floor = kQuietChannelFraction * loudest;
+        const double tol = o.steadyTolerance;
+        done = steady(window.current.sum, before.current.sum, 0.0, tol) &&
+               steady(window.displacement.sum, before.displacement.sum, 0.0, tol);
+        for (std::size_t i = 0; done && i < window.mics.size(); ++i) {
+          done = steady(window.mics[i].sum, before.mics[i].sum, floor, tol);
+        }
+        result.settled = done;
       }
-      block.current.add(current, cs, sn);
-      block.terminal.add(u - rg * current, cs, sn);
-      block.source.add(u, cs, sn);
-      block.displacement.add(x, cs, sn);
-      v = vNext;
-      x += dt * vNext;
-      // Air.
-      if (o.fastPath) {
-        updateVelocitiesFast(field);
-      } else {
-        updateVelocitiesPlain(field);
-      }
-      setDrivenFaces(field, disc.upperFaces, upperScale * v);
-      setDrivenFaces(field, disc.lowerFaces, lowerScale * v);
-      if (o.fastPath) {
-        updatePressureFast(field);
-      } else {
-        updatePressurePlain(field);
-      }
+      if (done || (n >= maxSteps && have >= kPieces)) break;
     }
-    const double blockStart = static_cast<double>(n - blockSteps) * dt;
-    bool done = false;
-    if (havePrevious && blockStart - static_cast<double>(blockSteps) * dt >= eligibleFrom) {
-      double loudest = 0.0;
-      for (const Channel& ch : block.mics) loudest = std::max(loudest, std::abs(ch.sum));
-      const double floor = kQuietChannelFraction * loudest;
-      const double tol = o.steadyTolerance;
-      done = steady(block.current.sum, previous.current.sum, 0.0, tol) &&
-             steady(block.displacement.sum, previous.displacement.sum, 0.0, tol);
-      for (std::size_t i = 0; done && i < block.mics.size(); ++i) {
-        done = steady(block.mics[i].sum, previous.mics[i].sum, floor, tol);
-      }
-      result.settled = done;
+    const long long m = n % perPeriod;
+    const double cs = cosTable[m], sn = sinTable[m];
+    const double t = static_cast<double>(n) * dt;
+    // A raised-cosine fade-in: a sudden start rings the box's lightly damped modes, which
+    // then take long to die away; a smooth one hardly excites what lies off the drive.
+    const double fade =
+        t < o.softStartSeconds ? 0.5 - 0.5 * std::cos(kPi * t / o.softStartSeconds) : 1.0;
+    const double u = amplitude * fade * std::sin(omega * t);
+    // Diaphragm to the half step.
+    const double above =
+        disc.upperFaces.empty() ? 0.0 : facePressure(field, disc.upperCells, disc.upperWeights);
+    const double below =
+        disc.lowerFaces.empty() ? 0.0 : facePressure(field, disc.lowerCells, disc.lowerWeights);
+    const double drive = bl * u / loop - x / cms - sd * (above - below);
+    const double vNext = (v * (massStep - 0.5 * damping) + drive) / (massStep + 0.5 * damping);
+    const double current = (u - bl * (0.5 * (v + vNext))) / loop;
+    // Samples at t_n.
+    for (std::size_t i = 0; i < micCells.size(); ++i) {
+      piece.mics[i].add(field.pressure[micCells[i]], cs, sn);
     }
-    if (done || n + blockSteps > maxSteps) break;
-    previous = block;
-    havePrevious = true;
-    block.reset(micCells.size());
+    piece.current.add(current, cs, sn);
+    piece.terminal.add(u - rg * current, cs, sn);
+    piece.source.add(u, cs, sn);
+    piece.displacement.add(x, cs, sn);
+    v = vNext;
+    x += dt * vNext;
+    // Air.
+    if (o.fastPath) {
+      updateVelocitiesFast(field);
+    } else {
+      updateVelocitiesPlain(field);
+    }
+    setDrivenFaces(field, disc.upperFaces, upperScale * v);
+    setDrivenFaces(field, disc.lowerFaces, lowerScale * v);
+    if (o.fastPath) {
+      updatePressureFast(field);
+    } else {
+      updatePressurePlain(field);
+    }
   }
 
+  const Block& block = window;
   const double scale = 2.0 / static_cast<double>(blockSteps);
   const std::complex<double> source = block.source.sum * scale;
   const std::complex<double> current = block.current.sum * scale;

@@ -20,7 +20,7 @@ namespace zozava {
 inline constexpr double kSteadyTolerance = 5e-4;       // change of the fundamental per block
 inline constexpr double kQuietChannelFraction = 1e-3;  // floor of the tolerance, of the loudest
 inline constexpr double kMinimumBlockSeconds = 0.010;  // a block is whole periods, >= this
-inline constexpr double kMaximumSettleSeconds = 2.0;   // give up (and say so) after this
+inline constexpr double kMaximumSettleSeconds = 1.0;   // give up (and say so) after this
 inline constexpr double kSoftStartSeconds = 0.02;      // the drive fades in over this time
 inline constexpr double kSplReference = 20e-6;         // Pa
 inline constexpr double kNormalVoltage = 2.83;         // V rms, for normalised levels

@@ -50,9 +50,9 @@ std::string channelTitle(std::size_t channel, const std::vector<MicrophonePositi
 
 std::string formatResponseFile(const std::vector<std::string>& comments,
                                std::vector<ResponsePoint> points, const std::string& unit) {
-  std::stable_sort(points.begin(), points.end(), [](const ResponsePoint& a, const ResponsePoint& b) {
-    return a.frequency < b.frequency;
-  });
+  std::stable_sort(
+      points.begin(), points.end(),
+      [](const ResponsePoint& a, const ResponsePoint& b) { return a.frequency < b.frequency; });
   std::string out;
   for (const std::string& c : comments) out += "* " + c + "\n";
   out += "* frequency/Hz magnitude/" + unit + " phase/deg\n";
@@ -84,18 +84,19 @@ std::string driverDescription(const ModelSettings& s) {
 }
 
 std::vector<ExportFile> defaultModeExports(const ResponseTable& table, int count,
-                                           const ExportHeader& header,
-                                           const std::string& zmaName) {
+                                           const ExportHeader& header, const std::string& zmaName) {
   count = std::clamp(count, 0, table.capacity());
   const std::string mode = "default (sweep from rest, RMS over the recording window)";
   std::vector<ExportFile> files;
   for (int c = 0; c < kChannelCount; ++c) {
     std::vector<ResponsePoint> points;
-    for (int e = 0; e < count; ++e) points.push_back({table.frequency[e], table.levelDb[c][e], 0.0});
-    std::string title = c == kMicrophoneCount ? channelTitle(c, {}) : "channel " + std::to_string(c);
-    files.push_back({micName(c), formatResponseFile(commonComments(header, title, mode,
-                                                                   kDefaultLevelReference),
-                                                    points, "dB")});
+    for (int e = 0; e < count; ++e)
+      points.push_back({table.frequency[e], table.levelDb[c][e], 0.0});
+    std::string title =
+        c == kMicrophoneCount ? channelTitle(c, {}) : "channel " + std::to_string(c);
+    files.push_back(
+        {micName(c), formatResponseFile(commonComments(header, title, mode, kDefaultLevelReference),
+                                        points, "dB")});
   }
   std::vector<ResponsePoint> z;
   for (int e = 0; e < count; ++e) z.push_back({table.frequency[e], table.impedance[e], 0.0});
@@ -119,22 +120,23 @@ std::vector<ExportFile> accurateModeExports(const AccurateSweepResult& r,
   for (std::size_t c = 0; c < channels; ++c) {
     std::vector<ResponsePoint> points;
     for (const AccurateFrequencyResult& row : r.rows) {
-      if (c < row.levelDb.size()) points.push_back({row.frequency, row.levelDb[c], row.phaseDeg[c]});
+      if (c < row.levelDb.size())
+        points.push_back({row.frequency, row.levelDb[c], row.phaseDeg[c]});
     }
-    files.push_back({micName(c), formatResponseFile(commonComments(header,
-                                                                   channelTitle(c, r.microphones),
-                                                                   mode, reference),
-                                                    points, "dB")});
+    files.push_back(
+        {micName(c),
+         formatResponseFile(commonComments(header, channelTitle(c, r.microphones), mode, reference),
+                            points, "dB")});
   }
   std::vector<ResponsePoint> z;
   for (const AccurateFrequencyResult& row : r.rows) {
     z.push_back({row.frequency, row.impedance, row.impedancePhaseDeg});
   }
-  files.push_back({zmaName, formatResponseFile(
-                                commonComments(header, "impedance", mode,
-                                               "impedance: terminal voltage over coil current, "
-                                               "steady-state fundamentals, phase in degrees"),
-                                z, "Ohm")});
+  files.push_back(
+      {zmaName, formatResponseFile(commonComments(header, "impedance", mode,
+                                                  "impedance: terminal voltage over coil current, "
+                                                  "steady-state fundamentals, phase in degrees"),
+                                   z, "Ohm")});
   return files;
 }
 
@@ -151,7 +153,8 @@ std::string accurateCsv(const AccurateSweepResult& r) {
   field("excursionMm");
   const std::size_t extra =
       r.microphones.size() > kMicrophoneCount ? r.microphones.size() - kMicrophoneCount : 0;
-  for (std::size_t e = 0; e < extra; ++e) field(std::string("L").append(std::to_string(kChannelCount + e)));
+  for (std::size_t e = 0; e < extra; ++e)
+    field(std::string("L").append(std::to_string(kChannelCount + e)));
   out.push_back('\n');
   for (const AccurateFrequencyResult& row : r.rows) {
     out.append(formatFixed(row.frequency, kFrequencyDecimals));
