@@ -80,9 +80,9 @@ TEST(FieldViewTest, StatusLinesPositionsAndTexts) {
   drawFrequencyLine(host, 20, 400, 10.0f);
   ASSERT_EQ(host.texts.size(), 5u);
   const testing::RecordedText expected[] = {{50, 510, "Time= 12.35 ms   "},
-                                            {50, 530, "Done"},
                                             {50, 570, "White : RMS of 5 side mics"},
                                             {50, 590, "Blue: Impedance "},
+                                            {50, 530, "Done"},
                                             {50, 530, "f= 10.00 Hz"}};
   for (int n = 0; n < 5; ++n) {
     EXPECT_EQ(host.texts[n].x, expected[n].x);

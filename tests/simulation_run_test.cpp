@@ -239,5 +239,34 @@ TEST(SimulationRunTest, FirstStepHasZeroTimeVoltageAndField) {
   EXPECT_TRUE(checked);
 }
 
+TEST(SimulationRunTest, DriverInTheBottomRowOnTheFloorRuns) {
+  // The diaphragm lies on the floor: there is no air row below it. The lower face then reads
+  // no pressure and receives no jump; the driver-not-found message is shown (row 0 never
+  // counts as found) and the run goes on.
+  SmallRun r;
+  const auto bmp = testing::makeBmp(10, 12, [](int c, int row) {
+    return row == 0 && c < 4 ? kDriverRed : (c >= 8 ? kBlack : kWhite);
+  });
+  ASSERT_EQ(readEnclosureBitmapBytes(bmp, r.settings, r.image).status, BitmapReadStatus::kImported);
+  r.start(1);
+  ASSERT_TRUE(prepareRun(r.ctx));
+  ASSERT_EQ(r.host.messages.size(), 1u);
+  EXPECT_EQ(r.host.messages[0].text, "ERROR");
+  EXPECT_EQ(r.ctx.geometry.driverAxialIndex, 1);
+  EXPECT_EQ(runFrequency(r.ctx, 100.0f), FrequencyOutcome::kFinished);
+  EXPECT_TRUE(std::isfinite(r.ctx.driver.sumCurrentSquared));
+  EXPECT_GT(r.ctx.driver.sumCurrentSquared, 0.0f);
+}
+
+TEST(SimulationRunTest, GridWiderThanAThousandCellsRuns) {
+  SmallRun r(0.3f);
+  r.settings.radialCells = 1004;
+  r.settings.axialCells = 160;
+  r.start(1);
+  ASSERT_TRUE(prepareRun(r.ctx));
+  EXPECT_GE(r.ctx.radialReciprocal.size(), 1004u);
+  EXPECT_EQ(runFrequency(r.ctx, 200.0f), FrequencyOutcome::kFinished);
+}
+
 }  // namespace
 }  // namespace zozava

@@ -1,24 +1,19 @@
 // Drawing the field picture, the microphone markers and the status lines.
 #include "display/field_view.h"
 
+#include "display/pixel.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "engine/microphones.h"
+#include "settings/dialog_fields.h"
 
 namespace zozava {
 namespace {
 constexpr double kGreyPerPascal = 20.0;
 constexpr double kGreyAtZero = 127.0;
 constexpr int kMarkerHalf = 2;  // blocks of 5 x 5 cells
-
-void paint(Image24& image, int x, int y, Rgb c) {
-  std::uint8_t* p = image.pixel(x, y);
-  p[0] = c.b;
-  p[1] = c.g;
-  p[2] = c.r;
-}
 
 // A block of columns x0..x1 and rows y0..y1, clipped to the image.
 void paintBlock(Image24& image, int x0, int x1, int y0, int y1, Rgb c) {
@@ -27,7 +22,7 @@ void paintBlock(Image24& image, int x0, int x1, int y0, int y1, Rgb c) {
   x1 = std::min(x1, image.width - 1);
   y1 = std::min(y1, image.height - 1);
   for (int x = x0; x <= x1; ++x) {
-    for (int y = y0; y <= y1; ++y) paint(image, x, y, c);
+    for (int y = y0; y <= y1; ++y) paintPixel(image, x, y, c);
   }
 }
 }  // namespace
@@ -55,7 +50,7 @@ void renderFieldImage(Image24& image, const PressureGrid& level, const MaterialM
         const std::uint8_t g = fieldGrey(p[j]);
         c = Rgb{g, g, g};
       }
-      paint(image, i, j, c);
+      paintPixel(image, i, j, c);
     }
   }
 }
@@ -74,24 +69,21 @@ void drawMicrophoneMarkers(Image24& image, int imageWidth, int imageHeight, int 
   }
 }
 
+// The desktop process runs in the user's locale; these texts keep the '.' whatever it is.
 std::string formatTimeLine(float simTime) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Time=%6.2f ms   ", static_cast<double>(simTime) * 1000.0);
-  return text;
+  return "Time=" + formatField(static_cast<double>(simTime) * 1000.0, FieldFormat{6, 2}) + " ms   ";
 }
 
 std::string formatFrequencyLine(float frequency) {
-  char text[64];
-  std::snprintf(text, sizeof text, "f= %4.2f Hz", static_cast<double>(frequency));
-  return text;
+  return "f= " + formatField(frequency, kFormat4_2) + " Hz";
 }
 
 void drawStatusLines(RunHost& host, int viewOriginY, int h0, float simTime, bool showDone) {
   const int y = viewOriginY + h0;
   host.drawStatusText(kStatusX, y + kTimeLineOffset, formatTimeLine(simTime));
-  if (showDone) host.drawStatusText(kStatusX, y + kDoneLineOffset, "Done");
   host.drawStatusText(kStatusX, y + kSideMicsLineOffset, "White : RMS of 5 side mics");
   host.drawStatusText(kStatusX, y + kImpedanceLineOffset, "Blue: Impedance ");
+  if (showDone) host.drawStatusText(kStatusX, y + kDoneLineOffset, "Done");
 }
 
 void drawFrequencyLine(RunHost& host, int viewOriginY, int h0, float frequency) {

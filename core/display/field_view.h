@@ -28,8 +28,8 @@ void renderFieldImage(Image24& image, const PressureGrid& level, const MaterialM
 // The eight blocks; parts that would fall outside the image are clipped.
 void drawMicrophoneMarkers(Image24& image, int imageWidth, int imageHeight, int imageAxialOffset);
 
-// "Time=%6.2f ms   ", then "Done" when showDone, "White : RMS of 5 side mics",
-// "Blue: Impedance ".
+// "Time=%6.2f ms   ", "White : RMS of 5 side mics", "Blue: Impedance ", then "Done" when
+// showDone (a single-frequency run past the recording window).
 void drawStatusLines(RunHost& host, int viewOriginY, int startFieldImageHeight, float simTime,
                      bool showDone);
 // "f= %4.2f Hz" after a sweep frequency.

@@ -69,7 +69,9 @@ std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometr
   const double dtSeconds =
       1000.0 * std::sqrt(0.3) * static_cast<double>(s.cellSize) / s.soundSpeed * 0.001;
   const double steps = static_cast<double>(s.switchOffTime) / dtSeconds;
-  if (!std::isfinite(s.switchOffTime) || steps > static_cast<double>(kMaxStepsPerFrequency)) {
+  // (A single-frequency run goes on until Stop whatever the window.)
+  if (sweep &&
+      (!std::isfinite(s.switchOffTime) || steps > static_cast<double>(kMaxStepsPerFrequency))) {
     return refusal(
         "The recording window is too long: a frequency would need more than 20000000 time steps.");
   }
