@@ -401,14 +401,14 @@ TEST(ExportTest, ResponseFileLinesRiseStrictlyAndLeaveOutWhatIsNotFinite) {
 }
 
 TEST(ExportTest, DefaultAndAccurateExportsNameEveryChannel) {
-  ResponseTable table;
+  std::vector<ResponseEntry> entries(3);
   for (int e = 0; e < 3; ++e) {
-    table.frequency[e] = 10.0f * static_cast<float>(e + 1);
-    for (int c = 0; c < kChannelCount; ++c) table.levelDb[c][e] = 90.0f + static_cast<float>(c);
-    table.impedance[e] = 12.0f;
+    entries[e].frequency = 10.0f * static_cast<float>(e + 1);
+    for (int c = 0; c < kChannelCount; ++c) entries[e].levelDb[c] = 90.0f + static_cast<float>(c);
+    entries[e].impedance = 12.0f;
   }
   const ExportHeader header{"box.bmp", driverDescription(startupSettings())};
-  const std::vector<ExportFile> files = defaultModeExports(table, 3, header, "box.zma");
+  const std::vector<ExportFile> files = defaultModeExports(entries, header, "box.zma");
   ASSERT_EQ(files.size(), 10u);
   EXPECT_EQ(files[0].name, "mic0.frd");
   EXPECT_EQ(files[8].name, "mic8.frd");

@@ -83,15 +83,13 @@ std::string driverDescription(const ModelSettings& s) {
          v(s.sourceRmsVoltage) + " V rms, Rg " + v(s.sourceResistance) + " Ohm";
 }
 
-std::vector<ExportFile> defaultModeExports(const ResponseTable& table, int count,
+std::vector<ExportFile> defaultModeExports(const std::vector<ResponseEntry>& entries,
                                            const ExportHeader& header, const std::string& zmaName) {
-  count = std::clamp(count, 0, table.capacity());
   const std::string mode = "default (sweep from rest, RMS over the recording window)";
   std::vector<ExportFile> files;
   for (int c = 0; c < kChannelCount; ++c) {
     std::vector<ResponsePoint> points;
-    for (int e = 0; e < count; ++e)
-      points.push_back({table.frequency[e], table.levelDb[c][e], 0.0});
+    for (const ResponseEntry& e : entries) points.push_back({e.frequency, e.levelDb[c], 0.0});
     std::string title =
         c == kMicrophoneCount ? channelTitle(c, {}) : "channel " + std::to_string(c);
     files.push_back(
@@ -99,7 +97,7 @@ std::vector<ExportFile> defaultModeExports(const ResponseTable& table, int count
                                         points, "dB")});
   }
   std::vector<ResponsePoint> z;
-  for (int e = 0; e < count; ++e) z.push_back({table.frequency[e], table.impedance[e], 0.0});
+  for (const ResponseEntry& e : entries) z.push_back({e.frequency, e.impedance, 0.0});
   files.push_back(
       {zmaName,
        formatResponseFile(commonComments(header, "impedance", mode,
@@ -165,6 +163,28 @@ std::string accurateCsv(const AccurateSweepResult& r) {
     for (std::size_t e = 0; e < extra; ++e) {
       field(formatFixed(row.levelDb[kChannelCount + e], kValueDecimals));
     }
+    out.push_back('\n');
+  }
+  return out;
+}
+
+std::string accurateTable(const AccurateSweepResult& r) {
+  const std::size_t channels = r.microphones.size() + 1;
+  std::string out = padLeft("f/Hz", 10);
+  for (std::size_t c = 0; c < channels; ++c) {
+    out.append(padLeft(std::string("L").append(std::to_string(c)), 8));
+  }
+  out.append(padLeft("|Z|/Ohm", 10)).append(padLeft("phase", 9)).append(padLeft("x/mm", 9));
+  out.push_back('\n');
+  for (const AccurateFrequencyResult& row : r.rows) {
+    out.append(padLeft(formatFixed(row.frequency, 2), 10));
+    for (std::size_t c = 0; c < channels && c < row.levelDb.size(); ++c) {
+      out.append(padLeft(formatFixed(row.levelDb[c], 2), 8));
+    }
+    out.append(padLeft(formatFixed(row.impedance, 3), 10));
+    out.append(padLeft(formatFixed(row.impedancePhaseDeg, 2), 9));
+    out.append(padLeft(formatFixed(row.excursionMm, 3), 9));
+    if (!row.settled) out.append("  not settled");
     out.push_back('\n');
   }
   return out;

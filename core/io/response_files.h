@@ -39,9 +39,9 @@ struct ExportFile {
 // "Mms 0.05 kg, Cms 0.6 m/N, ..." as the run used it.
 std::string driverDescription(const ModelSettings& s);
 
-// Default mode: the first `count` entries of the table; levels in the default mode's own
+// Default mode: the entries as storeResponse stored them; levels in the default mode's own
 // reference, phase 0. The ZMA file is the last entry of the list, named `zmaName`.
-std::vector<ExportFile> defaultModeExports(const ResponseTable& table, int count,
+std::vector<ExportFile> defaultModeExports(const std::vector<ResponseEntry>& entries,
                                            const ExportHeader& header, const std::string& zmaName);
 
 // Accuracy mode: levels dB SPL re 20 uPa (or normalised), phase relative to the amplifier.
@@ -52,6 +52,11 @@ std::vector<ExportFile> accurateModeExports(const AccurateSweepResult& result,
 // The accuracy mode's table: frequency,L0,...,L8,impedance,impedancePhaseDeg,excursionMm and
 // one column L9, L10, ... per extra microphone.
 std::string accurateCsv(const AccurateSweepResult& result);
+
+// The accuracy mode's table for a person: frequency, the nine channels and the extra
+// microphones, |Z|, its phase and the excursion; a frequency that did not reach its steady
+// state is marked.
+std::string accurateTable(const AccurateSweepResult& result);
 
 // Writes the text; false when the file cannot be written.
 bool writeTextFile(const std::string& path, const std::string& text);
