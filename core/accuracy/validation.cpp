@@ -15,9 +15,9 @@ namespace zozava {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kFarRoomRadius = 2.4;   // m of room beside the box; the layer absorbs beyond
-constexpr double kFarRoomMargin = 0.4;   // m of air above the far microphone
-constexpr double kPeakSearchSpan = 0.3;  // model peak searched within +-30 % of the run's
+constexpr int kMicrophoneSideCells = 104;  // the side microphones stand 100 cells out
+constexpr double kFarRoomMargin = 0.4;     // m of air above the far microphone
+constexpr double kPeakSearchSpan = 0.3;    // model peak searched within +-30 % of the run's
 
 int cells(double metres, double cellSize) {
   return std::max(1, static_cast<int>(std::lround(metres / cellSize)));
@@ -216,7 +216,8 @@ ValidationReport runValidation(const ValidationOptions& o) {
     ModelSettings far = s;
     const int driverRow = coarse.driverRow;
     const int farCells = cells(o.farDistance, o.cellSize);
-    const int radial = std::max(cells(kFarRoomRadius, o.cellSize), s.imageWidth + 104);
+    const int radial = std::max(cells(o.farDistance + kFarRoomMargin, o.cellSize),
+                                s.imageWidth + kMicrophoneSideCells);
     far.radialCells = (radial + 3) / 4 * 4;
     far.axialCells =
         std::max<int>(s.axialCells, driverRow + farCells + cells(kFarRoomMargin, o.cellSize));
@@ -226,7 +227,8 @@ ValidationReport runValidation(const ValidationOptions& o) {
     farRun.toHz = o.farToHz;
     farRun.threads = o.threads;
     const MicrophonePosition mic{0, driverRow + farCells};
-    farRun.extraMicrophones = {mic};
+    const MicrophonePosition floorMic{farCells, 1};
+    farRun.extraMicrophones = {mic, floorMic};
     say("far field at " + formatFixed(farCells * o.cellSize, 2) +
         " m: " + std::to_string(accurateFrequencies(far, farRun).size()) + " frequencies, room " +
         std::to_string(far.radialCells) + " x " + std::to_string(far.axialCells) + " cells");
@@ -246,6 +248,10 @@ ValidationReport runValidation(const ValidationOptions& o) {
       c.modelDb = closedBoxFarFieldLevel(box, r.frequency, sourceHeight, 0.0, micHeight);
       c.simulatedDb = r.levelDb[kChannelCount];
       c.errorDb = c.simulatedDb - c.modelDb;
+      c.floorModelDb = closedBoxFarFieldLevel(box, r.frequency, sourceHeight, floorMic.radial * h,
+                                              floorMic.axial * h - 0.5 * h);
+      c.floorSimulatedDb = r.levelDb[kChannelCount + 1];
+      c.floorErrorDb = c.floorSimulatedDb - c.floorModelDb;
       report.worstFarFieldErrorDb = std::max(report.worstFarFieldErrorDb, std::abs(c.errorDb));
       report.allSettled = report.allSettled && r.settled;
       report.farField.push_back(c);
@@ -295,15 +301,23 @@ std::string formatValidationReport(const ValidationReport& r) {
        " deg (target 3 deg)");
   if (!r.farField.empty()) {
     line("");
-    line("On-axis level " + formatFixed(r.farDistance, 2) +
-         " m above the diaphragm: point source Sd v with its floor image against the accuracy "
-         "mode");
-    line("   f/Hz   model/dB     sim/dB   error/dB");
+    line(
+        "Far field: point source Sd v (the lumped model's velocity) and its image in the "
+        "floor, against the accuracy mode, on the axis " +
+        formatFixed(r.farDistance, 2) +
+        " m above the diaphragm (target) and on the floor as far "
+        "out (no target)");
+    line("           on the axis                        on the floor");
+    line("   f/Hz   model/dB     sim/dB   error/dB   model/dB     sim/dB   error/dB");
     for (const FarFieldCheck& c : r.farField) {
       line(padLeft(formatFixed(c.frequency, 2), 8) + padLeft(formatFixed(c.modelDb, 2), 11) +
-           padLeft(formatFixed(c.simulatedDb, 2), 11) + padLeft(formatFixed(c.errorDb, 2), 11));
+           padLeft(formatFixed(c.simulatedDb, 2), 11) + padLeft(formatFixed(c.errorDb, 2), 11) +
+           padLeft(formatFixed(c.floorModelDb, 2), 11) +
+           padLeft(formatFixed(c.floorSimulatedDb, 2), 11) +
+           padLeft(formatFixed(c.floorErrorDb, 2), 11));
     }
-    line("Worst far-field error " + formatFixed(r.worstFarFieldErrorDb, 2) + " dB (target 0.5 dB)");
+    line("Worst on-axis far-field error " + formatFixed(r.worstFarFieldErrorDb, 2) +
+         " dB (target 0.5 dB)");
   }
   line("");
   line("Time steps of the impedance sweep: " + std::to_string(r.steps) + ", a default run of the " +

@@ -70,6 +70,11 @@ struct FarFieldCheck {
   double modelDb = 0;
   double simulatedDb = 0;
   double errorDb = 0;
+  // The same at a microphone on the floor as far out (no target: the source and its image are
+  // equally far from it, so the box's own height and diffraction matter least there).
+  double floorModelDb = 0;
+  double floorSimulatedDb = 0;
+  double floorErrorDb = 0;
 };
 
 struct ValidationReport {
