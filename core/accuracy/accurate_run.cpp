@@ -456,13 +456,19 @@ AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const Import
   const std::size_t count = p.frequencies.size();
   out.rows.resize(count);
   std::atomic<std::size_t> next{0};
+  std::atomic<bool> outOfMemory{false};
   std::mutex progressLock;
   int done = 0;
   auto work = [&] {
     // Lowest frequencies first: they take the most steps, so the last ones handed out are
     // short and the threads finish together.
-    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-      out.rows[i] = runOneFrequency(p, options, p.frequencies[i]);
+    for (std::size_t i; !outOfMemory && (i = next.fetch_add(1)) < count;) {
+      try {
+        out.rows[i] = runOneFrequency(p, options, p.frequencies[i]);
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;  // each job holds a grid of its own
+        return;
+      }
       std::lock_guard<std::mutex> lock(progressLock);
       ++done;
       if (options.progress) options.progress(done, static_cast<int>(count));
@@ -473,6 +479,11 @@ AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const Import
   for (int t = 1; t < threads; ++t) pool.emplace_back(work);
   work();
   for (std::thread& t : pool) t.join();
+  if (outOfMemory) {
+    out.rows.clear();
+    out.refusal = refusal("Not enough memory for the grids of this room.");
+    return out;
+  }
 
   const double perFrequency = defaultModeStepsPerFrequency(p.settings);
   for (const AccurateFrequencyResult& row : out.rows) out.totalSteps += row.steps;
