@@ -439,11 +439,10 @@ AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const Import
   out.driverRow = p.driverRow;
   out.driverRadiusCells = p.radius;
   {
-    AccurateFieldSpec spec;
-    spec.cellSize = p.settings.cellSize;
-    spec.absorbingCells = 1;
-    spec.floor = p.settings.speakerOnFloor == 1;
-    const AccurateField probe = buildAccurateField(p.map, spec);
+    // Only the areas are wanted here: a grid without its arrays does for the indices.
+    AccurateField probe;
+    probe.cellSize = p.settings.cellSize;
+    probe.axialCount = p.map.axialCount;
     const Diaphragm d = buildDiaphragm(p, probe);
     out.upperArea = d.upperArea;
     out.lowerArea = d.lowerArea;
