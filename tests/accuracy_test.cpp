@@ -119,11 +119,11 @@ TEST(AccurateFieldTest, FastLoopEqualsPlainLoopBitForBit) {
     map.axialCount = g.axialCells;
     map.cells.assign(static_cast<std::size_t>(g.radialCells) * g.axialCells, kAir);
     buildMaterialMap(map, image, s, g);
-    AccurateFieldSpec spec;
-    spec.timeStep = std::sqrt(0.3) * spec.cellSize / spec.soundSpeed;
-    spec.absorbingCells = 6;
-    spec.floor = floor;
-    AccurateField plain = buildAccurateField(map, spec);
+    AccurateFieldSetup setup;
+    setup.timeStep = std::sqrt(0.3) * setup.cellSize / setup.soundSpeed;
+    setup.absorbingCells = 6;
+    setup.floor = floor;
+    AccurateField plain = buildAccurateField(map, setup);
     // Some energy everywhere, the layer and its corner included.
     for (std::size_t i = 0; i < plain.pressure.size(); ++i) {
       if (plain.solid[i] == 0) plain.pressure[i] = std::sin(0.37 * static_cast<double>(i));

@@ -97,19 +97,19 @@ void appendRuns(std::vector<CellRun>& runs, int row, const std::vector<bool>& me
 
 }  // namespace
 
-AccurateField buildAccurateField(const MaterialMap& map, const AccurateFieldSpec& spec) {
+AccurateField buildAccurateField(const MaterialMap& map, const AccurateFieldSetup& setup) {
   AccurateField f;
-  const int layer = std::max(spec.absorbingCells, 1);
+  const int layer = std::max(setup.absorbingCells, 1);
   f.roomRadialCells = map.radialCount;
   f.roomAxialCells = map.axialCount;
-  f.roomAxialOffset = spec.floor ? 0 : layer;
+  f.roomAxialOffset = setup.floor ? 0 : layer;
   f.radialCount = map.radialCount + layer;
   f.axialCount = map.axialCount + layer + f.roomAxialOffset;
-  f.cellSize = spec.cellSize;
-  f.timeStep = spec.timeStep;
-  f.densityStep = spec.timeStep / (spec.airDensity * spec.cellSize);
+  f.cellSize = setup.cellSize;
+  f.timeStep = setup.timeStep;
+  f.densityStep = setup.timeStep / (setup.airDensity * setup.cellSize);
   f.compressionStep =
-      spec.airDensity * spec.soundSpeed * spec.soundSpeed * spec.timeStep / spec.cellSize;
+      setup.airDensity * setup.soundSpeed * setup.soundSpeed * setup.timeStep / setup.cellSize;
 
   const int nr = f.radialCount;
   const int nz = f.axialCount;
@@ -132,10 +132,10 @@ AccurateField buildAccurateField(const MaterialMap& map, const AccurateFieldSpec
 
   // Loss rate at the deep end for the wanted reflection of a wave that crosses the layer
   // twice: R = exp(-2/c integral sigma), sigma = sigmaMax (depth)^m.
-  const double thickness = layer * spec.cellSize;
+  const double thickness = layer * setup.cellSize;
   const double sigmaMax =
-      -(kProfilePower + 1) * spec.soundSpeed * std::log(kAbsorbingReflection) / (2.0 * thickness);
-  const double dt = spec.timeStep;
+      -(kProfilePower + 1) * setup.soundSpeed * std::log(kAbsorbingReflection) / (2.0 * thickness);
+  const double dt = setup.timeStep;
   const double radialStart = f.roomRadialCells - 0.5;  // in cells
   const double topStart = f.roomAxialOffset + f.roomAxialCells - 0.5;
   const double bottomStart = f.roomAxialOffset - 0.5;
@@ -173,7 +173,7 @@ AccurateField buildAccurateField(const MaterialMap& map, const AccurateFieldSpec
   for (int k = 0; k < nz; ++k) {
     double dCentre = depth(k, topStart, layer, true);
     double dFace = depth(k + 0.5, topStart, layer, true);
-    if (!spec.floor) {
+    if (!setup.floor) {
       dCentre = std::max(dCentre, depth(k, bottomStart, layer, false));
       dFace = std::max(dFace, depth(k + 0.5, bottomStart, layer, false));
     }

@@ -14,7 +14,7 @@ namespace zozava {
 inline constexpr int kDefaultAbsorbingCells = 24;     // thickness of the matched layer
 inline constexpr double kAbsorbingReflection = 1e-5;  // its reflection at normal incidence
 
-struct AccurateFieldSpec {
+struct AccurateFieldSetup {
   double cellSize = 0.01;    // m
   double soundSpeed = 340;   // m/s
   double airDensity = 1.26;  // kg/m^3
@@ -77,7 +77,7 @@ struct AccurateField {
 
 // Builds the grid from the room's material map (walls and the diaphragm are solid; the layer
 // repeats the room's edge cells outward). Throws std::bad_alloc when memory is short.
-AccurateField buildAccurateField(const MaterialMap& map, const AccurateFieldSpec& spec);
+AccurateField buildAccurateField(const MaterialMap& map, const AccurateFieldSetup& setup);
 
 void clearAccurateField(AccurateField& f);
 

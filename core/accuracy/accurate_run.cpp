@@ -230,14 +230,14 @@ AccurateFrequencyResult runOneFrequency(const RunPlan& p, const AccurateRunOptio
   const double eligibleFrom =
       std::max(kArrivalMargin * p.farthestMicrophone / c, o.softStartSeconds);
 
-  AccurateFieldSpec spec;
-  spec.cellSize = h;
-  spec.soundSpeed = c;
-  spec.airDensity = s.airDensity;
-  spec.timeStep = dt;
-  spec.absorbingCells = o.absorbingCells;
-  spec.floor = s.speakerOnFloor == 1;
-  AccurateField field = buildAccurateField(p.map, spec);
+  AccurateFieldSetup setup;
+  setup.cellSize = h;
+  setup.soundSpeed = c;
+  setup.airDensity = s.airDensity;
+  setup.timeStep = dt;
+  setup.absorbingCells = o.absorbingCells;
+  setup.floor = s.speakerOnFloor == 1;
+  AccurateField field = buildAccurateField(p.map, setup);
   const Diaphragm disc = buildDiaphragm(p, field);
   std::vector<std::size_t> micCells;
   for (const MicrophonePosition& m : p.microphones) {
