@@ -36,7 +36,9 @@ std::string micName(std::size_t channel) {
 }
 
 std::string channelTitle(std::size_t channel, const std::vector<MicrophonePosition>& mics) {
-  if (channel == kMicrophoneCount) return "channel 8: power mean of the side channels 3 to 7";
+  if (channel == kMicrophoneCount) {
+    return "channel 8: power mean of the side channels 3 to 7 (it has no phase: written as 0)";
+  }
   const std::size_t mic = channel < kMicrophoneCount ? channel : channel - 1;
   std::string t = "channel " + std::to_string(channel);
   if (mic < mics.size()) {
