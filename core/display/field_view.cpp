@@ -59,10 +59,11 @@ void renderFieldImage(Image24& image, const PressureGrid& level, const MaterialM
 
 void drawMicrophoneMarkers(Image24& image, int imageWidth, int imageHeight, int imageAxialOffset) {
   const MicrophonePositions mics = microphonePositions(imageWidth, imageHeight, imageAxialOffset);
-  // Channel 0's block lies beside the axis (columns 0 to 4), not centred on it.
-  const int firstColumns[3] = {0, 38, 78};
+  // The top line's blocks start two columns before their microphone, except channel 0's,
+  // which lies beside the axis (columns 0 to 4) rather than centred on it.
   for (int c = 0; c < 3; ++c) {
-    paintBlock(image, firstColumns[c], firstColumns[c] + 4, mics[c].axial - kMarkerHalf,
+    const int firstColumn = std::max(mics[c].radial - kMarkerHalf, 0);
+    paintBlock(image, firstColumn, firstColumn + 2 * kMarkerHalf, mics[c].axial - kMarkerHalf,
                mics[c].axial + kMarkerHalf, kChannelColours[c]);
   }
   for (int c = 3; c < kMicrophoneCount; ++c) {
