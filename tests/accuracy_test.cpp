@@ -219,6 +219,37 @@ TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
   EXPECT_LE(all.totalSteps, 3 * all.defaultModeSteps);
 }
 
+// Next to the box's nearly lossless axial mode the window-to-window change dies away slowly;
+// the extrapolated steady state must be what a far longer run of the plain criterion reaches.
+TEST(AccurateRunTest, ExtrapolatedSteadyStateIsWhatALongRunReaches) {
+  SmallCase c;
+  AccurateRunOptions o;
+  o.frequencies = {640.0};  // next to the 47 L box's first axial mode (2 cm cells)
+  o.threads = 2;
+  const AccurateSweepResult quick = runAccurateSweep(c.settings, c.image, o);
+  ASSERT_FALSE(quick.refusal);
+  AccurateRunOptions slow = o;
+  slow.extrapolate = false;
+  slow.steadyTolerance = 5e-5;
+  slow.maximumSettleSeconds = 6.0;
+  const AccurateSweepResult reference = runAccurateSweep(c.settings, c.image, slow);
+  for (std::size_t i = 0; i < quick.rows.size(); ++i) {
+    const AccurateFrequencyResult& row = quick.rows[i];
+    const AccurateFrequencyResult& ref = reference.rows[i];
+    SCOPED_TRACE(row.frequency);
+    EXPECT_TRUE(row.settled);
+    EXPECT_TRUE(row.extrapolated);
+    EXPECT_TRUE(ref.settled);
+    EXPECT_LT(2 * row.steps, ref.steps);
+    EXPECT_NEAR(row.impedance / ref.impedance, 1.0, 1e-4);
+    EXPECT_NEAR(row.impedancePhaseDeg, ref.impedancePhaseDeg, 0.02);
+    EXPECT_NEAR(row.excursionMm / ref.excursionMm, 1.0, 1e-3);
+    for (std::size_t ch = 0; ch < row.levelDb.size(); ++ch) {
+      EXPECT_NEAR(row.levelDb[ch], ref.levelDb[ch], 0.01) << ch;
+    }
+  }
+}
+
 TEST(AccurateRunTest, LevelsDoNotDependOnTheRoomSize) {
   // The matched layer: against a room 240 cells (4.8 m) wider and taller, every channel
   // within 0.2 dB at every frequency.
