@@ -321,6 +321,9 @@ TEST(AccurateRunTest, RefusesWhatItCannotRun) {
        [](ModelSettings&, AccurateRunOptions& o) { o.frequencies = {5000.0}; }, "six cells"},
       {"drawing outside the room", [](ModelSettings& s, AccurateRunOptions&) { s.radialCells = 8; },
        "Speaker is outside the room."},
+      {"raised floor filling the room",
+       [](ModelSettings& s, AccurateRunOptions& o) { o.raisedFloorRows = s.axialCells; },
+       "The raised floor fills the room."},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -365,8 +368,8 @@ TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
   o.finePointsPerOctave = 64;
   o.fineSpan = 0.05;
   o.farFromHz = 30.0;
-  o.farToHz = 50.0;
-  o.farPointsPerOctave = 6;
+  o.farToHz = 100.0;
+  o.farPointsPerOctave = 3;
   o.threads = 4;
   const ValidationReport r = runValidation(o);
   ASSERT_FALSE(r.refusal);
@@ -383,8 +386,20 @@ TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
       EXPECT_LE(std::abs(k.magnitudeError), kMagnitudeTolerance) << k.frequency;
     }
   }
+  // Built into the floor, the box radiates into the half space of the monopole reference; the
+  // whole band meets the target with room to spare.
+  ASSERT_EQ(r.builtIn.checks.size(), 6u);
   EXPECT_LE(r.worstFarFieldErrorDb, kFarFieldToleranceDb);
+  EXPECT_LE(r.builtIn.worstErrorDb, 0.2);
   EXPECT_GE(r.farDistance, 3.0);
+  EXPECT_EQ(r.builtIn.sourceHeight, 0.0);
+  // Standing on the floor, the box's body pulls the on-axis level down more and more with
+  // frequency: close at the band's bottom, well off at its top (no target, but the report
+  // shows it).
+  ASSERT_EQ(r.standing.checks.size(), 6u);
+  EXPECT_GT(r.standing.sourceHeight, 0.2);
+  EXPECT_LE(std::abs(r.standing.checks.front().errorDb), kFarFieldToleranceDb);
+  EXPECT_LT(r.standing.checks.back().errorDb, -kFarFieldToleranceDb);
   EXPECT_NE(formatValidationReport(r).find("Resonance (impedance peak)"), std::string::npos);
   const std::filesystem::path plot = std::filesystem::temp_directory_path() / "zozava_plot.png";
   ASSERT_TRUE(writeValidationPlot(r, plot.string()));

@@ -128,8 +128,14 @@ std::optional<Refusal> plan(const ModelSettings& settings, const ImportedImage& 
   if (std::optional<Refusal> notFound = buildMaterialMap(p.map, image, s, g)) return notFound;
   p.driverRow = g.driverAxialIndex - 1;
   if (o.raisedFloorRows >= g.axialCells) return refusal("The raised floor fills the room.");
+  // The raised floor reaches up to the drawing's outer surface: in each of its rows, the air
+  // beyond the outermost solid cell becomes floor (so no gap is left beside the box).
   for (int k = 0; k < o.raisedFloorRows; ++k) {
-    for (int j = std::max(g.imageWidth, 0); j < g.radialCells; ++j) p.map.at(j, k) = kWall;
+    int outermost = -1;
+    for (int j = 0; j < g.radialCells; ++j) {
+      if (p.map.at(j, k) != kAir) outermost = j;
+    }
+    for (int j = outermost + 1; j < g.radialCells; ++j) p.map.at(j, k) = kWall;
   }
 
   // The drawn disc: the driver cells along the driver row from the axis through column 1.

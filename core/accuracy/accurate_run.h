@@ -38,8 +38,9 @@ struct AccurateRunOptions {
   // Diaphragm disc j = 0 .. R; 0: the drawn red cells from the axis along the driver row.
   int driverRadiusCells = 0;
   int absorbingCells = 24;
-  // > 0: the room's rows 0 .. raisedFloorRows - 1 are solid beyond the drawing, a floor raised
-  // to that height with the drawing built into it (a box flush with the floor's surface).
+  // > 0: in the room's rows 0 .. raisedFloorRows - 1 the air beyond the drawing's outermost
+  // solid cell is solid too: a floor raised to that height with the drawing built into it (a
+  // box flush with the floor's surface, no gap around it).
   int raisedFloorRows = 0;
   double steadyTolerance = kSteadyTolerance;
   double minimumBlockSeconds = kMinimumBlockSeconds;
