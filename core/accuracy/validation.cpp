@@ -237,7 +237,7 @@ ValidationReport runValidation(const ValidationOptions& o) {
       // Heights above the floor's surface: the top face of axial cell 0, or of the raised
       // floor's top row. The source: on the axis, at the diaphragm's front face when the box
       // stands on the floor, and at the floor's surface when it is built in (its front face
-      // is that surface, the diaphragm one cell below it in the cut-out).
+      // is that surface; the diaphragm may lie a cell or two below it, in a cut-out).
       const int floorRow = flush ? surfaceRows - 1 : 0;
       const int sourceRow = flush ? floorRow : coarse.driverRow;
       far.axialCells = std::max<int>(s.axialCells, sourceRow + farCells + marginCells);
