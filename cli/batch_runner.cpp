@@ -360,7 +360,9 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       "The accuracy mode against the lumped closed-box model: the bundled closed box with the "
       "built-in driver, its impedance against Re + BL^2 / (Rms + jwMms + (1/Cms + rho c^2 "
       "Sd^2/Vb)/(jw) + Zrad) with the baffled-piston radiation impedance, and its on-axis "
-      "level 3.5 m up against the volume velocity Sd v as a point source over the floor. "
+      "level 3.5 m up, with the box built into a floor raised to its front face, against "
+      "the volume velocity Sd v as a monopole in half space (the box standing on the floor "
+      "is shown as well, without a target: its own body diffracts). "
       "Exit status 0 when every target is met, 1 when one is missed.");
   validate
       ->add_option("--plot", v.plotPath, "Write |Z| and its phase, model and simulation, as PNG")
@@ -375,7 +377,7 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                    "makes a larger box and a quicker, rougher check)")
       ->type_name("M");
   bool noFarField = false;
-  validate->add_flag("--no-far-field", noFarField, "Leave out the far-field case");
+  validate->add_flag("--no-far-field", noFarField, "Leave out the far-field cases");
   validate->add_option("--threads", v.threads, "Worker threads (default: every core)")
       ->type_name("N")
       ->check(CLI::Range(1, 1024));

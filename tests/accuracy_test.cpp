@@ -219,6 +219,37 @@ TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
   EXPECT_LE(all.totalSteps, 3 * all.defaultModeSteps);
 }
 
+// Next to the box's nearly lossless axial mode the window-to-window change dies away slowly;
+// the extrapolated steady state must be what a far longer run of the plain criterion reaches.
+TEST(AccurateRunTest, ExtrapolatedSteadyStateIsWhatALongRunReaches) {
+  SmallCase c;
+  AccurateRunOptions o;
+  o.frequencies = {640.0};  // next to the 47 L box's first axial mode (2 cm cells)
+  o.threads = 2;
+  const AccurateSweepResult quick = runAccurateSweep(c.settings, c.image, o);
+  ASSERT_FALSE(quick.refusal);
+  AccurateRunOptions slow = o;
+  slow.extrapolate = false;
+  slow.steadyTolerance = 5e-5;
+  slow.maximumSettleSeconds = 6.0;
+  const AccurateSweepResult reference = runAccurateSweep(c.settings, c.image, slow);
+  for (std::size_t i = 0; i < quick.rows.size(); ++i) {
+    const AccurateFrequencyResult& row = quick.rows[i];
+    const AccurateFrequencyResult& ref = reference.rows[i];
+    SCOPED_TRACE(row.frequency);
+    EXPECT_TRUE(row.settled);
+    EXPECT_TRUE(row.extrapolated);
+    EXPECT_TRUE(ref.settled);
+    EXPECT_LT(2 * row.steps, ref.steps);
+    EXPECT_NEAR(row.impedance / ref.impedance, 1.0, 1e-4);
+    EXPECT_NEAR(row.impedancePhaseDeg, ref.impedancePhaseDeg, 0.02);
+    EXPECT_NEAR(row.excursionMm / ref.excursionMm, 1.0, 1e-3);
+    for (std::size_t ch = 0; ch < row.levelDb.size(); ++ch) {
+      EXPECT_NEAR(row.levelDb[ch], ref.levelDb[ch], 0.01) << ch;
+    }
+  }
+}
+
 TEST(AccurateRunTest, LevelsDoNotDependOnTheRoomSize) {
   // The matched layer: against a room 240 cells (4.8 m) wider and taller, every channel
   // within 0.2 dB at every frequency.
@@ -290,6 +321,9 @@ TEST(AccurateRunTest, RefusesWhatItCannotRun) {
        [](ModelSettings&, AccurateRunOptions& o) { o.frequencies = {5000.0}; }, "six cells"},
       {"drawing outside the room", [](ModelSettings& s, AccurateRunOptions&) { s.radialCells = 8; },
        "Speaker is outside the room."},
+      {"raised floor filling the room",
+       [](ModelSettings& s, AccurateRunOptions& o) { o.raisedFloorRows = s.axialCells; },
+       "The raised floor fills the room."},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -334,8 +368,8 @@ TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
   o.finePointsPerOctave = 64;
   o.fineSpan = 0.05;
   o.farFromHz = 30.0;
-  o.farToHz = 50.0;
-  o.farPointsPerOctave = 6;
+  o.farToHz = 100.0;
+  o.farPointsPerOctave = 3;
   o.threads = 4;
   const ValidationReport r = runValidation(o);
   ASSERT_FALSE(r.refusal);
@@ -352,8 +386,20 @@ TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
       EXPECT_LE(std::abs(k.magnitudeError), kMagnitudeTolerance) << k.frequency;
     }
   }
+  // Built into the floor, the box radiates into the half space of the monopole reference; the
+  // whole band meets the target with room to spare.
+  ASSERT_EQ(r.builtIn.checks.size(), 6u);
   EXPECT_LE(r.worstFarFieldErrorDb, kFarFieldToleranceDb);
+  EXPECT_LE(r.builtIn.worstErrorDb, 0.2);
   EXPECT_GE(r.farDistance, 3.0);
+  EXPECT_EQ(r.builtIn.sourceHeight, 0.0);
+  // Standing on the floor, the box's body pulls the on-axis level down more and more with
+  // frequency: close at the band's bottom, well off at its top (no target, but the report
+  // shows it).
+  ASSERT_EQ(r.standing.checks.size(), 6u);
+  EXPECT_GT(r.standing.sourceHeight, 0.2);
+  EXPECT_LE(std::abs(r.standing.checks.front().errorDb), kFarFieldToleranceDb);
+  EXPECT_LT(r.standing.checks.back().errorDb, -kFarFieldToleranceDb);
   EXPECT_NE(formatValidationReport(r).find("Resonance (impedance peak)"), std::string::npos);
   const std::filesystem::path plot = std::filesystem::temp_directory_path() / "zozava_plot.png";
   ASSERT_TRUE(writeValidationPlot(r, plot.string()));

@@ -32,6 +32,12 @@ constexpr double kSideMean = 0.2;          // channel 8: mean power of the five 
 constexpr double kArrivalMargin = 1.5;     // blocks count once sound has crossed 1.5 x the way
 constexpr double kFinestCellsPerWave = 6;  // refuse frequencies the grid cannot carry
 constexpr int kSideFirst = 3, kSideLast = 7;
+// A window is cut into this many pieces: the settling tests run every quarter window.
+constexpr long long kPieces = 4;
+// The extrapolation compares its estimate with the one a whole window earlier, each made from
+// three windows a whole window apart: 3 windows back plus the newest mark.
+constexpr std::size_t kHistory = 3 * kPieces + 1;
+constexpr int kAgreeingMarks = 3;  // and they must agree at this many marks in a row
 
 Refusal refusal(std::string text) {
   return Refusal{"Error", std::move(text)};
@@ -121,6 +127,16 @@ std::optional<Refusal> plan(const ModelSettings& settings, const ImportedImage& 
   }
   if (std::optional<Refusal> notFound = buildMaterialMap(p.map, image, s, g)) return notFound;
   p.driverRow = g.driverAxialIndex - 1;
+  if (o.raisedFloorRows >= g.axialCells) return refusal("The raised floor fills the room.");
+  // The raised floor reaches up to the drawing's outer surface: in each of its rows, the air
+  // beyond the outermost solid cell becomes floor (so no gap is left beside the box).
+  for (int k = 0; k < o.raisedFloorRows; ++k) {
+    int outermost = -1;
+    for (int j = 0; j < g.radialCells; ++j) {
+      if (p.map.at(j, k) != kAir) outermost = j;
+    }
+    for (int j = outermost + 1; j < g.radialCells; ++j) p.map.at(j, k) = kWall;
+  }
 
   // The drawn disc: the driver cells along the driver row from the axis through column 1.
   int radius = o.driverRadiusCells;
@@ -206,6 +222,49 @@ bool steady(const std::complex<double>& now, const std::complex<double>& before,
   return std::abs(now - before) <= tolerance * std::max(std::abs(now), floor);
 }
 
+double quietFloor(const Block& b) {
+  double loudest = 0.0;
+  for (const Channel& ch : b.mics) loudest = std::max(loudest, std::abs(ch.sum));
+  return kQuietChannelFraction * loudest;
+}
+
+// The settling test on the quantities that are measured: the coil current, the displacement
+// and every microphone (the terminal voltage follows from the current and the source).
+bool unchanged(const Block& now, const Block& before, double micFloor, double tolerance) {
+  if (!steady(now.current.sum, before.current.sum, 0.0, tolerance) ||
+      !steady(now.displacement.sum, before.displacement.sum, 0.0, tolerance)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < now.mics.size(); ++i) {
+    if (!steady(now.mics[i].sum, before.mics[i].sum, micFloor, tolerance)) return false;
+  }
+  return true;
+}
+
+// Aitken's delta-squared limit of s(k - 2q), s(k - q), s(k): exact when what is left of the
+// transient is one decaying mode, which multiplies the window's fundamental by the same
+// complex factor from window to window.
+std::complex<double> aitken(const std::complex<double>& a, const std::complex<double>& b,
+                            const std::complex<double>& c) {
+  const std::complex<double> d1 = b - a, d2 = c - b, dd = d2 - d1;
+  if (std::abs(dd) <= 1e-9 * std::abs(c)) return c;  // nothing left to extrapolate
+  return c - d2 * d2 / dd;
+}
+
+// The extrapolated window sums at mark k of the history, from the windows one and two
+// whole windows before it (the source is exact and is kept).
+Block extrapolate(const std::deque<Block>& h, std::size_t k, double sourceResistance) {
+  const Block &a = h[k - 2 * kPieces], &b = h[k - kPieces], &c = h[k];
+  Block e = c;
+  e.current.sum = aitken(a.current.sum, b.current.sum, c.current.sum);
+  e.displacement.sum = aitken(a.displacement.sum, b.displacement.sum, c.displacement.sum);
+  for (std::size_t i = 0; i < c.mics.size(); ++i) {
+    e.mics[i].sum = aitken(a.mics[i].sum, b.mics[i].sum, c.mics[i].sum);
+  }
+  e.terminal.sum = e.source.sum - e.current.sum * sourceResistance;
+  return e;
+}
+
 std::complex<double> relativeTo(const std::complex<double>& x, const std::complex<double>& ref) {
   return x * std::conj(ref) / std::abs(ref);
 }
@@ -263,7 +322,6 @@ AccurateFrequencyResult runOneFrequency(const RunPlan& p, const AccurateRunOptio
 
   // The window is whole periods; it is cut into kPieces pieces so that the comparison of the
   // last window with the one before it can be made every quarter window.
-  constexpr long long kPieces = 4;
   std::vector<long long> pieceEnd(kPieces + 1);
   for (long long q = 0; q <= kPieces; ++q) pieceEnd[q] = blockSteps * q / kPieces;
   std::deque<Block> pieces;  // the last 2 x kPieces finished pieces
@@ -281,6 +339,9 @@ AccurateFrequencyResult runOneFrequency(const RunPlan& p, const AccurateRunOptio
   const long long maxSteps =
       std::max(3 * blockSteps, static_cast<long long>(std::ceil(o.maximumSettleSeconds / dt)));
   Block window;
+  // The windows at the last quarter-window marks, newest last: what the extrapolation reads.
+  std::deque<Block> history;
+  int agreeing = 0;  // consecutive marks at which the extrapolated estimates agreed
   long long n = 0;
   for (;; ++n) {
     if (n == pieceStart(pieceIndex + 1)) {
@@ -290,20 +351,32 @@ AccurateFrequencyResult runOneFrequency(const RunPlan& p, const AccurateRunOptio
       if (pieces.size() > 2 * kPieces) pieces.pop_front();
       const std::size_t have = pieces.size();
       bool done = false;
-      if (have >= kPieces) window = windowSum(pieces, have - kPieces, kPieces, micCells.size());
+      if (have >= kPieces) {
+        window = windowSum(pieces, have - kPieces, kPieces, micCells.size());
+        history.push_back(window);
+        if (history.size() > kHistory) history.pop_front();
+      }
       if (have == 2 * kPieces &&
           static_cast<double>(pieceStart(pieceIndex - 2 * kPieces)) * dt >= eligibleFrom) {
         const Block before = windowSum(pieces, 0, kPieces, micCells.size());
-        double loudest = 0.0;
-        for (const Channel& ch : window.mics) loudest = std::max(loudest, std::abs(ch.sum));
-        const double floor = kQuietChannelFraction * loudest;
+        const double floor = quietFloor(window);
         const double tol = o.steadyTolerance;
-        done = steady(window.current.sum, before.current.sum, 0.0, tol) &&
-               steady(window.displacement.sum, before.displacement.sum, 0.0, tol);
-        for (std::size_t i = 0; done && i < window.mics.size(); ++i) {
-          done = steady(window.mics[i].sum, before.mics[i].sum, floor, tol);
-        }
+        done = unchanged(window, before, floor, tol);
         result.settled = done;
+        // The extrapolated path: its oldest window must count as well.
+        const long long oldest = pieceIndex - static_cast<long long>(kHistory + kPieces - 1);
+        if (!done && o.extrapolate && history.size() == kHistory && oldest >= 0 &&
+            static_cast<double>(pieceStart(oldest)) * dt >= eligibleFrom) {
+          const Block now = extrapolate(history, kHistory - 1, rg);
+          const Block earlier = extrapolate(history, kHistory - 1 - kPieces, rg);
+          agreeing = unchanged(now, earlier, quietFloor(now), tol) ? agreeing + 1 : 0;
+          if (agreeing >= kAgreeingMarks) {
+            window = now;
+            done = true;
+            result.settled = true;
+            result.extrapolated = true;
+          }
+        }
       }
       if (done || (n >= maxSteps && have >= kPieces)) break;
     }

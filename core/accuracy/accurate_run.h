@@ -38,10 +38,16 @@ struct AccurateRunOptions {
   // Diaphragm disc j = 0 .. R; 0: the drawn red cells from the axis along the driver row.
   int driverRadiusCells = 0;
   int absorbingCells = 24;
+  // > 0: in the room's rows 0 .. raisedFloorRows - 1 the air beyond the drawing's outermost
+  // solid cell is solid too: a floor raised to that height with the drawing built into it (a
+  // box flush with the floor's surface, no gap around it).
+  int raisedFloorRows = 0;
   double steadyTolerance = kSteadyTolerance;
   double minimumBlockSeconds = kMinimumBlockSeconds;
   double maximumSettleSeconds = kMaximumSettleSeconds;
   double softStartSeconds = kSoftStartSeconds;
+  // Also accept the steady state that the last windows extrapolate to (see accurate_run.cpp).
+  bool extrapolate = true;
   int threads = 1;       // frequencies run in parallel, handed out one by one
   bool fastPath = true;  // false: the plain reference loops (same bits)
   // Called after each finished frequency (from the worker threads, one at a time).
@@ -61,6 +67,7 @@ struct AccurateFrequencyResult {
   double excursionMm = 0.0;       // peak displacement of the diaphragm, mm
   std::complex<double> velocity;  // diaphragm velocity, m/s peak, relative to the source
   bool settled = false;           // false: stopped at maximumSettleSeconds
+  bool extrapolated = false;      // settled by the extrapolated estimate, not the last window
   long long steps = 0;            // time steps of this frequency
   double timeStep = 0.0;          // s, a whole fraction of the period
 };

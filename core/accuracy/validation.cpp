@@ -16,7 +16,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr int kMicrophoneSideCells = 104;  // the side microphones stand 100 cells out
-constexpr double kFarRoomMargin = 0.4;     // m of air above the far microphone
 constexpr double kPeakSearchSpan = 0.3;    // model peak searched within +-30 % of the run's
 
 int cells(double metres, double cellSize) {
@@ -123,7 +122,9 @@ ValidationReport runValidation(const ValidationOptions& o) {
     return report;
   }
 
-  // The box as the grid holds it: the air region just below the diaphragm.
+  // The box as the grid holds it: the air region just below the diaphragm; and its top face,
+  // the top of the highest row of the drawing with a solid cell.
+  int boxTopRow = 0;
   {
     ModelSettings copy = s;
     RunGeometry g = captureRunGeometry(copy);
@@ -136,6 +137,11 @@ ValidationReport runValidation(const ValidationOptions& o) {
       return report;
     }
     report.boxVolume = enclosedAirVolume(map, 0, g.driverAxialIndex - 2, o.cellSize);
+    for (int k = 1; k < g.axialCells; ++k) {
+      for (int j = 0; j < g.radialCells; ++j) {
+        if (map.at(j, k) != kAir) boxTopRow = k;
+      }
+    }
     if (!(report.boxVolume > 0.0)) {
       report.refusal = Refusal{"Error", "The air below the driver is not a closed box."};
       return report;
@@ -210,52 +216,70 @@ ValidationReport runValidation(const ValidationOptions& o) {
   report.steps = coarse.totalSteps + fine.totalSteps;
   report.defaultModeSteps = coarse.defaultModeSteps + fine.defaultModeSteps;
 
-  // Far field: the same box in a room tall enough for a microphone far above it.
+  // Far field: the same box in a room tall enough for a microphone far above it, once built
+  // into a floor raised to its front face (the target) and once standing on the floor.
   bool farPassed = true;
   if (o.farField) {
-    ModelSettings far = s;
-    const int driverRow = coarse.driverRow;
+    const int surfaceRows = boxTopRow + 1;
     const int farCells = cells(o.farDistance, o.cellSize);
-    const int radial = std::max(cells(o.farDistance + kFarRoomMargin, o.cellSize),
+    const int marginCells = cells(o.farMargin, o.cellSize);
+    const int radial = std::max(cells(o.farDistance + o.farMargin, o.cellSize),
                                 s.imageWidth + kMicrophoneSideCells);
-    far.radialCells = (radial + 3) / 4 * 4;
-    far.axialCells =
-        std::max<int>(s.axialCells, driverRow + farCells + cells(kFarRoomMargin, o.cellSize));
-    AccurateRunOptions farRun;
-    farRun.pointsPerOctave = o.farPointsPerOctave;
-    farRun.fromHz = o.farFromHz;
-    farRun.toHz = o.farToHz;
-    farRun.threads = o.threads;
-    const MicrophonePosition mic{0, driverRow + farCells};
-    const MicrophonePosition floorMic{farCells, 1};
-    farRun.extraMicrophones = {mic, floorMic};
-    say("far field at " + formatFixed(farCells * o.cellSize, 2) +
-        " m: " + std::to_string(accurateFrequencies(far, farRun).size()) + " frequencies, room " +
-        std::to_string(far.radialCells) + " x " + std::to_string(far.axialCells) + " cells");
-    AccurateSweepResult farResult = runAccurateSweep(far, image, farRun);
-    if (farResult.refusal) {
-      report.refusal = farResult.refusal;
-      return report;
-    }
-    // Heights above the floor's surface (the top face of axial cell 0, at h/2).
     const double h = o.cellSize;
-    const double sourceHeight = (driverRow + 0.5) * h - 0.5 * h;
-    const double micHeight = mic.axial * h - 0.5 * h;
-    report.farDistance = micHeight - sourceHeight;
-    for (const AccurateFrequencyResult& r : farResult.rows) {
-      FarFieldCheck c;
-      c.frequency = r.frequency;
-      c.modelDb = closedBoxFarFieldLevel(box, r.frequency, sourceHeight, 0.0, micHeight);
-      c.simulatedDb = r.levelDb[kChannelCount];
-      c.errorDb = c.simulatedDb - c.modelDb;
-      c.floorModelDb = closedBoxFarFieldLevel(box, r.frequency, sourceHeight, floorMic.radial * h,
-                                              floorMic.axial * h - 0.5 * h);
-      c.floorSimulatedDb = r.levelDb[kChannelCount + 1];
-      c.floorErrorDb = c.floorSimulatedDb - c.floorModelDb;
-      report.worstFarFieldErrorDb = std::max(report.worstFarFieldErrorDb, std::abs(c.errorDb));
-      report.allSettled = report.allSettled && r.settled;
-      report.farField.push_back(c);
+    for (const bool flush : {true, false}) {
+      ModelSettings far = s;
+      far.radialCells = (radial + 3) / 4 * 4;
+      AccurateRunOptions farRun;
+      farRun.pointsPerOctave = o.farPointsPerOctave;
+      farRun.fromHz = o.farFromHz;
+      farRun.toHz = o.farToHz;
+      farRun.threads = o.threads;
+      // Heights above the floor's surface: the top face of axial cell 0, or of the raised
+      // floor's top row. The source: on the axis, at the diaphragm's front face when the box
+      // stands on the floor, and at the floor's surface when it is built in (its front face
+      // is that surface; the diaphragm may lie a cell or two below it, in a cut-out).
+      const int floorRow = flush ? surfaceRows - 1 : 0;
+      const int sourceRow = flush ? floorRow : coarse.driverRow;
+      far.axialCells = std::max<int>(s.axialCells, sourceRow + farCells + marginCells);
+      if (flush) farRun.raisedFloorRows = surfaceRows;
+      const MicrophonePosition mic{0, sourceRow + farCells};
+      const MicrophonePosition floorMic{farCells, floorRow + 1};
+      farRun.extraMicrophones = {mic, floorMic};
+      say(std::string(flush ? "far field, box built into the floor"
+                            : "far field, box on the floor") +
+          ", " + formatFixed(farCells * h, 2) +
+          " m: " + std::to_string(accurateFrequencies(far, farRun).size()) + " frequencies, room " +
+          std::to_string(far.radialCells) + " x " + std::to_string(far.axialCells) + " cells");
+      const AccurateSweepResult farResult = runAccurateSweep(far, image, farRun);
+      if (farResult.refusal) {
+        report.refusal = farResult.refusal;
+        return report;
+      }
+      const double surface = floorRow * h;
+      const double sourceHeight = sourceRow * h - surface;
+      const double micHeight = mic.axial * h - 0.5 * h - surface;
+      const double floorMicHeight = floorMic.axial * h - 0.5 * h - surface;
+      FarFieldCase& out = flush ? report.builtIn : report.standing;
+      out.distance = micHeight - sourceHeight;
+      out.sourceHeight = flush ? 0.0 : sourceHeight;
+      for (const AccurateFrequencyResult& r : farResult.rows) {
+        FarFieldCheck c;
+        c.frequency = r.frequency;
+        c.modelDb = closedBoxFarFieldLevel(box, r.frequency, sourceHeight, 0.0, micHeight);
+        c.simulatedDb = r.levelDb[kChannelCount];
+        c.errorDb = c.simulatedDb - c.modelDb;
+        c.floorModelDb = closedBoxFarFieldLevel(box, r.frequency, sourceHeight, floorMic.radial * h,
+                                                floorMicHeight);
+        c.floorSimulatedDb = r.levelDb[kChannelCount + 1];
+        c.floorErrorDb = c.floorSimulatedDb - c.floorModelDb;
+        out.worstErrorDb = std::max(out.worstErrorDb, std::abs(c.errorDb));
+        report.allSettled = report.allSettled && r.settled;
+        out.checks.push_back(c);
+      }
     }
+    report.farField = report.builtIn.checks;
+    report.farDistance = report.builtIn.distance;
+    report.worstFarFieldErrorDb = report.builtIn.worstErrorDb;
     farPassed = report.worstFarFieldErrorDb <= kFarFieldToleranceDb;
   }
 
@@ -299,25 +323,40 @@ std::string formatValidationReport(const ValidationReport& r) {
   line("More than 20 % from the resonance: worst |Z| error " + pct(r.worstMagnitudeError) +
        " (target 2 %), worst phase error " + formatFixed(r.worstPhaseErrorDeg, 2) +
        " deg (target 3 deg)");
-  if (!r.farField.empty()) {
-    line("");
-    line(
-        "Far field: point source Sd v (the lumped model's velocity) and its image in the "
-        "floor, against the accuracy mode, on the axis " +
-        formatFixed(r.farDistance, 2) +
-        " m above the diaphragm (target) and on the floor as far "
-        "out (no target)");
+  auto farTable = [&](const FarFieldCase& c) {
     line("           on the axis                        on the floor");
     line("   f/Hz   model/dB     sim/dB   error/dB   model/dB     sim/dB   error/dB");
-    for (const FarFieldCheck& c : r.farField) {
-      line(padLeft(formatFixed(c.frequency, 2), 8) + padLeft(formatFixed(c.modelDb, 2), 11) +
-           padLeft(formatFixed(c.simulatedDb, 2), 11) + padLeft(formatFixed(c.errorDb, 2), 11) +
-           padLeft(formatFixed(c.floorModelDb, 2), 11) +
-           padLeft(formatFixed(c.floorSimulatedDb, 2), 11) +
-           padLeft(formatFixed(c.floorErrorDb, 2), 11));
+    for (const FarFieldCheck& k : c.checks) {
+      line(padLeft(formatFixed(k.frequency, 2), 8) + padLeft(formatFixed(k.modelDb, 2), 11) +
+           padLeft(formatFixed(k.simulatedDb, 2), 11) + padLeft(formatFixed(k.errorDb, 2), 11) +
+           padLeft(formatFixed(k.floorModelDb, 2), 11) +
+           padLeft(formatFixed(k.floorSimulatedDb, 2), 11) +
+           padLeft(formatFixed(k.floorErrorDb, 2), 11));
     }
-    line("Worst on-axis far-field error " + formatFixed(r.worstFarFieldErrorDb, 2) +
+  };
+  if (!r.builtIn.checks.empty()) {
+    line("");
+    line(
+        "Far field, the box built into a floor raised to its front face: the lumped model's "
+        "volume velocity Sd v as a monopole in half space, |p| = rho w |Sd v| / (2 pi r), "
+        "against the accuracy mode, on the axis " +
+        formatFixed(r.builtIn.distance, 2) +
+        " m above the floor's surface (target) and on that surface as far out (no target)");
+    farTable(r.builtIn);
+    line("Worst on-axis far-field error " + formatFixed(r.builtIn.worstErrorDb, 2) +
          " dB (target 0.5 dB)");
+  }
+  if (!r.standing.checks.empty()) {
+    line("");
+    line(
+        "Far field, the box standing on the floor (no target): the same source at the "
+        "diaphragm's front face, " +
+        formatFixed(r.standing.sourceHeight, 2) +
+        " m up, plus its image in the floor, on the axis " + formatFixed(r.standing.distance, 2) +
+        " m above the diaphragm and on the floor as far out. The box's own body diffracts; "
+        "the error grows with frequency.");
+    farTable(r.standing);
+    line("Worst on-axis error " + formatFixed(r.standing.worstErrorDb, 2) + " dB");
   }
   line("");
   line("Time steps of the impedance sweep: " + std::to_string(r.steps) + ", a default run of the " +

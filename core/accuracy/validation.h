@@ -45,6 +45,7 @@ struct ValidationOptions {
   double fineSpan = 0.08;        // +- this fraction of the coarse peak
   bool farField = true;
   double farDistance = 3.5;  // m above the diaphragm, on the axis
+  double farMargin = 0.4;    // m of air beyond the far microphones, up to the layer
   double farFromHz = 30.0;
   double farToHz = 100.0;
   int farPointsPerOctave = 12;
@@ -77,6 +78,14 @@ struct FarFieldCheck {
   double floorErrorDb = 0;
 };
 
+// One far-field run: the on-axis microphone and the floor microphone at every frequency.
+struct FarFieldCase {
+  std::vector<FarFieldCheck> checks;
+  double distance = 0;      // m, source to the on-axis microphone
+  double sourceHeight = 0;  // m above the floor's surface (0: built into the floor)
+  double worstErrorDb = 0;  // on the axis
+};
+
 struct ValidationReport {
   std::optional<Refusal> refusal;
   double cellSize = 0;
@@ -89,9 +98,14 @@ struct ValidationReport {
   double simulatedResonance = 0, simulatedPeak = 0;
   double resonanceError = 0, peakError = 0;                // relative
   double worstMagnitudeError = 0, worstPhaseErrorDeg = 0;  // away from the resonance
-  std::vector<FarFieldCheck> farField;
-  double farDistance = 0;  // m, diaphragm to microphone
-  double worstFarFieldErrorDb = 0;
+  // The target: the box built into a floor raised to its front face, which then radiates into
+  // the half space the monopole reference assumes.
+  FarFieldCase builtIn;
+  // No target: the box standing on the floor; its own body diffracts (see docs/accuracy.md).
+  FarFieldCase standing;
+  std::vector<FarFieldCheck> farField;  // builtIn's
+  double farDistance = 0;               // m, builtIn's
+  double worstFarFieldErrorDb = 0;      // builtIn's
   bool allSettled = true;
   long long steps = 0, defaultModeSteps = 0;  // of the impedance sweep
   bool passed = false;
