@@ -24,9 +24,10 @@
 namespace zozava {
 namespace {
 
-// A ring row holds element k at offset k + kRingLead, so that k = 1 (the first interior
-// cell, where the chunks start) falls on a 32-byte boundary.
-constexpr int kRingLead = 3;
+// A ring row holds element k at offset k + kRingLead: k = -1 (read, never used, by the
+// chunk that holds the bottom edge cell) exists, and k = 0, where the chunks start, falls
+// on a 32-byte boundary.
+constexpr int kRingLead = 4;
 
 struct RowConstants {
   double outWeight;  // j + 0.5
@@ -114,24 +115,29 @@ inline void outerRadius(const FastBandJob& job) {
   }
 }
 
+// Rows of four cells or more are covered by chunks from k = 0 (the last one overlapping
+// its neighbour when NZ is not a multiple of 4). A chunk also converts its four cells of
+// row j + 1 into the ring, whatever its class, so the ring needs no pass of its own. The
+// edge cells k = 0 and NZ - 1 are computed along with the rest and then overwritten by the
+// edge rules of the row, which only read interior cells.
 template <class V>
 void runBand(const FastBandJob& job) {
   const int nr = job.radialCount;
   const int nz = job.axialCount;
   const std::size_t rowStride = static_cast<std::size_t>(nz);
-  double* ringRows[3] = {job.ring + kRingLead, job.ring + job.ringStride + kRingLead,
-                         job.ring + 2 * job.ringStride + kRingLead};
-  double* in = ringRows[0];
-  double* mid = ringRows[1];
-  double* out = ringRows[2];
   if (job.rowBegin >= job.rowEnd) return;
+  double* in = job.ring + kRingLead;
+  double* mid = in + job.ringStride;
+  double* out = mid + job.ringStride;
   convertRow<V>(job.current + (job.rowBegin - 1) * rowStride, in, nz);
   convertRow<V>(job.current + job.rowBegin * rowStride, mid, nz);
 
   const V courant = V::set1(job.courantSquared);
   const V jump = V::set1(job.pressureJump);
+  const bool narrow = nz < 4;
   for (int j = job.rowBegin; j < job.rowEnd; ++j) {
-    convertRow<V>(job.current + (j + 1) * rowStride, out, nz);
+    const float* curOut = job.current + (j + 1) * rowStride;
+    if (narrow) convertRow<V>(curOut, out, nz);
     const RowConstants rc{j + 0.5, j - 0.5, static_cast<double>(job.radialReciprocal[j]),
                           job.courantSquared, job.pressureJump};
     const V outWeight = V::set1(rc.outWeight);
@@ -142,31 +148,34 @@ void runBand(const FastBandJob& job) {
 
     for (std::int32_t r = job.rowRunBegin[j]; r < job.rowRunBegin[j + 1]; ++r) {
       const ChunkRun& run = job.runs[r];
+      const int kEnd = run.kStart + 4 * run.chunks;
       if (run.cls == ChunkClass::kAir) {
-        const int kEnd = run.kStart + 4 * run.chunks;
         for (int k = run.kStart; k < kEnd; k += 4) {
-          const V p = V::loadD(mid + k);
-          const V value = stencil(p, V::loadD(out + k), V::loadD(in + k), V::loadD(mid + k + 1),
-                                  V::loadD(mid + k - 1), V::loadF(prev + k), outWeight, inWeight,
-                                  reciprocal, courant);
+          const V pOut = V::loadF(curOut + k);
+          V::storeD(out + k, pOut);
+          const V value = stencil(V::loadD(mid + k), pOut, V::loadD(in + k), V::loadD(mid + k + 1),
+                                  V::loadD(mid + k - 1), V::loadF(prev + k), outWeight,
+                                  inWeight, reciprocal, courant);
           V::storeF(next + k, value);
         }
-      } else if (run.cls == ChunkClass::kMixed) {
-        if (run.cellCount < 4) {
-          narrowChunk(run, in, mid, out, prev, next, rc);
-          continue;
-        }
+      } else if (run.cls == ChunkClass::kSolid) {
+        for (int k = run.kStart; k < kEnd; k += 4) V::storeD(out + k, V::loadF(curOut + k));
+      } else if (narrow) {
+        narrowChunk(run, in, mid, out, prev, next, rc);
+      } else {
         const int k = run.kStart;
         const std::uint32_t lanes = run.lanes;
         const V p = V::loadD(mid + k);
-        const V pOut = V::select(V::loadD(out + k), p, laneBits(lanes, kLaneOutSolidShift));
+        const V pOutRaw = V::loadF(curOut + k);
+        V::storeD(out + k, pOutRaw);
+        const V pOut = V::select(pOutRaw, p, laneBits(lanes, kLaneOutSolidShift));
         const V pIn = V::select(V::loadD(in + k), p, laneBits(lanes, kLaneInSolidShift));
         V pUp = V::select(V::loadD(mid + k + 1), p, laneBits(lanes, kLaneUpSolidShift));
         V pDown = V::select(V::loadD(mid + k - 1), p, laneBits(lanes, kLaneDownSolidShift));
         pUp = V::select(pUp, V::add(p, jump), laneBits(lanes, kLaneFaceUpShift));
         pDown = V::select(pDown, V::sub(p, jump), laneBits(lanes, kLaneFaceDownShift));
-        const V value = stencil(p, pOut, pIn, pUp, pDown, V::loadF(prev + k), outWeight, inWeight,
-                                reciprocal, courant);
+        const V value = stencil(p, pOut, pIn, pUp, pDown, V::loadF(prev + k), outWeight,
+                                inWeight, reciprocal, courant);
         V::storeFSelected(next + k, value, laneBits(lanes, kLaneAirShift));
       }
     }

@@ -19,11 +19,12 @@ void runFastBandAvx2(const FastBandJob& job);  // fast_field_update_avx2.cpp
 
 namespace {
 
-// Relative cost of the pieces of a row, to balance the bands.
+// Relative cost of the pieces of a row, to balance the bands (a solid chunk still converts
+// its four cells of the next row).
 constexpr double kAirChunkCost = 1.0;
-constexpr double kMixedChunkCost = 2.5;
-constexpr double kSolidChunkCost = 0.05;
-constexpr double kConvertedCellCost = 0.08;
+constexpr double kMixedChunkCost = 2.0;
+constexpr double kSolidChunkCost = 0.15;
+constexpr double kRowCost = 2.0;  // edge cells, loop set-up
 
 #if defined(__SSE2__)
 // Four lanes as two SSE2 vectors (SSE2 is part of every x86-64 processor).
@@ -119,6 +120,7 @@ std::uint32_t chunkLanes(const MaterialMap& map, int j, int k0, int cells, int d
   std::uint32_t lanes = 0;
   for (int i = 0; i < cells; ++i) {
     const int k = k0 + i;
+    if (k == 0 || k == map.axialCount - 1) continue;  // an edge cell: see edgeLanes
     if (map.at(j, k) != kAir) continue;
     lanes |= 1u << (kLaneAirShift + i);
     const bool outSolid = map.at(j + 1, k) != kAir;
@@ -134,6 +136,17 @@ std::uint32_t chunkLanes(const MaterialMap& map, int j, int k0, int cells, int d
       if (k == driverAxialIndex - 2) lanes |= 1u << (kLaneFaceUpShift + i);
       if (k == driverAxialIndex) lanes |= 1u << (kLaneFaceDownShift + i);
     }
+  }
+  return lanes;
+}
+
+// The lanes of a chunk that hold edge cells (k = 0, NZ - 1): the edge rules overwrite
+// whatever the chunk leaves there, so they count as air for an air chunk and are not
+// stored by a mixed one.
+unsigned edgeLanes(int k0, int cells, int axialCount) {
+  unsigned lanes = 0;
+  for (int i = 0; i < cells; ++i) {
+    if (k0 + i == 0 || k0 + i == axialCount - 1) lanes |= 1u << i;
   }
   return lanes;
 }
@@ -163,28 +176,31 @@ void buildFastFieldPlan(FastFieldPlan& plan, const MaterialMap& map, int driverA
   plan.rowCostPrefix.assign(static_cast<std::size_t>(std::max(nr, 0)) + 1, 0.0);
   if (!plan.usable()) return;
 
-  const int inner = nz - 2;  // interior cells per row, k = 1 .. NZ - 2
+  // Chunks of four from k = 0 on wide rows (the last one may overlap its neighbour); the
+  // interior alone, cell by cell, on rows of fewer than four cells.
   std::vector<int> starts;
-  if (inner < 4) {
+  int cells = 4;
+  if (nz < 4) {
     starts.push_back(1);
+    cells = nz - 2;
   } else {
-    for (int k = 1; k + 4 <= nz - 1; k += 4) starts.push_back(k);
-    if (inner % 4 != 0) starts.push_back(nz - 5);  // the last chunk overlaps its neighbour
+    for (int k = 0; k + 4 <= nz; k += 4) starts.push_back(k);
+    if (nz % 4 != 0) starts.push_back(nz - 4);
   }
-  const int cells = std::min(inner, 4);
   constexpr std::uint32_t kAllAir = 0xFu << kLaneAirShift;
 
   double cost = 0.0;
   for (int j = 1; j <= nr - 2; ++j) {
     plan.rowRunBegin[j] = static_cast<std::int32_t>(plan.runs.size());
     plan.rowCostPrefix[j] = cost;
-    cost += kConvertedCellCost * nz;
+    cost += kRowCost;
     for (int k0 : starts) {
       const std::uint32_t lanes =
           chunkLanes(map, j, k0, cells, driverAxialIndex, driverRadiusCells);
+      const std::uint32_t edges = edgeLanes(k0, cells, nz) << kLaneAirShift;
       ChunkClass cls = ChunkClass::kMixed;
       if (cells == 4 && lanes == 0) cls = ChunkClass::kSolid;
-      if (cells == 4 && lanes == kAllAir) cls = ChunkClass::kAir;
+      if (cells == 4 && (lanes | edges) == kAllAir) cls = ChunkClass::kAir;
       cost += cls == ChunkClass::kAir     ? kAirChunkCost
               : cls == ChunkClass::kMixed ? kMixedChunkCost
                                           : kSolidChunkCost;
@@ -233,7 +249,7 @@ void splitIntoBands(const FastFieldPlan& plan, int bands, std::vector<std::int32
 void RowRing::reserve(int axialCount) {
   // Lead cells, the row, and room for the overlapping last vector; rows start 32-byte
   // aligned (4 doubles) so that the interior chunks do too.
-  stride_ = (static_cast<std::size_t>(axialCount) + kRingLead + 4 + 3) / 4 * 4;
+  stride_ = (static_cast<std::size_t>(axialCount) + kRingLead + 131 + 3) / 4 * 4;
   const std::size_t want = 3 * stride_ + 4;
   if (store_.size() < want) store_.assign(want, 0.0);
 }

@@ -44,8 +44,13 @@ struct Avx2Lanes {
   static Avx2Lanes add(Avx2Lanes a, Avx2Lanes b) { return {_mm256_add_pd(a.v, b.v)}; }
   static Avx2Lanes sub(Avx2Lanes a, Avx2Lanes b) { return {_mm256_sub_pd(a.v, b.v)}; }
   static Avx2Lanes mul(Avx2Lanes a, Avx2Lanes b) { return {_mm256_mul_pd(a.v, b.v)}; }
-  // 2P as a product keeps it off the adder ports, which the stencil keeps busiest.
-  static Avx2Lanes twice(Avx2Lanes a) { return {_mm256_mul_pd(a.v, _mm256_set1_pd(2.0))}; }
+  // 2P as a product keeps it off the adder ports, which the stencil keeps busiest; the
+  // compiler would turn a product by a known 2 back into P + P (the same value either way).
+  static Avx2Lanes twice(Avx2Lanes a) {
+    __m256d two = _mm256_set1_pd(2.0);
+    asm("" : "+x"(two));
+    return {_mm256_mul_pd(a.v, two)};
+  }
   // Lanes set in `bits` take b, the others a.
   static Avx2Lanes select(Avx2Lanes a, Avx2Lanes b, unsigned bits) {
     const __m256d mask = _mm256_load_pd(reinterpret_cast<const double*>(kLaneMasks.wide[bits]));
