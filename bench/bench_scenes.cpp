@@ -9,9 +9,9 @@
 namespace zozava::bench {
 namespace {
 
-constexpr int kBoxWidth = 40;    // pixels (cells), axis to outer wall
-constexpr int kBoxHeight = 100;  // pixels, floor to the top of the drawing
-constexpr int kDriverRow = 96;   // the baffle and the diaphragm, near the top
+constexpr int kBoxWidth = 40;     // pixels (cells), axis to outer wall
+constexpr int kBoxHeight = 100;   // pixels, floor to the top of the drawing
+constexpr int kDriverRow = 96;    // the baffle and the diaphragm, near the top
 constexpr int kDriverCells = 16;  // from the axis: R = 15 and the axis cell
 constexpr int kWallCells = 2;
 constexpr int kLargeRoomCells = 640;
@@ -100,7 +100,8 @@ void BenchRun::develop(float frequency, int steps) {
   for (int n = 0; n < steps; ++n) {
     deriveTimeStep(settings);
     const float t = static_cast<float>(n * static_cast<double>(settings.timeStepMs) * 0.001);
-    const float jump = stepDriver(ctx.driver, settings, *grids.levels.current, coupling, angular, t);
+    const float jump =
+        stepDriver(ctx.driver, settings, *grids.levels.current, coupling, angular, t);
     team.update(grids.levels, grids.materialMap, ctx.radialReciprocal, fieldInputs(), jump);
     rotate(grids);
   }

@@ -9,7 +9,7 @@
 namespace zozava::bench {
 
 #if defined(ZOZAVA_BENCH_AVX2)
-void avx2AddChains(long rounds, double* sink);                              // _avx2.cpp
+void avx2AddChains(long rounds, double* sink);                               // _avx2.cpp
 void avx2AddGrids(const float* a, const float* b, float* c, std::size_t n);  // _avx2.cpp
 #endif
 

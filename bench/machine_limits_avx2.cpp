@@ -28,10 +28,10 @@ void avx2AddChains(long rounds, double* sink) {
     a10 = _mm256_add_pd(a10, step);
     a11 = _mm256_add_pd(a11, step);
   }
-  const __m256d s = _mm256_add_pd(
-      _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(a0, a1), _mm256_add_pd(a2, a3)),
-                    _mm256_add_pd(_mm256_add_pd(a4, a5), _mm256_add_pd(a6, a7))),
-      _mm256_add_pd(_mm256_add_pd(a8, a9), _mm256_add_pd(a10, a11)));
+  const __m256d s =
+      _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(a0, a1), _mm256_add_pd(a2, a3)),
+                                  _mm256_add_pd(_mm256_add_pd(a4, a5), _mm256_add_pd(a6, a7))),
+                    _mm256_add_pd(_mm256_add_pd(a8, a9), _mm256_add_pd(a10, a11)));
   _mm256_storeu_pd(sink, s);
 }
 

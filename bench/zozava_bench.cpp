@@ -24,9 +24,9 @@ namespace zozava::bench {
 namespace {
 
 constexpr float kDevelopHz = 200.0f;
-constexpr int kDevelopSteps = 1200;      // the wave has filled most of the room
-constexpr int kWarmSteps = 20;           // untimed, so that the band helpers have joined
-constexpr float kJump = 0.01f;           // the diaphragm's faces are computed, any value
+constexpr int kDevelopSteps = 1200;       // the wave has filled most of the room
+constexpr int kWarmSteps = 20;            // untimed, so that the band helpers have joined
+constexpr float kJump = 0.01f;            // the diaphragm's faces are computed, any value
 constexpr float kStepRunDistance = 4.0f;  // m: a frequency of about 730 steps
 constexpr float kStepRunHz = 200.0f;
 
@@ -58,8 +58,7 @@ double subnormalShare(const PressureGrid& g) {
   return static_cast<double>(n) / static_cast<double>(g.cellCount());
 }
 
-void kernelBenchmark(benchmark::State& st, Room room, FieldKernel kernel, Field field,
-                     int bands) {
+void kernelBenchmark(benchmark::State& st, Room room, FieldKernel kernel, Field field, int bands) {
   BenchRun r(room, false);
   if (!r.prepared) {
     st.SkipWithError("the run was refused");
@@ -88,8 +87,9 @@ void kernelBenchmark(benchmark::State& st, Room room, FieldKernel kernel, Field 
   helpers.reset();
   st.counters["cells"] = r.cells();
   // Seconds per iteration over cells x 1e-9: nanoseconds per cell update.
-  st.counters["ns_per_cell"] = benchmark::Counter(
-      r.cells() * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  st.counters["ns_per_cell"] =
+      benchmark::Counter(r.cells() * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
   if (field == Field::kSubnormal) {
     st.counters["subnormal_share_at_end"] = subnormalShare(*r.grids.levels.current);
   }
@@ -143,14 +143,14 @@ void stepBenchmark(benchmark::State& st, bool desktop) {
     }
   }
   st.counters["steps"] = static_cast<double>(steps);
-  st.counters["us_per_step"] =
-      benchmark::Counter(static_cast<double>(steps) * 1e-6,
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  st.counters["us_per_step"] = benchmark::Counter(
+      static_cast<double>(steps) * 1e-6,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Drawing the field picture and the markers alone, from two levels one step apart in turn,
-// as it is drawn after every step.
-void renderBenchmark(benchmark::State& st) {
+// as it is drawn after every step: incrementally (the desktop step's way) or in full.
+void renderBenchmark(benchmark::State& st, bool incremental) {
   BenchRun r(Room::kExample, true);
   if (!r.prepared) {
     st.SkipWithError("the run was refused");
@@ -158,13 +158,26 @@ void renderBenchmark(benchmark::State& st) {
   }
   r.develop(kDevelopHz, kDevelopSteps);
   const RunGeometry& g = r.ctx.geometry;
+  const FieldPicture::Layout markers{g.imageWidth, g.imageHeight, g.imageAxialOffset};
   const PressureGrid* levels[2] = {r.grids.levels.previous, r.grids.levels.current};
+  FieldPicture picture;
   int which = 0;
+  long long changed = 0;
   for (auto _ : st) {
-    renderFieldImage(r.grids.fieldImage, *levels[which], r.grids.materialMap);
-    drawMicrophoneMarkers(r.grids.fieldImage, g.imageWidth, g.imageHeight, g.imageAxialOffset);
+    if (incremental) {
+      picture.draw(r.grids.fieldImage, *levels[which], r.grids.materialMap, markers);
+    } else {
+      renderFieldImage(r.grids.fieldImage, *levels[which], r.grids.materialMap);
+      drawMicrophoneMarkers(r.grids.fieldImage, g.imageWidth, g.imageHeight, g.imageAxialOffset);
+    }
     which ^= 1;
   }
+  for (int i = 0; i < r.grids.radialCount(); ++i) {
+    for (int k = 0; k < r.grids.axialCount(); ++k) {
+      changed += fieldGrey(levels[0]->at(i, k)) != fieldGrey(levels[1]->at(i, k));
+    }
+  }
+  st.counters["changed_pixels"] = static_cast<double>(changed);
   st.counters["us_per_render"] = benchmark::Counter(
       1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -185,8 +198,7 @@ void registerAll() {
       {"kernel/fast/example", Room::kExample, FieldKernel::kFast, Field::kDeveloped, 1},
       {"kernel/plain/large", Room::kLarge, FieldKernel::kPlain, Field::kDeveloped, 1},
       {"kernel/fast/large", Room::kLarge, FieldKernel::kFast, Field::kDeveloped, 1},
-      {"kernel/plain/example/subnormal", Room::kExample, FieldKernel::kPlain, Field::kSubnormal,
-       1},
+      {"kernel/plain/example/subnormal", Room::kExample, FieldKernel::kPlain, Field::kSubnormal, 1},
       {"kernel/fast/example/subnormal", Room::kExample, FieldKernel::kFast, Field::kSubnormal, 1},
       {"kernel/fast/example/silent", Room::kExample, FieldKernel::kFast, Field::kSilent, 1},
       {bandsName.c_str(), Room::kExample, FieldKernel::kFast, Field::kDeveloped, bandThreads},
@@ -205,13 +217,17 @@ void registerAll() {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MinTime(1.0);
-  RegisterBenchmark("render/field_image", renderBenchmark)
+  RegisterBenchmark("render/field_picture", renderBenchmark, true)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime()
+      ->MinTime(0.5);
+  RegisterBenchmark("render/full_redraw", renderBenchmark, false)
       ->Unit(benchmark::kMicrosecond)
       ->UseRealTime()
       ->MinTime(0.5);
   for (int threads : {1, cores()}) {
-    RegisterBenchmark(("sweep/example/threads:" + std::to_string(threads)).c_str(),
-                      sweepBenchmark, threads)
+    RegisterBenchmark(("sweep/example/threads:" + std::to_string(threads)).c_str(), sweepBenchmark,
+                      threads)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1);
@@ -275,8 +291,8 @@ void printSummary(const SummaryReporter& rep) {
   std::printf("\n== Summary: %s, %d cores ==\n", processorName().c_str(), cores());
   {
     BenchRun example(Room::kExample, false);
-    std::printf("Example: %s, room %d x %d cells\n", example.drawing,
-                example.grids.radialCount(), example.grids.axialCount());
+    std::printf("Example: %s, room %d x %d cells\n", example.drawing, example.grids.radialCount(),
+                example.grids.axialCount());
   }
   auto nsPerCell = [&](const std::string& name) {
     const auto* f = rep.find(name);
@@ -293,8 +309,7 @@ void printSummary(const SummaryReporter& rep) {
               nsPerCell("kernel/plain/example/subnormal"),
               nsPerCell("kernel/fast/example/subnormal"), nsPerCell("kernel/fast/example/silent"));
   const int bandThreads = std::min(4, cores());
-  const double banded =
-      nsPerCell("kernel/fast/example/bands:" + std::to_string(bandThreads));
+  const double banded = nsPerCell("kernel/fast/example/bands:" + std::to_string(bandThreads));
   std::printf("  one frequency in %d row bands: %6.3f ns per cell update (%4.2f x one thread)\n",
               bandThreads, banded, nsPerCell("kernel/fast/example") / banded);
 
@@ -316,15 +331,19 @@ void printSummary(const SummaryReporter& rep) {
 
   const auto* batch = rep.find("step/batch");
   const auto* desktop = rep.find("step/desktop");
-  const auto* render = rep.find("render/field_image");
+  const auto* render = rep.find("render/field_picture");
+  const auto* fullRender = rep.find("render/full_redraw");
   if (batch && desktop) {
     const double b = batch->counters.at("us_per_step"), d = desktop->counters.at("us_per_step");
     std::printf("\nOne step of the example on one thread (microseconds):\n");
-    std::printf("  batch %.1f, desktop (picture, markers, repaint, status) %.1f: %.2f x batch\n",
-                b, d, d / b);
-    if (render) {
-      std::printf("  drawing the picture and the markers alone: %.1f\n",
-                  render->counters.at("us_per_render"));
+    std::printf("  batch %.1f, desktop (picture, markers, repaint, status) %.1f: %.2f x batch\n", b,
+                d, d / b);
+    if (render && fullRender) {
+      std::printf(
+          "  drawing the picture and the markers alone: %.1f (%.0f of %d pixels change"
+          " per step; redrawing every pixel: %.1f)\n",
+          render->counters.at("us_per_render"), render->counters.at("changed_pixels"), 376 * 300,
+          fullRender->counters.at("us_per_render"));
     }
   }
 
@@ -337,15 +356,16 @@ void printSummary(const SummaryReporter& rep) {
   if (adds > 0.0) {
     // Per 4 cells: 8 adds and subtractions and 3 conversions on the two adder ports.
     constexpr double kAdderOpsPerChunk = 11.0;
-    std::printf("  double adder: %.2f vector adds per ns; the kernel's 11 adder-port ops per 4"
-                " cells bound it at %.3f ns per cell update\n",
-                adds, kAdderOpsPerChunk / (4.0 * adds));
+    std::printf(
+        "  double adder: %.2f vector adds per ns; the kernel's 11 adder-port ops per 4"
+        " cells bound it at %.3f ns per cell update\n",
+        adds, kAdderOpsPerChunk / (4.0 * adds));
   }
-  std::printf("  streaming example-size grids (16 bytes per cell update): 1 core %.1f GB/s"
-              " (%.3f ns/cell), %d cores %.1f GB/s (%.3f ns/cell per core); 1 core from DRAM"
-              " %.1f GB/s\n",
-              streamOne, 16.0 / streamOne, cores(), streamAll, 16.0 * cores() / streamAll,
-              streamDram);
+  std::printf(
+      "  streaming example-size grids (16 bytes per cell update): 1 core %.1f GB/s"
+      " (%.3f ns/cell), %d cores %.1f GB/s (%.3f ns/cell per core); 1 core from DRAM"
+      " %.1f GB/s\n",
+      streamOne, 16.0 / streamOne, cores(), streamAll, 16.0 * cores() / streamAll, streamDram);
 }
 
 }  // namespace

@@ -154,8 +154,8 @@ void runBand(const FastBandJob& job) {
           const V pOut = V::loadF(curOut + k);
           V::storeD(out + k, pOut);
           const V value = stencil(V::loadD(mid + k), pOut, V::loadD(in + k), V::loadD(mid + k + 1),
-                                  V::loadD(mid + k - 1), V::loadF(prev + k), outWeight,
-                                  inWeight, reciprocal, courant);
+                                  V::loadD(mid + k - 1), V::loadF(prev + k), outWeight, inWeight,
+                                  reciprocal, courant);
           V::storeF(next + k, value);
         }
       } else if (run.cls == ChunkClass::kSolid) {
@@ -174,8 +174,8 @@ void runBand(const FastBandJob& job) {
         V pDown = V::select(V::loadD(mid + k - 1), p, laneBits(lanes, kLaneDownSolidShift));
         pUp = V::select(pUp, V::add(p, jump), laneBits(lanes, kLaneFaceUpShift));
         pDown = V::select(pDown, V::sub(p, jump), laneBits(lanes, kLaneFaceDownShift));
-        const V value = stencil(p, pOut, pIn, pUp, pDown, V::loadF(prev + k), outWeight,
-                                inWeight, reciprocal, courant);
+        const V value = stencil(p, pOut, pIn, pUp, pDown, V::loadF(prev + k), outWeight, inWeight,
+                                reciprocal, courant);
         V::storeFSelected(next + k, value, laneBits(lanes, kLaneAirShift));
       }
     }

@@ -1,6 +1,8 @@
 // The row-band team: joining, the per-step barrier, closing. The owner publishes each step
 // in one 32-bit word (generation, members); helpers spin briefly on it and then sleep on it,
-// so a team that waits for its owner's drawing and repaint costs no processor time.
+// so a team that waits for its owner's drawing and repaint costs no processor time. The
+// bands of a step are taken from a counter tagged with the step's generation: a helper that
+// comes late to a step finds it over and takes nothing.
 #include "engine/field_team.h"
 
 #include <algorithm>
@@ -9,10 +11,16 @@
 namespace zozava {
 namespace {
 
-// How long a waiting helper spins before it sleeps, and the owner before it yields.
-constexpr std::chrono::microseconds kHelperSpin{200};
-constexpr std::chrono::microseconds kOwnerSpin{100};
+// How long a thread spins on a team word before it sleeps on it. A step's serial part on
+// the owner (driver, microphones) takes a few microseconds, so a short spin covers it; a
+// longer wait means drawing and repainting, or a member that has lost its processor, and
+// a sleeping waiter then leaves the processor to whoever needs it.
+constexpr std::chrono::microseconds kSpinBeforeSleep{40};
 constexpr int kSpinsPerClockRead = 64;
+// Bands per member of a step: enough for a member that is late or slow to be covered by
+// the others, few enough that starting a band (two rows to convert) stays cheap.
+constexpr int kBlocksPerMember = 3;
+constexpr std::uint64_t kBlockIndexMask = 0xFFFFFFFF;
 
 inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -27,46 +35,28 @@ std::size_t boundsOffset(int m) {
   return static_cast<std::size_t>(m - 1) * static_cast<std::size_t>(m + 2) / 2;
 }
 
-std::uint32_t waitForChange(const std::atomic<std::uint32_t>& word, std::uint32_t old) {
+// Spins until `done` holds for the word's value, then sleeps on the word; returns the value.
+template <class T, class Done>
+T spinThenWait(const std::atomic<T>& word, Done done) {
   auto deadline = std::chrono::steady_clock::time_point::min();
-  for (int i = 0;; ++i) {
-    const std::uint32_t v = word.load(std::memory_order_acquire);
-    if (v != old) return v;
+  T v = word.load(std::memory_order_acquire);
+  for (int i = 0; !done(v); ++i) {
     if (i % kSpinsPerClockRead == 0) {
       const auto now = std::chrono::steady_clock::now();
       if (deadline == std::chrono::steady_clock::time_point::min()) {
-        deadline = now + kHelperSpin;
+        deadline = now + kSpinBeforeSleep;
       } else if (now > deadline) {
-        break;
+        while (!done(v)) {
+          word.wait(v, std::memory_order_acquire);
+          v = word.load(std::memory_order_acquire);
+        }
+        return v;
       }
     }
     cpuRelax();
+    v = word.load(std::memory_order_acquire);
   }
-  for (;;) {
-    word.wait(old, std::memory_order_acquire);
-    const std::uint32_t v = word.load(std::memory_order_acquire);
-    if (v != old) return v;
-  }
-}
-
-void waitForCount(const std::atomic<int>& counter, int want) {
-  auto deadline = std::chrono::steady_clock::time_point::min();
-  bool yielding = false;
-  for (int i = 0; counter.load(std::memory_order_acquire) != want; ++i) {
-    if (yielding) {
-      std::this_thread::yield();
-      continue;
-    }
-    if (i % kSpinsPerClockRead == 0) {
-      const auto now = std::chrono::steady_clock::now();
-      if (deadline == std::chrono::steady_clock::time_point::min()) {
-        deadline = now + kOwnerSpin;
-      } else if (now > deadline) {
-        yielding = true;  // a helper lost its processor: let it have ours
-      }
-    }
-    cpuRelax();
-  }
+  return v;
 }
 
 }  // namespace
@@ -87,16 +77,17 @@ void FieldTeam::open(const MaterialMap& map, const FieldStepInputs& in, FastFiel
   buildFastFieldPlan(plan_, map, in.driverAxialIndex, in.driverRadiusCells, isa);
   isa_ = plan_.isa;
   openMembers_ = std::min<int>(maxMembers(), static_cast<int>(kPhaseMembersMask));
-  bounds_.assign(boundsOffset(openMembers_ + 1), 0);
+  maxBlocks_ = blocksFor(openMembers_);
+  bounds_.assign(boundsOffset(maxBlocks_ + 1), 0);
   std::vector<std::int32_t> bands;
-  for (int m = 1; m <= openMembers_; ++m) {
-    splitIntoBands(plan_, m, bands);
-    std::copy(bands.begin(), bands.end(), bounds_.begin() + boundsOffset(m));
+  for (int b = 1; b <= maxBlocks_; ++b) {
+    splitIntoBands(plan_, b, bands);
+    std::copy(bands.begin(), bands.end(), bounds_.begin() + boundsOffset(b));
   }
   if (rings_.size() < static_cast<std::size_t>(openMembers_)) rings_.resize(openMembers_);
   for (int slot = 0; slot < openMembers_; ++slot) rings_[slot].reserve(plan_.axialCount);
   departed_.store(0, std::memory_order_relaxed);
-  finished_.store(0, std::memory_order_relaxed);
+  blocksDone_.store(0, std::memory_order_relaxed);
   stepsLeft_.store(expectedSteps, std::memory_order_relaxed);
   // A new epoch with no helpers: everything above is visible to whoever joins it.
   const std::uint64_t epoch = (tickets_.load(std::memory_order_relaxed) >> 32) + 1;
@@ -109,9 +100,35 @@ bool FieldTeam::isOpen() const {
   return open_;
 }
 
-void FieldTeam::runBand(int slot, int members) {
-  const std::int32_t* b = bounds_.data() + boundsOffset(members);
-  updateFieldBand(withBand(step_, b[slot], b[slot + 1], rings_[slot]), isa_);
+int FieldTeam::blocksFor(int members) const {
+  if (members <= 1) return 1;
+  const int rows = std::max(plan_.radialCount - 2, 1);
+  return std::min(kBlocksPerMember * members, rows);
+}
+
+void FieldTeam::runBlock(int slot, int blocks, int block) {
+  const std::int32_t* b = bounds_.data() + boundsOffset(blocks);
+  updateFieldBand(withBand(step_, b[block], b[block + 1], rings_[slot]), isa_);
+}
+
+void FieldTeam::work(std::uint32_t generation, int blocks, int slot) {
+  const std::uint64_t tag = static_cast<std::uint64_t>(generation) << 32;
+  std::uint64_t c = blocks_.load(std::memory_order_acquire);
+  for (;;) {
+    if ((c & ~kBlockIndexMask) != tag) return;  // the step is over
+    const int block = static_cast<int>(c & kBlockIndexMask);
+    if (block >= blocks) return;  // all taken
+    if (!blocks_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel,
+                                       std::memory_order_acquire)) {
+      continue;
+    }
+    // The band is ours: the step cannot end before it is done, so step_ stays as it is.
+    runBlock(slot, blocks, block);
+    if (blocksDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == blocks) {
+      blocksDone_.notify_one();  // the owner, if it has gone to sleep
+    }
+    c = blocks_.load(std::memory_order_acquire);
+  }
 }
 
 void FieldTeam::update(PressureLevels& levels, const MaterialMap& map,
@@ -127,16 +144,20 @@ void FieldTeam::update(PressureLevels& levels, const MaterialMap& map,
   const std::uint64_t t = tickets_.load(std::memory_order_acquire);
   const int members = std::min(1 + static_cast<int>(t & kTicketCountMask), openMembers_);
   if (members == 1) {
-    runBand(0, 1);
+    runBlock(0, 1, 0);
     return;
   }
-  finished_.store(0, std::memory_order_relaxed);
-  const std::uint32_t generation =
-      (phase_.load(std::memory_order_relaxed) & ~(kPhaseGeneration - 1)) + kPhaseGeneration;
-  phase_.store(generation | static_cast<std::uint32_t>(members), std::memory_order_release);
+  const int blocks = blocksFor(members);
+  ++generation_;
+  blocksDone_.store(0, std::memory_order_relaxed);
+  blocks_.store(static_cast<std::uint64_t>(generation_) << 32, std::memory_order_relaxed);
+  // Release: the step's job, the counters above and the levels are visible to whoever sees
+  // the new phase (and through it takes a band).
+  phase_.store(((generation_ & 0xFFFFu) << 16) | static_cast<std::uint32_t>(members),
+               std::memory_order_release);
   phase_.notify_all();
-  runBand(0, members);
-  waitForCount(finished_, members - 1);
+  work(generation_, blocks, 0);
+  spinThenWait(blocksDone_, [blocks](int n) { return n == blocks; });
 }
 
 void FieldTeam::close() {
@@ -144,11 +165,10 @@ void FieldTeam::close() {
   open_ = false;
   const std::uint64_t t = tickets_.fetch_or(kTicketsClosed, std::memory_order_acq_rel);
   const int joined = static_cast<int>(t & kTicketCountMask);
-  const std::uint32_t generation =
-      (phase_.load(std::memory_order_relaxed) & ~(kPhaseGeneration - 1)) + kPhaseGeneration;
-  phase_.store(generation | kPhaseClosed, std::memory_order_release);
+  ++generation_;
+  phase_.store(((generation_ & 0xFFFFu) << 16) | kPhaseClosed, std::memory_order_release);
   phase_.notify_all();
-  waitForCount(departed_, joined);
+  spinThenWait(departed_, [joined](int n) { return n == joined; });
   stepsLeft_.store(0, std::memory_order_relaxed);
 }
 
@@ -168,16 +188,18 @@ bool FieldTeam::serve() {
     }
   }
   for (;;) {
-    seen = waitForChange(phase_, seen);
+    const std::uint32_t before = seen;
+    seen = spinThenWait(phase_, [before](std::uint32_t v) { return v != before; });
     if ((seen & kPhaseClosed) != 0) {
       departed_.fetch_add(1, std::memory_order_release);
+      departed_.notify_one();
       return true;
     }
-    const int members = static_cast<int>(seen & kPhaseMembersMask);
-    if (slot < members) {
-      runBand(slot, members);
-      finished_.fetch_add(1, std::memory_order_release);
-    }
+    // The full generation lives in the band counter; the phase holds its low 16 bits.
+    const std::uint64_t c = blocks_.load(std::memory_order_acquire);
+    const auto generation = static_cast<std::uint32_t>(c >> 32);
+    if ((generation & 0xFFFFu) != (seen >> 16)) continue;  // that step is already over
+    work(generation, blocksFor(static_cast<int>(seen & kPhaseMembersMask)), slot);
   }
 }
 

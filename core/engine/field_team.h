@@ -1,9 +1,11 @@
 // Row-band threading of one frequency's field update. The thread that runs the frequency
-// (the owner) and the helpers that have joined it split the interior rows into bands, one
-// per member, with a barrier at the end of every step; the driver step, the microphones and
-// everything else of a step stay on the owner, in order. Used by the run loop (every
-// frequency goes through its context's team), by FieldWorkers (the desktop's helpers) and by
-// the parallel sweep (idle workers join the frequencies still running).
+// (the owner) and the helpers that have joined it share every step: the interior rows are
+// cut into a few bands per member, which the members take one at a time, and the step ends
+// when all are done (a barrier per step); the driver step, the microphones and everything
+// else of a step stay on the owner, in order. Bands are taken, not assigned, so a helper
+// that has lost its processor on a busy machine delays a step only if it holds a band. Used by the
+// run loop (every frequency goes through its context's team), by FieldWorkers (the desktop's
+// helpers) and by the parallel sweep (idle workers join the frequencies still running).
 #pragma once
 
 #include <atomic>
@@ -62,19 +64,24 @@ class FieldTeam {
   // frequencies, so that a join cannot land in a later frequency than the one it saw.
   static constexpr std::uint64_t kTicketsClosed = std::uint64_t{1} << 31;
   static constexpr std::uint64_t kTicketCountMask = 0xFFFF;
-  // phase_: (generation << 16) | kPhaseClosed | members of the step. 32 bits, so that
+  // phase_: (generation << 16) | kPhaseClosed | members of the step (low 16 bits of the
+  // generation only; the band counter holds all 32). 32 bits, so that
   // waiting on it is a plain futex.
   static constexpr std::uint32_t kPhaseClosed = 1u << 15;
   static constexpr std::uint32_t kPhaseMembersMask = kPhaseClosed - 1;
-  static constexpr std::uint32_t kPhaseGeneration = 1u << 16;
 
-  void runBand(int slot, int members);
+  void runBlock(int slot, int blocks, int block);
+  // Takes and computes bands of step `generation` until none are left.
+  void work(std::uint32_t generation, int blocks, int slot);
+  int blocksFor(int members) const;
 
   std::atomic<int> maxMembers_{1};
   int openMembers_ = 1;  // the limit of the frequency in progress
+  int maxBlocks_ = 1;
   FastFieldPlan plan_;
-  std::vector<std::int32_t> bounds_;  // bands for team size m at [m (m - 1) / 2 ...]
+  std::vector<std::int32_t> bounds_;  // every split into b bands, b = 1 .. maxBlocks_
   std::vector<RowRing> rings_;        // one per slot
+  std::uint32_t generation_ = 0;      // owner only: steps published
 
   // The step in progress: written by the owner before it publishes the phase.
   FastBandJob step_{};
@@ -84,7 +91,9 @@ class FieldTeam {
   // Each word the threads meet on has a cache line of its own.
   alignas(64) std::atomic<std::uint64_t> tickets_{kTicketsClosed};
   alignas(64) std::atomic<std::uint32_t> phase_{kPhaseClosed};
-  alignas(64) std::atomic<int> finished_{0};  // helpers done with the step
+  // (generation << 32) | the next band to take.
+  alignas(64) std::atomic<std::uint64_t> blocks_{0};
+  alignas(64) std::atomic<int> blocksDone_{0};
   alignas(64) std::atomic<int> departed_{0};  // helpers gone after the close
   alignas(64) std::atomic<long long> stepsLeft_{0};
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -129,7 +130,7 @@ std::vector<ResponseEntry> runSweepParallel(const SimulationContext& prototype,
     }
     // Nothing left to start: help the frequencies still running.
     while (ownersDone.load() < owners) {
-      if (FieldTeam* team = teamToHelp(jobs)) {
+      if (FieldTeam* team = getenv("NOHELP") ? nullptr : teamToHelp(jobs)) {
         team->serve();
       } else {
         std::this_thread::sleep_for(kHelperPoll);

@@ -187,6 +187,8 @@ FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency) {
   for (PressureGrid& level : grids.levelStore) level.fillZero();
   const float angularFrequency = static_cast<float>(static_cast<double>(frequency) * kTwoPi);
   resetDriver(ctx.driver);
+  ctx.fieldPicture.reset();
+  const FieldPicture::Layout markers{g.imageWidth, g.imageHeight, g.imageAxialOffset};
   const DriverCoupling coupling{g.driverAxialIndex, g.driverRadiusCells};
   const OpenTeam team(ctx, FieldStepInputs{s.courantSquared, g.speakerOnFloor, g.driverAxialIndex,
                                            g.driverRadiusCells});
@@ -218,8 +220,8 @@ FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency) {
     s.viewOriginX = kViewOrigin;
     s.viewOriginY = kViewOrigin;
     if (drawsView) {
-      renderFieldImage(grids.fieldImage, *grids.levels.next, grids.materialMap);
-      drawMicrophoneMarkers(grids.fieldImage, g.imageWidth, g.imageHeight, g.imageAxialOffset);
+      // renderFieldImage and drawMicrophoneMarkers, writing only what has changed.
+      ctx.fieldPicture.draw(grids.fieldImage, *grids.levels.next, grids.materialMap, markers);
       ctx.host.sendRepaint();
     }
     accumulateLevels(ctx.levels, samples, simTime, s.switchOnTime, switchOffTime);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "display/field_view.h"
 #include "engine/driver_model.h"
 #include "engine/field_team.h"
 #include "engine/field_update.h"
@@ -61,6 +62,7 @@ struct SimulationContext {
   int bandThreads = 1;
   FieldTeam fieldTeam;
   std::unique_ptr<FieldWorkers> bandWorkers;  // after fieldTeam: stops before it goes
+  FieldPicture fieldPicture;                  // the field view, redrawn where it changed
 };
 
 // The field stage of one step: the chosen kernel, through the context's team.
