@@ -89,5 +89,15 @@ TEST(FieldPictureTest, LiveRunShowsWhatAFullRedrawShows) {
   EXPECT_EQ(mismatches, 0);
 }
 
+TEST(FieldPictureTest, StatusTimeLineIsTheFormattedTime) {
+  // Drawn at every step from a buffer of its own; it must read as formatTimeLine.
+  for (float t : {0.0f, 0.0000161f, 0.0123456f, 1.5f, -0.25f, 123456.0f, 3e30f, INFINITY, NAN}) {
+    testing::RecordingHost host;
+    drawStatusLines(host, 20, 300, t, false);
+    ASSERT_FALSE(host.texts.empty());
+    EXPECT_EQ(host.texts[0].text, formatTimeLine(t)) << t;
+  }
+}
+
 }  // namespace
 }  // namespace zozava

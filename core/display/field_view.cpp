@@ -1,16 +1,20 @@
 // Drawing the field picture, the microphone markers and the status lines.
 #include "display/field_view.h"
 
+#include "display/pixel.h"
+
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "engine/microphones.h"
+#include "settings/dialog_fields.h"
 
 namespace zozava {
 namespace {
@@ -19,13 +23,6 @@ constexpr double kGreyAtZero = 127.0;
 constexpr int kMarkerHalf = 2;  // blocks of 5 x 5 cells
 constexpr int kTileCells = 16;  // the field picture is redrawn in tiles of 16 x 16 cells
 
-void paint(Image24& image, int x, int y, Rgb c) {
-  std::uint8_t* p = image.pixel(x, y);
-  p[0] = c.b;
-  p[1] = c.g;
-  p[2] = c.r;
-}
-
 // A block of columns x0..x1 and rows y0..y1, clipped to the image.
 void paintBlock(Image24& image, int x0, int x1, int y0, int y1, Rgb c) {
   x0 = std::max(x0, 0);
@@ -33,7 +30,7 @@ void paintBlock(Image24& image, int x0, int x1, int y0, int y1, Rgb c) {
   x1 = std::min(x1, image.width - 1);
   y1 = std::min(y1, image.height - 1);
   for (int x = x0; x <= x1; ++x) {
-    for (int y = y0; y <= y1; ++y) paint(image, x, y, c);
+    for (int y = y0; y <= y1; ++y) paintPixel(image, x, y, c);
   }
 }
 
@@ -108,7 +105,7 @@ void renderFieldImage(Image24& image, const PressureGrid& level, const MaterialM
         const std::uint8_t g = fieldGrey(p[j]);
         c = Rgb{g, g, g};
       }
-      paint(image, i, j, c);
+      paintPixel(image, i, j, c);
     }
   }
 }
@@ -221,28 +218,45 @@ void drawMicrophoneMarkers(Image24& image, int imageWidth, int imageHeight, int 
 }
 
 namespace {
-// The time line into a buffer of the caller's: drawn at every step, it must not allocate.
+// The time line in a buffer of its own: drawn at every step, it must not allocate. The same
+// text as formatTimeLine ("%6.2f" in the C locale, as formatField writes it).
 struct TimeLine {
-  char text[64];
+  char text[480];
+  std::size_t length = 0;
   explicit TimeLine(float simTime) {
-    std::snprintf(text, sizeof text, "Time=%6.2f ms   ", static_cast<double>(simTime) * 1000.0);
+    constexpr std::string_view kHead = "Time=";
+    constexpr std::string_view kTail = " ms   ";
+    constexpr int kWidth = 6;
+    char number[400];
+    const auto [end, ec] =
+        std::to_chars(number, number + sizeof number, static_cast<double>(simTime) * 1000.0,
+                      std::chars_format::fixed, 2);
+    const std::size_t digits = ec == std::errc() ? static_cast<std::size_t>(end - number) : 0;
+    append(kHead.data(), kHead.size());
+    for (std::size_t n = digits; n < static_cast<std::size_t>(kWidth); ++n) append(" ", 1);
+    append(number, digits);
+    append(kTail.data(), kTail.size());
   }
+  void append(const char* from, std::size_t n) {
+    std::memcpy(text + length, from, n);
+    length += n;
+  }
+  std::string_view view() const { return {text, length}; }
 };
 }  // namespace
 
+// The desktop process runs in the user's locale; these texts keep the '.' whatever it is.
 std::string formatTimeLine(float simTime) {
-  return TimeLine(simTime).text;
+  return "Time=" + formatField(static_cast<double>(simTime) * 1000.0, FieldFormat{6, 2}) + " ms   ";
 }
 
 std::string formatFrequencyLine(float frequency) {
-  char text[64];
-  std::snprintf(text, sizeof text, "f= %4.2f Hz", static_cast<double>(frequency));
-  return text;
+  return "f= " + formatField(frequency, kFormat4_2) + " Hz";
 }
 
 void drawStatusLines(RunHost& host, int viewOriginY, int h0, float simTime, bool showDone) {
   const int y = viewOriginY + h0;
-  host.drawStatusText(kStatusX, y + kTimeLineOffset, TimeLine(simTime).text);
+  host.drawStatusText(kStatusX, y + kTimeLineOffset, TimeLine(simTime).view());
   host.drawStatusText(kStatusX, y + kSideMicsLineOffset, "White : RMS of 5 side mics");
   host.drawStatusText(kStatusX, y + kImpedanceLineOffset, "Blue: Impedance ");
   if (showDone) host.drawStatusText(kStatusX, y + kDoneLineOffset, "Done");

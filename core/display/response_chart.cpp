@@ -1,9 +1,12 @@
 // Drawing the response chart into its image, and the positions of its labels.
 #include "display/response_chart.h"
 
+#include "display/pixel.h"
+
 #include <cmath>
-#include <cstdio>
 #include <limits>
+
+#include "settings/dialog_fields.h"
 
 namespace zozava {
 namespace {
@@ -23,13 +26,6 @@ int toPixel(double v) {
   return static_cast<int>(std::trunc(v));
 }
 
-void paint(Image24& image, int x, int y, Rgb c) {
-  std::uint8_t* p = image.pixel(x, y);
-  p[0] = c.b;
-  p[1] = c.g;
-  p[2] = c.r;
-}
-
 // 200 points from (x0, y0) toward (x1, y1); the end point itself is the next segment's start.
 void drawSegment(Image24& image, int x0, int y0, int x1, int y1, Rgb colour) {
   const double dx = static_cast<double>(x1) - x0;
@@ -38,7 +34,7 @@ void drawSegment(Image24& image, int x0, int y0, int x1, int y1, Rgb colour) {
     const double fx = std::trunc(x0 + t * dx);
     const double fy = std::trunc(y0 + t * dy);
     if (fx >= 0 && fx < image.width && fy >= 0 && fy < image.height) {
-      paint(image, static_cast<int>(fx), static_cast<int>(fy), colour);
+      paintPixel(image, static_cast<int>(fx), static_cast<int>(fy), colour);
     }
   }
 }
@@ -61,11 +57,11 @@ void drawGrid(Image24& chart, const ChartScale& scale) {
   // takes the level line's colour.
   for (int x : frequencyColumns) {
     if (x < 0 || x >= chart.width) continue;
-    for (int y = 0; y < chart.height; ++y) paint(chart, x, y, kBlack);
+    for (int y = 0; y < chart.height; ++y) paintPixel(chart, x, y, kBlack);
   }
   for (const LevelLine& line : levelLines) {
     if (line.row < 0 || line.row >= chart.height) continue;
-    for (int x = 0; x < chart.width; ++x) paint(chart, x, line.row, line.colour);
+    for (int x = 0; x < chart.width; ++x) paintPixel(chart, x, line.row, line.colour);
   }
 }
 
@@ -115,18 +111,15 @@ std::vector<TextItem> chartLabels(int viewOriginX, int viewOriginY, int fieldIma
   const int y0 = viewOriginY;
   const int w = scale.width;
   const int h = scale.height;
-  auto fixed = [](const char* format, float v) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, static_cast<double>(v));
-    return std::string(text);
-  };
+  // Formatted without the process locale: the desktop runs in the user's.
+  auto fixed = [](FieldFormat format, float v) { return formatField(v, format); };
   return {
       {x0 + 80 + w, y0 + h / 2 - 10, "Ohm", kImpedanceBlue, kWindowGrey},
       {x0 + 50, y0 + h / 2 - 10, "dB", kLabelDbRed, kWindowGrey},
-      {x0 + 50, y0 - 10, fixed("%4.0f", scale.topDb), kBlack, kWindowGrey},
-      {x0 + 50, y0 + h - 10, fixed("%4.0f", scale.bottomDb), kBlack, kWindowGrey},
-      {x0 + 90 + w, y0 - 10, fixed("%4.2f", scale.topOhm), kBlack, kWindowGrey},
-      {x0 + 90 + w, y0 + h - 10, fixed("%4.2f", scale.bottomOhm), kBlack, kWindowGrey},
+      {x0 + 50, y0 - 10, fixed({4, 0}, scale.topDb), kBlack, kWindowGrey},
+      {x0 + 50, y0 + h - 10, fixed({4, 0}, scale.bottomDb), kBlack, kWindowGrey},
+      {x0 + 90 + w, y0 - 10, fixed(kFormat4_2, scale.topOhm), kBlack, kWindowGrey},
+      {x0 + 90 + w, y0 + h - 10, fixed(kFormat4_2, scale.bottomOhm), kBlack, kWindowGrey},
       {x0 + 75, y0 + h + 10, "10", kBlack, kWindowGrey},
       {x0 + 75 + w / 2, y0 + h + 10, "100", kBlack, kWindowGrey},
       {x0 + 75 + w / 2, y0 + h + 30, "Hz", kBlack, kWindowGrey},

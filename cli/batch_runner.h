@@ -1,0 +1,91 @@
+// The batch runner `zozava-batch`: its command line and the whole of one invocation, as
+// plain functions over streams so that tests run them without a process. main() only hands
+// over argv and the streams.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/response_table.h"
+#include "engine/run_host.h"
+#include "engine/run_state.h"
+#include "geometry/imported_image.h"
+#include "geometry/simulation_grids.h"
+#include "parallel_sweep.h"
+#include "settings/model_settings.h"
+
+namespace zozava::batch {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitRefused = 1;       // the system refused the drawing or the run
+inline constexpr int kExitBadArguments = 2;  // unknown option or field, bad value, missing file
+
+// One line after "Image is not RGB24": most paint programs save 32-bit BMPs.
+inline constexpr const char* kRgb24Hint =
+    "zozava-batch: the drawing must be a 24-bit uncompressed BMP; ImageMagick saves one with "
+    "`convert in.png -type TrueColor BMP3:out.bmp`";
+
+// Grids of all parallel jobs together stay below this.
+inline constexpr std::size_t kThreadMemoryBudget = std::size_t{8} << 30;
+
+struct BatchOptions {
+  std::string enclosure;
+  bool onFloor = true;
+  std::string driverFile;                // empty: the built-in driver
+  std::string driverTs;                  // empty: not given
+  std::vector<std::string> assignments;  // NAME=VALUE, in the order given
+  std::string csvPath;
+  std::string chartPath;
+  bool labels = false;
+  std::string fieldPath;
+  int threads = 0;        // 0: every core
+  bool progress = false;  // the progress line on the error stream
+};
+
+struct ParsedArguments {
+  std::optional<BatchOptions> options;  // absent: exit with exitStatus (help, or an error)
+  int exitStatus = kExitOk;
+};
+
+// `args` without the program name, e.g. {"sweep", "--enclosure", "box.bmp"}.
+ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::ostream& out,
+                                    std::ostream& err);
+
+// The settings and the drawing as the run will take them.
+struct PreparedSweep {
+  ModelSettings settings;
+  ImportedImage image;
+};
+
+// Everything before the run: checks the arguments, reads the drawing and lays out the room,
+// applies the driver file, --driver-ts and every --set, derives the recording window and the
+// time step and range-checks the values set. Messages go to `err`; on failure returns the
+// exit status.
+std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& options, std::ostream& err);
+
+// What a sweep leaves: the run's flags, grids, chart and ResponseTable as the desktop would
+// hold them, and each entry as storeResponse stored it.
+struct SweepRun {
+  RunState state;
+  SimulationGrids grids;
+  ResponseTable table;
+  std::vector<ResponseEntry> entries;
+};
+
+// The run of a prepared sweep, as the desktop's start command and worker do it, on
+// `threads` jobs (0: every core). Message boxes go to `host`. Returns kExitOk, or
+// kExitRefused when the run was refused.
+int runPreparedSweep(PreparedSweep& prepared, int threads, bool renderField, RunHost& host,
+                     const SweepProgress& progress, SweepRun& run);
+
+// One sweep: reads the drawing, lays out the room, applies the driver file, --driver-ts and
+// every --set, checks them, runs, prints the table and writes the requested files. Returns
+// the exit status.
+int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err);
+
+int batchMain(int argc, char** argv);
+
+}  // namespace zozava::batch

@@ -1,0 +1,73 @@
+// libpng's error handling is setjmp/longjmp; everything that owns memory lives outside the
+// function that can be jumped out of.
+#include "png_file.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace zozava::batch {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Only plain data here: a longjmp out of libpng skips no destructor of this frame.
+bool encode(std::FILE* file, int width, int height, png_bytep* rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> writePng(const std::string& path, const Image24& image) {
+  if (!image.allocated() || image.width <= 0 || image.height <= 0) {
+    return "cannot write " + path + ": there is no picture";
+  }
+  // Top row first, red-green-blue.
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
+  std::vector<png_byte> pixels(rowBytes * image.height);
+  std::vector<png_bytep> rows(image.height);
+  for (int y = 0; y < image.height; ++y) {
+    png_byte* out = pixels.data() + static_cast<std::size_t>(y) * rowBytes;
+    rows[y] = out;
+    const int sourceRow = image.height - 1 - y;
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint8_t* p = image.pixel(x, sourceRow);
+      out[3 * x] = p[2];
+      out[3 * x + 1] = p[1];
+      out[3 * x + 2] = p[0];
+    }
+  }
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (!file) return "cannot write " + path;
+  if (!encode(file.get(), image.width, image.height, rows.data())) {
+    return "cannot write " + path + ": the PNG encoder failed";
+  }
+  if (std::fclose(file.release()) != 0) return "cannot write " + path;
+  return std::nullopt;
+}
+
+}  // namespace zozava::batch

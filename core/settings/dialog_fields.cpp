@@ -1,0 +1,114 @@
+// Field texts read and written without the C library's locale-dependent conversions: the
+// desktop toolkit sets the user's locale at start-up, and a German desktop must still read
+// and show "0.05", never "0,05".
+#include "settings/dialog_fields.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace zozava {
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Decides overflow against underflow for a number that does not fit a double: the power of
+// ten of its first non-zero digit, counting the exponent (saturated, since only the sign of
+// the result matters).
+bool isTooLarge(std::string_view intDigits, std::string_view fracDigits, long long exponent) {
+  long long leading = 0;
+  const auto firstInt = intDigits.find_first_not_of('0');
+  if (firstInt != std::string_view::npos) {
+    leading = static_cast<long long>(intDigits.size() - firstInt) - 1;
+  } else {
+    const auto firstFrac = fracDigits.find_first_not_of('0');
+    leading = -static_cast<long long>(firstFrac) - 1;
+  }
+  return leading + exponent > 0;
+}
+
+}  // namespace
+
+double readFieldNumber(std::string_view text) {
+  text = text.substr(0, std::min(text.size(), kFieldReadLength));
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n && isBlank(text[i])) ++i;
+
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  const std::size_t mantissaBegin = i;
+  while (i < n && isDigit(text[i])) ++i;
+  const std::string_view intDigits = text.substr(mantissaBegin, i - mantissaBegin);
+  std::string_view fracDigits;
+  if (i < n && text[i] == '.') {
+    const std::size_t fracBegin = ++i;
+    while (i < n && isDigit(text[i])) ++i;
+    fracDigits = text.substr(fracBegin, i - fracBegin);
+  }
+  if (intDigits.empty() && fracDigits.empty()) return 0.0;
+
+  std::size_t end = i;
+  long long exponent = 0;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    bool expNegative = false;
+    if (j < n && (text[j] == '+' || text[j] == '-')) {
+      expNegative = text[j] == '-';
+      ++j;
+    }
+    const std::size_t expDigitsBegin = j;
+    for (; j < n && isDigit(text[j]); ++j) {
+      exponent = std::min<long long>(exponent * 10 + (text[j] - '0'), 1'000'000);
+    }
+    if (j > expDigitsBegin) {
+      end = j;
+      if (expNegative) exponent = -exponent;
+    } else {
+      exponent = 0;
+    }
+  }
+
+  // from_chars takes no leading '+', so the sign is applied here.
+  const char* first = text.data() + mantissaBegin;
+  const char* last = text.data() + end;
+  double magnitude = 0.0;
+  const auto [stop, ec] = std::from_chars(first, last, magnitude, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    magnitude =
+        isTooLarge(intDigits, fracDigits, exponent) ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (ec != std::errc() || stop != last) {
+    return 0.0;  // cannot happen for the prefix scanned above
+  }
+  return negative ? -magnitude : magnitude;
+}
+
+double readField(const FieldTexts& texts, int control) {
+  const auto it = texts.find(control);
+  return it == texts.end() ? 0.0 : readFieldNumber(it->second);
+}
+
+std::string formatField(double value, FieldFormat format) {
+  // The longest fixed-point double is 309 integer digits, a sign, a point and the decimals.
+  char buffer[400];
+  const int decimals = std::clamp(format.decimals, 0, 60);
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  std::string text = ec == std::errc() ? std::string(buffer, end) : std::string();
+  if (static_cast<int>(text.size()) < format.width) {
+    text.insert(0, static_cast<std::size_t>(format.width) - text.size(), ' ');
+  }
+  return text;
+}
+
+}  // namespace zozava

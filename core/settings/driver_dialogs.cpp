@@ -1,0 +1,126 @@
+// The driver relations of the two dialogs. Every formula runs in double and each result is
+// rounded to float where it is stored; the few intermediate roundings to float are part of
+// the formulas (they decide the last digit shown) and are marked.
+#include "settings/driver_dialogs.h"
+
+#include <cmath>
+
+namespace zozava {
+namespace {
+
+namespace ctl = driver_control;
+
+float toFloat(double v) {
+  return static_cast<float>(v);
+}
+
+struct AcousticValues {
+  double x;   // sd^2
+  float mas;  // acoustic mass, rounded to float
+  float cas;  // acoustic compliance, rounded to float
+  double r;   // sqrt(Mas / Cas)
+};
+
+AcousticValues acousticValues(const ModelSettings& s) {
+  const double sd = s.sd;
+  AcousticValues a{};
+  a.x = sd * sd;
+  a.mas = toFloat(static_cast<double>(s.mms) / a.x);
+  a.cas = toFloat(static_cast<double>(s.cms) * sd * sd);
+  a.r = std::sqrt(static_cast<double>(a.mas) / a.cas);
+  return a;
+}
+
+void putTexts(FieldTexts& texts, const ModelSettings& s) {
+  texts[ctl::kMms] = formatField(s.mms, kFormat6_4);
+  texts[ctl::kCms] = formatField(s.cms * kCmsShownPerStored, kFormat6_4);
+  texts[ctl::kRms] = formatField(s.rms, kFormat6_4);
+  texts[ctl::kBl] = formatField(s.bl, kFormat6_4);
+  texts[ctl::kSd] = formatField(s.sd * kSdShownPerStored, kFormat6_4);
+  texts[ctl::kRe] = formatField(s.re, kFormat6_4);
+  texts[ctl::kQms] = formatField(s.qms, kFormat6_4);
+  texts[ctl::kQes] = formatField(s.qes, kFormat6_4);
+  texts[ctl::kVas] = formatField(s.vas, kFormat6_4);
+}
+
+}  // namespace
+
+DependentParameters computeDependentParameters(const ModelSettings& s) {
+  const AcousticValues a = acousticValues(s);
+  const double c = s.soundSpeed;
+  const double rho = s.airDensity;
+  const double bl = s.bl;
+  DependentParameters d;
+  d.vas = toFloat(c * c * rho * a.cas * 1000.0);
+  d.qes = toFloat(a.r / (bl * bl / (a.x * s.re)));
+  d.qms = toFloat(a.r / (s.rms / a.x));
+  d.fs = toFloat(1.0 / (std::sqrt(static_cast<double>(a.cas) * a.mas) * kDriverTwoPi));
+  return d;
+}
+
+FieldTexts openDriverDialog(ModelSettings& s) {
+  const DependentParameters d = computeDependentParameters(s);
+  s.vas = d.vas;
+  s.qes = d.qes;
+  s.qms = d.qms;
+  s.fs = d.fs;
+  FieldTexts texts;
+  putTexts(texts, s);
+  texts[ctl::kFs] = formatField(s.fs, kFormat4_2);
+  return texts;
+}
+
+FieldTexts refillDriverDialog(const ModelSettings& s) {
+  FieldTexts texts;
+  putTexts(texts, s);
+  texts[ctl::kFs] = formatField(s.fs, kFormat6_4);
+  return texts;
+}
+
+void saveDriverDialog(const FieldTexts& fields, ModelSettings& s) {
+  s.mms = toFloat(readField(fields, ctl::kMms));
+  s.rms = toFloat(readField(fields, ctl::kRms));
+  s.cms = toFloat(readField(fields, ctl::kCms) * kCmsStoredPerShown);
+  s.bl = toFloat(readField(fields, ctl::kBl));
+  s.sd = toFloat(readField(fields, ctl::kSd) * kSdStoredPerShown);
+  s.re = toFloat(readField(fields, ctl::kRe));
+  const DependentParameters d = computeDependentParameters(s);
+  s.vas = d.vas;
+  s.qes = d.qes;
+  s.qms = d.qms;
+}
+
+FieldTexts openCalculateDialog(const ModelSettings& s) {
+  return {
+      {ctl::kSd, formatField(s.sd * kSdShownPerStored, kFormat6_4)},
+      {ctl::kRe, formatField(s.re, kFormat6_4)},
+      {ctl::kFs, formatField(s.fs, kFormat6_4)},
+      {ctl::kQms, formatField(s.qms, kFormat6_4)},
+      {ctl::kQes, formatField(s.qes, kFormat6_4)},
+      {ctl::kVas, formatField(s.vas, kFormat6_4)},
+  };
+}
+
+void calculateFromSmallSignal(const FieldTexts& fields, ModelSettings& s) {
+  s.sd = toFloat(readField(fields, ctl::kSd) * kSdStoredPerShown);
+  s.re = toFloat(readField(fields, ctl::kRe));
+  s.fs = toFloat(readField(fields, ctl::kFs));
+  s.qms = toFloat(readField(fields, ctl::kQms));
+  s.qes = toFloat(readField(fields, ctl::kQes));
+  s.vas = toFloat(readField(fields, ctl::kVas));
+
+  const double sd = s.sd;
+  const double x = sd * sd;
+  const double c = s.soundSpeed;
+  const double cas = s.vas / (c * c * s.airDensity * 1000.0);
+  s.cms = toFloat(cas / x);
+  const double w = 1.0 / (s.fs * kDriverTwoPi);
+  const float k = toFloat(1.0 / cas);
+  const float mas = toFloat(k * w * w);
+  s.mms = toFloat(x * mas);
+  const double r = std::sqrt(static_cast<double>(k) * mas);
+  s.rms = toFloat(r / s.qms * x);
+  s.bl = toFloat(std::sqrt(r / s.qes * s.re * x));
+}
+
+}  // namespace zozava

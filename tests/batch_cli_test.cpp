@@ -1,0 +1,333 @@
+// The batch runner's command line: option parsing, the bad arguments that end with status 2,
+// the --set rules and range checks, the datasheet driver and the order of effects.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "batch_runner.h"
+#include "batch_test_support.h"
+#include "driver_ts.h"
+#include "settings/dialog_fields.h"
+#include "settings/driver_file.h"
+#include "settings_fields.h"
+#include "test_drawings.h"
+
+namespace zozava::batch {
+namespace {
+
+using zozava::testing::TempFolder;
+
+struct ParseCase {
+  std::vector<std::string> args;
+  int status;
+  std::string errorPart;  // a piece of the error text, for the failing cases
+};
+
+TEST(BatchOptionsTest, ParseErrorsAndHelp) {
+  const std::vector<ParseCase> cases = {
+      {{}, kExitBadArguments, "subcommand"},
+      {{"sweep"}, kExitBadArguments, "--enclosure"},
+      {{"sweep", "--enclosure", "a.bmp", "--frequency", "3"}, kExitBadArguments, "--frequency"},
+      {{"sweep", "--enclosure", "a.bmp", "--floor", "--no-floor"}, kExitBadArguments, "excludes"},
+      {{"sweep", "--enclosure", "a.bmp", "--labels"}, kExitBadArguments, "--chart"},
+      {{"sweep", "--enclosure", "a.bmp", "--threads", "0"}, kExitBadArguments, "threads"},
+      {{"sweep", "--enclosure", "a.bmp", "--threads", "many"}, kExitBadArguments, "threads"},
+      {{"sweep", "--enclosure", "a.bmp", "--set"}, kExitBadArguments, "--set"},
+      {{"render", "--enclosure", "a.bmp"}, kExitBadArguments, "subcommand"},
+      {{"--help"}, kExitOk, ""},
+      {{"sweep", "--help"}, kExitOk, ""},
+  };
+  for (const ParseCase& c : cases) {
+    std::ostringstream out, err;
+    const ParsedArguments parsed = parseBatchArguments(c.args, out, err);
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_FALSE(parsed.options.has_value());
+    EXPECT_EQ(parsed.exitStatus, c.status);
+    EXPECT_NE(err.str().find(c.errorPart), std::string::npos) << err.str();
+    if (c.status == kExitOk) {
+      EXPECT_NE(out.str().find("sweep"), std::string::npos);
+    }
+  }
+}
+
+TEST(BatchOptionsTest, EveryOptionReachesTheOptions) {
+  std::ostringstream out, err;
+  const ParsedArguments parsed = parseBatchArguments(
+      {"sweep",    "--enclosure",   "box.bmp",     "--no-floor",
+       "--driver", "w.driver",      "--driver-ts", "fs=40,qms=5,qes=0.4,vas=100",
+       "--set",    "cellSize=0.02", "--set",       "radialCells=400",
+       "--csv",    "o.csv",         "--threads",   "3",
+       "--chart",  "c.png",         "--labels",    "--field",
+       "f.png"},
+      out, err);
+  ASSERT_TRUE(parsed.options.has_value()) << err.str();
+  const BatchOptions& o = *parsed.options;
+  EXPECT_EQ(o.enclosure, "box.bmp");
+  EXPECT_FALSE(o.onFloor);
+  EXPECT_EQ(o.driverFile, "w.driver");
+  EXPECT_EQ(o.driverTs, "fs=40,qms=5,qes=0.4,vas=100");
+  EXPECT_EQ(o.assignments, (std::vector<std::string>{"cellSize=0.02", "radialCells=400"}));
+  EXPECT_EQ(o.csvPath, "o.csv");
+  EXPECT_EQ(o.threads, 3);
+  EXPECT_EQ(o.chartPath, "c.png");
+  EXPECT_TRUE(o.labels);
+  EXPECT_EQ(o.fieldPath, "f.png");
+
+  const ParsedArguments plain = parseBatchArguments({"sweep", "--enclosure", "b.bmp"}, out, err);
+  ASSERT_TRUE(plain.options.has_value());
+  EXPECT_TRUE(plain.options->onFloor);
+  EXPECT_EQ(plain.options->threads, 0);
+}
+
+// Each case changes the tiny sweep so that it must stop before reading or running anything
+// it cannot trust, with status 2 and a message that names the culprit.
+TEST(BatchArgumentsTest, BadArgumentsExitWithStatusTwo) {
+  TempFolder folder;
+  struct Case {
+    std::string name;
+    std::function<void(BatchOptions&)> change;
+    std::string errorPart;
+  };
+  const std::vector<Case> cases = {
+      {"unknown field", [](BatchOptions& o) { o.assignments.push_back("cellsize=0.02"); },
+       "no settings field named 'cellsize'"},
+      {"no equals sign", [](BatchOptions& o) { o.assignments.push_back("cellSize"); },
+       "NAME=VALUE"},
+      {"float unparsable", [](BatchOptions& o) { o.assignments.push_back("cellSize=0,02"); },
+       "'0,02' is not a 32-bit floating-point number"},
+      {"float out of range", [](BatchOptions& o) { o.assignments.push_back("mms=1e40"); },
+       "not a 32-bit floating-point number"},
+      {"int with decimals", [](BatchOptions& o) { o.assignments.push_back("radialCells=400.5"); },
+       "'400.5' is not a 32-bit integer"},
+      {"int too large", [](BatchOptions& o) { o.assignments.push_back("axialCells=3000000000"); },
+       "not a 32-bit integer"},
+      {"empty value", [](BatchOptions& o) { o.assignments.push_back("re="); },
+       "not a 32-bit floating-point number"},
+      {"derived field", [](BatchOptions& o) { o.assignments.push_back("timeStepMs=0.01"); },
+       "timeStepMs is derived by the run and cannot be set"},
+      {"missing drawing", [&](BatchOptions& o) { o.enclosure = folder.path("none.bmp"); },
+       "--enclosure"},
+      {"missing driver file", [&](BatchOptions& o) { o.driverFile = folder.path("none.driver"); },
+       "--driver"},
+      {"missing csv folder", [&](BatchOptions& o) { o.csvPath = folder.path("no/o.csv"); },
+       "does not exist"},
+      {"chart into a folder", [&](BatchOptions& o) { o.chartPath = folder.path(""); },
+       "is a folder"},
+      {"datasheet key missing", [](BatchOptions& o) { o.driverTs = "fs=40,qms=5,qes=0.4"; },
+       "'vas' is missing"},
+      {"datasheet key twice", [](BatchOptions& o) { o.driverTs = "fs=40,fs=41,qes=0.4,vas=1"; },
+       "'fs' is given twice"},
+      {"datasheet unknown key", [](BatchOptions& o) { o.driverTs = "fs=40,qts=5,qes=0.4,vas=1"; },
+       "unknown key 'qts'"},
+      {"datasheet zero", [](BatchOptions& o) { o.driverTs = "fs=40,qms=0,qes=0.4,vas=100"; },
+       "qms must be a finite number greater than 0"},
+      {"datasheet with zero re",
+       [](BatchOptions& o) {
+         o.driverTs = "fs=40,qms=5,qes=0.4,vas=100";
+         o.assignments.push_back("sd=0");
+       },
+       "sd and re must be greater than 0"},
+      {"range check", [](BatchOptions& o) { o.assignments.push_back("cellSize=0"); },
+       "invalid --set cellSize=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    c.change(o);
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(o, out, err), kExitBadArguments);
+    EXPECT_NE(err.str().find(c.errorPart), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
+TEST(BatchArgumentsTest, DerivedFieldsCannotBeSetOthersCan) {
+  const std::vector<std::string> derived = {"switchOnTime",   "switchOffTime",    "timeStepMs",
+                                            "courantSquared", "driverAxialIndex", "viewOriginX",
+                                            "viewOriginY"};
+  for (const std::string& name : derived) {
+    ModelSettings s;
+    std::set<std::string> names;
+    const auto error = applyAssignment(name + "=1", s, names);
+    ASSERT_TRUE(error.has_value()) << name;
+    EXPECT_NE(error->find("cannot be set"), std::string::npos);
+    EXPECT_TRUE(names.empty());
+  }
+  // A direct assignment to the field of that name, floats and ints alike.
+  ModelSettings s;
+  std::set<std::string> names;
+  EXPECT_FALSE(applyAssignment("switchOffDistance=3", s, names));
+  EXPECT_FALSE(applyAssignment("cellSize=0.02", s, names));
+  EXPECT_FALSE(applyAssignment("radialCells=+400", s, names));
+  EXPECT_FALSE(applyAssignment("sideAmplitudes[4]=-0.25", s, names));
+  EXPECT_EQ(s.switchOffDistance, 3.0f);
+  EXPECT_EQ(s.cellSize, 0.02f);
+  EXPECT_EQ(s.radialCells, 400);
+  EXPECT_EQ(s.sideAmplitudes[4], -0.25f);
+  EXPECT_EQ(s.sideAmplitudes[5], 0.2f);
+  EXPECT_EQ(names, (std::set<std::string>{"cellSize", "radialCells", "sideAmplitudes[4]",
+                                          "switchOffDistance"}));
+  // Every field of the record is one 4-byte word, and each has its entry: a field added to
+  // the record without one here makes this fail.
+  EXPECT_EQ(settingsFields().size() * 4, sizeof(ModelSettings));
+}
+
+// The settings as the tiny sweep prepares them, with `extra` set on top.
+struct RangeCase {
+  std::vector<std::string> extra;
+  std::string errorPart;  // empty: accepted
+};
+
+TEST(BatchRangeCheckTest, RefusesWhatWouldBreakTheRun) {
+  TempFolder folder;
+  const std::vector<RangeCase> cases = {
+      // Divisions by zero and values that are no numbers.
+      {{"cellSize=0"}, "invalid --set cellSize=0: must be greater than 0"},
+      {{"soundSpeed=-340"}, "invalid --set soundSpeed=-340: must be greater than 0"},
+      {{"cellSize=nan"}, "invalid --set cellSize=nan: must be a finite number"},
+      {{"bl=inf"}, "invalid --set bl=inf: must be a finite number"},
+      {{"mms=0"}, "invalid --set mms=0"},
+      {{"cms=-0.001"}, "invalid --set cms=-0.00100000005"},
+      {{"re=-2", "sourceResistance=1"}, "re + sourceResistance is -1"},
+      {{"driverRadiusCells=0"}, "at least 1"},
+      {{"chartTopDb=70"}, "chartTopDb - chartBottomDb"},
+      {{"chartBottomOhm=60"}, "chartTopOhm must exceed chartBottomOhm"},
+      // Buffers: rows of 4-byte words, the drawing's pixels, the grid's edges.
+      {{"radialCells=114"}, "invalid --set radialCells=114: must be a multiple of 4"},
+      {{"chartWidth=402"}, "must be a multiple of 4"},
+      {{"chartHeight=0"}, "between 1 and 4000"},
+      {{"radialCells=0"}, "between 4 and 20000"},
+      {{"axialCells=2"}, "between 3 and 20000"},
+      {{"radialCells=20000", "axialCells=20000"}, "more than the 33554432"},
+      {{"imageWidth=11"}, "would read past the 384 pixel bytes"},
+      {{"imageAxialOffset=-1"}, "between 0 and 20000"},
+      {{"axialCells=112"}, "microphone 0 (radial index 0, axial index 112) would lie outside"},
+      {{"imageAxialOffset=6"}, "microphone 7 (radial index 110, axial index 156) would lie"},
+      {{"driverRadiusCells=112"}, "smaller than radialCells (112)"},
+      {{"speakerOnFloor=2"}, "must be 0 or 1"},
+      {{"waveform=-1"}, "must be 0 or 1"},
+      // Hangs and the response table.
+      {{"sweepStepRatio=1"}, "at most 200 frequencies"},
+      {{"sweepStepRatio=1.0232"}, "at most 200 frequencies"},
+      {{"switchOffDistance=1e6"}, "would not end in reasonable time"},
+      {{"cellSize=1e-7"}, "would not end in reasonable time"},
+      // Accepted: values a designer means.
+      {{"sweepStepRatio=1.0234"}, ""},
+      {{"cellSize=0.02", "switchOffDistance=3"}, ""},
+      {{"imageWidth=9", "imageHeight=11"}, ""},
+      {{"re=0", "sourceResistance=0.5"}, ""},
+      {{"chartTopDb=100", "chartBottomDb=-20", "chartWidth=800"}, ""},
+  };
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.extra));
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.assignments.insert(o.assignments.end(), c.extra.begin(), c.extra.end());
+    std::ostringstream err;
+    const auto prepared = prepareSweep(o, err);
+    if (c.errorPart.empty()) {
+      EXPECT_TRUE(std::holds_alternative<PreparedSweep>(prepared)) << err.str();
+    } else {
+      ASSERT_TRUE(std::holds_alternative<int>(prepared));
+      EXPECT_EQ(std::get<int>(prepared), kExitBadArguments);
+      EXPECT_NE(err.str().find(c.errorPart), std::string::npos) << err.str();
+    }
+  }
+}
+
+TEST(BatchRangeCheckTest, ValuesNotSetAreLeftToTheRun) {
+  // A driver file with Cms 0 is the run's to refuse ("Error: ...", status 1), not a bad
+  // argument: only the values given with --set are checked here.
+  TempFolder folder;
+  ModelSettings driver = startupSettings();
+  driver.cms = 0.0f;
+  const auto bytes = driverFileBytes(driver);
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.driverFile = folder.write("soft.driver", {bytes.begin(), bytes.end()});
+  std::ostringstream out, err;
+  EXPECT_TRUE(std::holds_alternative<PreparedSweep>(prepareSweep(o, err)));
+  EXPECT_EQ(runBatch(o, out, err), kExitRefused);
+  EXPECT_NE(err.str().find("Error: Mms, Cms and Re + Rg of the driver must be greater than zero."),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST(BatchDriverTest, DatasheetValuesGiveTheCalculateDialogsDriver) {
+  // The dialog's example: Sd 320 cm^2, Re 6, Fs 40, Qms 5, Qes 0.4, Vas 100 litres.
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.driverTs = "vas=100,qes=0.4,qms=5,fs=40";
+  o.assignments.push_back("re=6");
+  std::ostringstream err;
+  auto prepared = prepareSweep(o, err);
+  ASSERT_TRUE(std::holds_alternative<PreparedSweep>(prepared)) << err.str();
+  const ModelSettings& s = std::get<PreparedSweep>(prepared).settings;
+  EXPECT_EQ(formatField(s.mms, kFormat6_4), "0.0236");
+  EXPECT_EQ(formatField(s.cms * 1000.0, kFormat6_4), "0.6705");
+  EXPECT_EQ(formatField(s.rms, kFormat6_4), "1.1869");
+  EXPECT_EQ(formatField(s.bl, kFormat6_4), "9.4350");
+  EXPECT_EQ(s.sd, 0.032f);  // kept exactly, though it went through the dialog's cm^2 field
+  EXPECT_EQ(s.re, 6.0f);
+  EXPECT_EQ(s.fs, 40.0f);
+  EXPECT_EQ(s.vas, 100.0f);
+}
+
+TEST(BatchDriverTest, OrderOfEffectsDriverFileThenDatasheetThenSet) {
+  TempFolder folder;
+  ModelSettings fileDriver = startupSettings();
+  fileDriver.mms = 0.07f;
+  fileDriver.sd = 0.05f;
+  fileDriver.bl = 5.0f;
+  fileDriver.sourceResistance = 0.5f;
+  const auto bytes = driverFileBytes(fileDriver);
+  auto prepare = [&](const std::string& driverTs, std::vector<std::string> sets) {
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.driverFile = folder.write("file.driver", {bytes.begin(), bytes.end()});
+    o.driverTs = driverTs;
+    o.assignments.insert(o.assignments.end(), sets.begin(), sets.end());
+    std::ostringstream err;
+    auto prepared = prepareSweep(o, err);
+    EXPECT_TRUE(std::holds_alternative<PreparedSweep>(prepared)) << err.str();
+    return std::get<PreparedSweep>(prepared).settings;
+  };
+  const ModelSettings fileOnly = prepare("", {});
+  EXPECT_EQ(fileOnly.mms, 0.07f);
+  EXPECT_EQ(fileOnly.bl, 5.0f);
+  EXPECT_EQ(fileOnly.sourceResistance, 0.5f);
+
+  // The datasheet replaces what the file gave, with the file's Sd...
+  const ModelSettings datasheet = prepare("fs=40,qms=5,qes=0.4,vas=100", {});
+  EXPECT_NE(datasheet.mms, 0.07f);
+  EXPECT_EQ(datasheet.sd, 0.05f);
+  EXPECT_EQ(datasheet.sourceResistance, 0.5f);
+  // ... or with the Sd that --set gives; and --set has the last word on Mms.
+  const ModelSettings withSets = prepare("fs=40,qms=5,qes=0.4,vas=100", {"sd=0.032", "mms=0.03"});
+  EXPECT_EQ(withSets.sd, 0.032f);
+  EXPECT_EQ(withSets.mms, 0.03f);
+  EXPECT_NE(withSets.cms, datasheet.cms);  // Cms = Vas / (rho c^2 Sd^2) saw the new Sd
+
+  // The derived values follow the last --set.
+  const ModelSettings window = prepare("", {"switchOffDistance=3", "soundSpeed=300"});
+  EXPECT_EQ(window.switchOffTime, static_cast<float>(3.0 / 300.0));
+  ModelSettings reference = startupSettings();
+  reference.soundSpeed = 300.0f;
+  deriveTimeStep(reference);
+  EXPECT_EQ(window.timeStepMs, reference.timeStepMs);
+}
+
+TEST(BatchDriverTest, DatasheetParsing) {
+  const auto ok = parseDriverTs("fs=40,qms=5,qes=0.4,vas=100");
+  ASSERT_TRUE(std::holds_alternative<SmallSignalDriver>(ok));
+  const auto& d = std::get<SmallSignalDriver>(ok);
+  EXPECT_EQ(d.fs, 40.0f);
+  EXPECT_EQ(d.qms, 5.0f);
+  EXPECT_EQ(d.qes, 0.4f);
+  EXPECT_EQ(d.vas, 100.0f);
+  for (const char* bad : {"", "fs=40", "fs=40,qms=5,qes=0.4,vas=100,", "fs=40;qms=5;qes=0.4;vas=1",
+                          "fs=inf,qms=5,qes=0.4,vas=100", "fs=-40,qms=5,qes=0.4,vas=100"}) {
+    EXPECT_TRUE(std::holds_alternative<std::string>(parseDriverTs(bad))) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace zozava::batch

@@ -1,0 +1,320 @@
+// The batch runner's sweep: the same ResponseTable whatever the number of threads and the
+// same as the desktop's serial run, the printed entries as stored, the pictures, the
+// refusals with their exit statuses, and the progress line.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+#include "batch_runner.h"
+#include "batch_test_support.h"
+#include "engine/simulation_run.h"
+#include "recording_host.h"
+#include "response_output.h"
+#include "test_drawings.h"
+
+namespace zozava::batch {
+namespace {
+
+using zozava::testing::RecordingHost;
+using zozava::testing::TempFolder;
+
+PreparedSweep prepareTiny(const TempFolder& folder, const std::vector<std::string>& extra) {
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.assignments.insert(o.assignments.end(), extra.begin(), extra.end());
+  std::ostringstream err;
+  auto prepared = prepareSweep(o, err);
+  EXPECT_TRUE(std::holds_alternative<PreparedSweep>(prepared)) << err.str();
+  return std::get<PreparedSweep>(std::move(prepared));
+}
+
+std::unique_ptr<SweepRun> runTiny(PreparedSweep prepared, int threads, bool field = false) {
+  auto run = std::make_unique<SweepRun>();
+  RecordingHost host;
+  EXPECT_EQ(runPreparedSweep(prepared, threads, field, host, nullptr, *run), kExitOk);
+  EXPECT_EQ(run->state.sweepMode, 0);
+  EXPECT_EQ(run->state.running, 0);
+  return run;
+}
+
+std::vector<std::uint32_t> bits(const std::vector<float>& column, int count) {
+  std::vector<std::uint32_t> b;
+  for (int i = 0; i < count; ++i) b.push_back(std::bit_cast<std::uint32_t>(column[i]));
+  return b;
+}
+
+void expectSameTable(const ResponseTable& a, const ResponseTable& b, int count) {
+  EXPECT_EQ(bits(a.frequency, count), bits(b.frequency, count));
+  for (int c = 0; c < kChannelCount; ++c) {
+    EXPECT_EQ(bits(a.levelDb[c], count), bits(b.levelDb[c], count)) << "channel " << c;
+  }
+  EXPECT_EQ(bits(a.impedance, count), bits(b.impedance, count));
+}
+
+TEST(BatchSweepTest, ThreadCountsAndTheDesktopRunGiveTheSameTableBitForBit) {
+  TempFolder folder;
+  const PreparedSweep prepared = prepareTiny(folder, {});
+
+  // The desktop worker's serial run on the same drawing and settings.
+  PreparedSweep desktop = prepared;
+  RunState state;
+  SimulationGrids grids;
+  ResponseTable table;
+  RecordingHost host;
+  SimulationContext ctx(desktop.settings, state, grids, desktop.image, table, host);
+  state.sweepMode = 1;
+  ASSERT_TRUE(allocateGrids(grids, desktop.settings.radialCells, desktop.settings.axialCells,
+                            desktop.settings.chartWidth, desktop.settings.chartHeight));
+  state.running = 1;
+  runSimulation(ctx);
+  ASSERT_EQ(ctx.frequencyIndex, 7);  // 10 Hz to 640 Hz in octaves
+
+  const auto one = runTiny(prepared, 1);
+  ASSERT_EQ(one->entries.size(), 7u);
+  expectSameTable(one->table, table, 7);
+  EXPECT_EQ(one->grids.chartImage.bytes, grids.chartImage.bytes);
+  for (int threads : {2, 3, 7, 16}) {
+    SCOPED_TRACE(threads);
+    const auto many = runTiny(prepared, threads);
+    ASSERT_EQ(many->entries.size(), 7u);
+    expectSameTable(many->table, table, 7);
+    EXPECT_EQ(many->grids.chartImage.bytes, grids.chartImage.bytes);
+    std::ostringstream csvOne, csvMany;
+    writeResponseCsv(csvOne, one->entries);
+    writeResponseCsv(csvMany, many->entries);
+    EXPECT_EQ(csvMany.str(), csvOne.str());
+  }
+  // The sweep reached the microphones: a plausible, finite table.
+  for (const ResponseEntry& e : one->entries) {
+    EXPECT_TRUE(std::isfinite(e.levelDb[0])) << e.frequency;
+    EXPECT_GT(e.impedance, 9.0f) << e.frequency;  // never below Re = 10 by much
+  }
+}
+
+TEST(BatchSweepTest, PrintedEntriesAreAsStoredBeforeTheChartLimit) {
+  // A chart top of 1 Ohm lowers every impedance in the table (all but the run's first
+  // entry, which the chart never limits); the printed entries keep the stored values.
+  TempFolder folder;
+  const auto run = runTiny(prepareTiny(folder, {"chartTopOhm=1"}), 3);
+  ASSERT_EQ(run->entries.size(), 7u);
+  EXPECT_EQ(run->table.impedance[0], run->entries[0].impedance);
+  for (int i = 1; i < 7; ++i) {
+    EXPECT_EQ(run->table.impedance[i], 1.0f);
+    EXPECT_GT(run->entries[i].impedance, 1.0f);
+    EXPECT_EQ(run->table.frequency[i], run->entries[i].frequency);
+    for (int c = 0; c < kChannelCount; ++c) {
+      EXPECT_EQ(run->table.levelDb[c][i], run->entries[i].levelDb[c]);
+    }
+  }
+}
+
+struct PngSize {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+PngSize readPng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  PngSize p;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+  image.format = PNG_FORMAT_RGB;
+  p.width = static_cast<int>(image.width);
+  p.height = static_cast<int>(image.height);
+  p.rgb.resize(PNG_IMAGE_SIZE(image));
+  png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr);
+  return p;
+}
+
+TEST(BatchSweepTest, WritesTheChartAndTheLastFieldPicture) {
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.chartPath = folder.path("chart.png");
+  o.fieldPath = folder.path("field.png");
+  o.csvPath = folder.path("table.csv");
+  o.threads = 4;
+  std::ostringstream out, err;
+  ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
+
+  // The chart file is the ChartImage pixel for pixel, rows flipped to top-down.
+  const auto reference = runTiny(prepareTiny(folder, {}), 1, true);
+  const PngSize chart = readPng(o.chartPath);
+  ASSERT_EQ(chart.width, 400);
+  ASSERT_EQ(chart.height, 400);
+  const Image24& chartImage = reference->grids.chartImage;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const std::uint8_t* png = &chart.rgb[(static_cast<std::size_t>(399 - y) * 400 + x) * 3];
+      const std::uint8_t* bmp = chartImage.pixel(x, y);
+      ASSERT_TRUE(png[0] == bmp[2] && png[1] == bmp[1] && png[2] == bmp[0]) << x << "," << y;
+    }
+  }
+  // The field picture: radialCells x axialCells, the same as the one-thread run's, with
+  // channel 0's marker beside the axis at z0 = 0 + 12 + 100.
+  const PngSize field = readPng(o.fieldPath);
+  ASSERT_EQ(field.width, 112);
+  ASSERT_EQ(field.height, 156);
+  const Image24& fieldImage = reference->grids.fieldImage;
+  int differences = 0;
+  for (int y = 0; y < 156; ++y) {
+    for (int x = 0; x < 112; ++x) {
+      const std::uint8_t* png = &field.rgb[(static_cast<std::size_t>(155 - y) * 112 + x) * 3];
+      const std::uint8_t* bmp = fieldImage.pixel(x, y);
+      differences += png[0] != bmp[2] || png[1] != bmp[1] || png[2] != bmp[0];
+    }
+  }
+  EXPECT_EQ(differences, 0);
+  const std::uint8_t* marker = &field.rgb[(static_cast<std::size_t>(155 - 112) * 112 + 2) * 3];
+  EXPECT_EQ((Rgb{marker[0], marker[1], marker[2]}), kChannelColours[0]);
+  const std::uint8_t* wall = &field.rgb[(static_cast<std::size_t>(155 - 0) * 112 + 50) * 3];
+  EXPECT_EQ((Rgb{wall[0], wall[1], wall[2]}), kWallBlue);  // the floor
+
+  // The labelled chart is larger and holds the chart.
+  o.labels = true;
+  std::ostringstream out2, err2;
+  ASSERT_EQ(runBatch(o, out2, err2), kExitOk) << err2.str();
+  const PngSize labelled = readPng(o.chartPath);
+  EXPECT_GT(labelled.width, 400);
+  EXPECT_GT(labelled.height, 400);
+  // stdout: two header lines and one row per frequency; the CSV a header and seven rows.
+  const std::string table = out.str();
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2 + 7);
+  const std::string csv = zozava::testing::readText(o.csvPath);
+  EXPECT_EQ(csv.rfind("frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance\n10,", 0), 0u);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 7);
+}
+
+TEST(BatchSweepTest, DrawingsTheImportRefuses) {
+  TempFolder folder;
+  std::vector<unsigned char> bits32 = zozava::testing::makeBoxBmp(10, 12, 6, 4);
+  bits32[28] = 32;
+  std::vector<unsigned char> compressed = zozava::testing::makeBoxBmp(10, 12, 6, 4);
+  compressed[30] = 1;
+  struct Case {
+    std::string name;
+    std::vector<unsigned char> file;
+    std::string expectedErr;
+  };
+  const std::string hint = std::string(kRgb24Hint) + "\n";
+  const std::vector<Case> cases = {
+      {"32-bit", bits32, "Error: Image is not RGB24\n" + hint},
+      {"compressed", compressed, "Error: Image is not RGB24\n" + hint},
+      {"not a BMP", {'G', 'I', 'F', '8', '9', 'a'}, "Error: This is not valid BMP-file!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.enclosure = folder.write("drawing.bmp", c.file);
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(o, out, err), kExitRefused);
+    EXPECT_EQ(err.str(), c.expectedErr);
+    EXPECT_EQ(out.str(), "");
+  }
+  EXPECT_NE(std::string(kRgb24Hint).find("convert in.png -type TrueColor BMP3:out.bmp"),
+            std::string::npos);
+}
+
+TEST(BatchSweepTest, ImportMessagesAndAMissingDriverGoToStderrTheRunGoesOn) {
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  // A closed box whose baffle has no red line.
+  o.enclosure = folder.write("nodriver.bmp", zozava::testing::makeBoxBmp(10, 12, 6, 0));
+  o.threads = 2;
+  std::ostringstream out, err;
+  EXPECT_EQ(runBatch(o, out, err), kExitOk);
+  EXPECT_EQ(err.str(),
+            "Image width: 10\nImage height: 12\nBMP image imported successfully\n"
+            "Driver (in red color) is not found in the BMP image: ERROR\n");
+  const std::string table = out.str();
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2 + 7);
+}
+
+TEST(BatchSweepTest, ProgressLineOnlyWhenAsked) {
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.assignments.push_back("sweepStepRatio=20");  // 10 and 200 Hz
+  for (bool progress : {false, true}) {
+    o.progress = progress;
+    std::ostringstream out, err;
+    ASSERT_EQ(runBatch(o, out, err), kExitOk);
+    const std::string e = err.str();
+    EXPECT_EQ(e.find("frequencies done") != std::string::npos, progress) << e;
+    if (progress) {
+      EXPECT_NE(e.find("\rzozava-batch: 1/2 frequencies done, "), std::string::npos);
+      EXPECT_NE(e.find("\rzozava-batch: 2/2 frequencies done, "), std::string::npos);
+      EXPECT_NE(e.find(" s elapsed, about "), std::string::npos);
+      EXPECT_EQ(e.back(), '\n');
+    }
+  }
+}
+
+TEST(BatchSweepTest, ThreadCount) {
+  struct Case {
+    int requested, frequencies;
+    std::size_t perJob, budget;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {4, 40, 100, 1000, 4}, {64, 40, 100, 100000, 40}, {8, 40, 100, 250, 2},
+      {8, 40, 1000, 10, 1},  {1, 40, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sweepThreadCount(c.requested, c.frequencies, c.perJob, c.budget), c.expected);
+  }
+  const int all = sweepThreadCount(0, 1000, 1, 1 << 30);
+  EXPECT_GE(all, 1);
+}
+
+// The executable itself: exit statuses, stdout, and the same CSV on one and on three threads.
+int runProcess(const std::string& arguments, std::string& out) {
+  const std::string command = std::string(ZOZAVA_BATCH_EXECUTABLE) + " " + arguments;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  out.clear();
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(BatchProcessTest, ExitStatusesAndTheSameCsvOnOneAndThreeThreads) {
+  TempFolder folder;
+  const std::string box = folder.write("box.bmp", zozava::testing::makeBoxBmp(10, 12, 6, 4));
+  std::string sets;
+  for (const std::string& a : zozava::testing::tinySweepAssignments()) sets += " --set " + a;
+  const std::string errFile = folder.path("err.txt");
+  std::string out;
+  for (int threads : {1, 3}) {
+    std::string name = "t";
+    name += std::to_string(threads);
+    const std::string csv = folder.path(name + ".csv");
+    EXPECT_EQ(runProcess("sweep --enclosure " + box + sets + " --threads " +
+                             std::to_string(threads) + " --csv " + csv + " 2>" + errFile,
+                         out),
+              0);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2 + 7);
+    // stderr is a file, not a terminal: no progress line.
+    EXPECT_EQ(zozava::testing::readText(errFile).find("frequencies done"), std::string::npos);
+  }
+  EXPECT_EQ(zozava::testing::readText(folder.path("t1.csv")),
+            zozava::testing::readText(folder.path("t3.csv")));
+  EXPECT_EQ(runProcess("sweep --enclosure " + box + " --set cellSize=0 2>" + errFile, out), 2);
+  EXPECT_EQ(runProcess("sweep --enclosure " + box + " --bogus 2>" + errFile, out), 2);
+  EXPECT_EQ(runProcess("sweep 2>" + errFile, out), 2);
+  EXPECT_EQ(runProcess("--help 2>" + errFile, out), 0);
+  std::vector<unsigned char> bits32 = zozava::testing::makeBoxBmp(10, 12, 6, 4);
+  bits32[28] = 32;
+  const std::string bad = folder.write("bad.bmp", bits32);
+  EXPECT_EQ(runProcess("sweep --enclosure " + bad + " 2>" + errFile, out), 1);
+  EXPECT_EQ(zozava::testing::readText(errFile),
+            "Error: Image is not RGB24\n" + std::string(kRgb24Hint) + "\n");
+}
+
+}  // namespace
+}  // namespace zozava::batch

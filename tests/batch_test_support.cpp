@@ -1,0 +1,56 @@
+#include "batch_test_support.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "test_drawings.h"
+
+namespace zozava::testing {
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zozava-batch-XXXXXX").string();
+  root_ = mkdtemp(pattern.data());
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(root_, ec);
+}
+
+std::string TempFolder::write(const std::string& name,
+                              const std::vector<unsigned char>& bytes) const {
+  const std::string p = path(name);
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return p;
+}
+
+std::vector<unsigned char> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> tinySweepAssignments() {
+  return {"radialCells=112",      "axialCells=156",        "driverRadiusCells=3",
+          "switchOnDistance=0.2", "switchOffDistance=1.5", "sweepStepRatio=2"};
+}
+
+batch::BatchOptions tinySweepOptions(const TempFolder& folder) {
+  batch::BatchOptions o;
+  o.enclosure = folder.write("box.bmp", makeBoxBmp(10, 12, 6, 4));
+  o.assignments = tinySweepAssignments();
+  return o;
+}
+
+}  // namespace zozava::testing

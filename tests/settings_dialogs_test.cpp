@@ -1,0 +1,444 @@
+// Dialog logic without windows: reading and writing field texts, and what opening, the
+// Calculate button and saving do to the settings in each dialog.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <locale>
+#include <string>
+#include <vector>
+
+#include "settings/dialog_fields.h"
+#include "settings/driver_dialogs.h"
+#include "settings/signal_dialogs.h"
+
+namespace zozava {
+namespace {
+
+// ---- Reading a field -------------------------------------------------------------------
+
+struct ReadCase {
+  const char* text;
+  double expected;
+};
+
+TEST(FieldReading, LeadingDecimalNumber) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<ReadCase> cases = {
+      {"12abc", 12.0},
+      {"abc", 0.0},
+      {"", 0.0},
+      {" 3.5", 3.5},
+      {"\t\n\r\v\f 7", 7.0},
+      {"1e3", 1000.0},
+      {"1E-2", 0.01},
+      {"2e", 2.0},
+      {"2e+", 2.0},
+      {"2ex5", 2.0},
+      {"-4.25x", -4.25},
+      {"+.5", 0.5},
+      {"5.", 5.0},
+      {".", 0.0},
+      {"-", 0.0},
+      {"+-3", 0.0},
+      {"- 3", 0.0},
+      {"1,5", 1.0},
+      {"0x10", 0.0},
+      {"inf", 0.0},
+      {"nan", 0.0},
+      {"12 34", 12.0},
+      {"1.2.3", 1.2},
+      {"0.05", 0.05},
+      {"1e999", inf},
+      {"-1e999", -inf},
+      {"1e-999", 0.0},
+      {"0.000e99999", 0.0},
+      {"\xc2\xa0"
+       "3",
+       0.0},  // a no-break space is not a blank
+  };
+  for (const ReadCase& c : cases) {
+    EXPECT_EQ(readFieldNumber(c.text), c.expected) << "text: \"" << c.text << "\"";
+  }
+  EXPECT_TRUE(std::signbit(readFieldNumber("-0")));
+}
+
+TEST(FieldReading, OnlyTheFirst79CharactersCount) {
+  EXPECT_EQ(readFieldNumber(std::string(78, ' ') + "12"), 1.0);
+  EXPECT_EQ(readFieldNumber(std::string(79, ' ') + "5"), 0.0);
+  EXPECT_EQ(readFieldNumber("1" + std::string(78, '0') + "9"), 1e78);
+  EXPECT_EQ(readFieldNumber("2.5" + std::string(76, '0') + "1e5"), 2.5);
+}
+
+TEST(FieldReading, MissingFieldReadsAsZero) {
+  const FieldTexts texts = {{1073, "4.5"}};
+  EXPECT_EQ(readField(texts, 1073), 4.5);
+  EXPECT_EQ(readField(texts, 1074), 0.0);
+}
+
+// ---- Writing a field -------------------------------------------------------------------
+
+TEST(FieldFormatting, AsPrintfInTheCLocale) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> values = {
+      0.0,  -0.0, 0.05f, 0.6f * 1000.0, 0.125,   0.375,   2.675, 0.0125f, 1.0 / 340.0, 89491.05,
+      -1.5, 1e20, 1e-7,  123456.789,    0.99995, 9.99999, inf,   -inf,    nan,         -nan};
+  const std::vector<FieldFormat> formats = {kFormat6_4, kFormat5_3, kFormat4_2, {10, 1}};
+  for (const FieldFormat f : formats) {
+    char printfFormat[16];
+    std::snprintf(printfFormat, sizeof printfFormat, "%%%d.%df", f.width, f.decimals);
+    for (const double v : values) {
+      char expected[512];
+      std::snprintf(expected, sizeof expected, printfFormat, v);
+      EXPECT_EQ(formatField(v, f), expected) << printfFormat << " of " << v;
+    }
+  }
+}
+
+TEST(FieldFormatting, WidthPadsOnTheLeft) {
+  EXPECT_EQ(formatField(1.5, kFormat6_4), "1.5000");
+  EXPECT_EQ(formatField(1.5, {8, 4}), "  1.5000");
+  EXPECT_EQ(formatField(std::numeric_limits<double>::infinity(), kFormat6_4), "   inf");
+  EXPECT_EQ(formatField(0.0125f, kFormat5_3), "0.013");
+}
+
+// A German locale, where the C library writes and reads "0,05", must not change the fields.
+TEST(FieldFormatting, IndependentOfTheLocale) {
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  bool german = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "de_DE@euro"}) {
+    if (std::setlocale(LC_ALL, name) != nullptr && std::localeconv()->decimal_point[0] == ',') {
+      german = true;
+      try {
+        std::locale::global(std::locale(name));
+      } catch (const std::runtime_error&) {
+      }
+      break;
+    }
+  }
+  if (!german) {
+    std::setlocale(LC_ALL, saved.c_str());
+    GTEST_SKIP() << "no German locale installed";
+  }
+  const double read = readFieldNumber("0.05");
+  const double readComma = readFieldNumber("0,05");
+  const std::string written = formatField(0.05f, kFormat6_4);
+  const std::string written2 = formatField(2.5, kFormat4_2);
+  std::locale::global(std::locale::classic());
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(read, 0.05);
+  EXPECT_EQ(readComma, 0.0);
+  EXPECT_EQ(written, "0.0500");
+  EXPECT_EQ(written2, "2.50");
+}
+
+// ---- Driver dialogs 118 and 124 --------------------------------------------------------
+
+namespace dc = driver_control;
+
+void expectTexts(const FieldTexts& actual, const FieldTexts& expected) {
+  for (const auto& [control, text] : expected) {
+    ASSERT_TRUE(actual.count(control)) << "control " << control;
+    EXPECT_EQ(actual.at(control), text) << "control " << control;
+  }
+}
+
+TEST(DriverDialog, OpensWithTheDefaults) {
+  ModelSettings s = startupSettings();
+  const FieldTexts texts = openDriverDialog(s);
+  EXPECT_EQ(texts.size(), 10u);
+  expectTexts(texts, {{dc::kMms, "0.0500"},
+                      {dc::kCms, "600.0000"},
+                      {dc::kRms, "1.3000"},
+                      {dc::kBl, "17.0000"},
+                      {dc::kSd, "320.0000"},
+                      {dc::kRe, "10.0000"},
+                      {dc::kFs, "0.92"},
+                      {dc::kQms, "0.2221"},
+                      {dc::kQes, "0.0100"},
+                      {dc::kVas, "89491.0547"}});
+  // Opening stores the four dependent values.
+  const DependentParameters d = computeDependentParameters(s);
+  EXPECT_EQ(s.vas, d.vas);
+  EXPECT_EQ(s.qes, d.qes);
+  EXPECT_EQ(s.qms, d.qms);
+  EXPECT_EQ(s.fs, d.fs);
+  EXPECT_NEAR(s.fs, 1.0 / (2 * M_PI * std::sqrt(0.05 * 0.6)), 1e-5);
+}
+
+// Dialog 124 with a typical woofer, then the refill of dialog 118 and its Save.
+TEST(DriverDialog, CalculateFromSmallSignalThenSave) {
+  ModelSettings s = startupSettings();
+  openDriverDialog(s);
+  FieldTexts calc = openCalculateDialog(s);
+  EXPECT_EQ(calc.size(), 6u);
+  expectTexts(calc, {{dc::kSd, "320.0000"}, {dc::kRe, "10.0000"}, {dc::kVas, "89491.0547"}});
+  calc[dc::kSd] = "320";
+  calc[dc::kRe] = "6";
+  calc[dc::kFs] = "40";
+  calc[dc::kQms] = "5";
+  calc[dc::kQes] = "0.4";
+  calc[dc::kVas] = "100";
+  calculateFromSmallSignal(calc, s);
+
+  const FieldTexts refill = refillDriverDialog(s);
+  expectTexts(refill, {{dc::kMms, "0.0236"},
+                       {dc::kCms, "0.6705"},
+                       {dc::kRms, "1.1869"},
+                       {dc::kBl, "9.4350"},
+                       {dc::kSd, "320.0000"},
+                       {dc::kRe, "6.0000"},
+                       {dc::kFs, "40.0000"},
+                       {dc::kQms, "5.0000"},
+                       {dc::kQes, "0.4000"},
+                       {dc::kVas, "100.0000"}});
+
+  saveDriverDialog(refill, s);
+  EXPECT_EQ(s.mms, 0.0236f);
+  EXPECT_EQ(s.cms, static_cast<float>(0.6705 * 0.001));
+  EXPECT_EQ(s.rms, 1.1869f);
+  EXPECT_EQ(s.bl, 9.435f);
+  EXPECT_EQ(s.sd, 0.032f);
+  EXPECT_EQ(s.re, 6.0f);
+  // Save recomputes vas, qes and qms from the rounded values; fs waits for the next opening.
+  const DependentParameters d = computeDependentParameters(s);
+  EXPECT_EQ(s.vas, d.vas);
+  EXPECT_EQ(s.qes, d.qes);
+  EXPECT_EQ(s.qms, d.qms);
+  EXPECT_EQ(s.fs, 40.0f);
+  EXPECT_NEAR(s.vas, 100.0, 0.05);
+  EXPECT_NEAR(s.qms, 5.0, 0.005);
+  EXPECT_NEAR(s.qes, 0.4, 0.0005);
+}
+
+TEST(DriverDialog, SaveKeepsOnlyTheShownDecimals) {
+  ModelSettings s = startupSettings();
+  s.mms = 0.00123f;
+  s.cms = 0.00061234f;
+  const FieldTexts texts = openDriverDialog(s);
+  EXPECT_EQ(texts.at(dc::kMms), "0.0012");
+  EXPECT_EQ(texts.at(dc::kCms), "0.6123");
+  saveDriverDialog(texts, s);
+  EXPECT_EQ(s.mms, 0.0012f);
+  EXPECT_EQ(s.cms, static_cast<float>(0.6123 * 0.001));
+  EXPECT_EQ(s.sd, static_cast<float>(320.0 * 0.0001));
+}
+
+TEST(DriverDialog, LettersInSdStoreZeroAndLeaveUndefinedValues) {
+  ModelSettings s = startupSettings();
+  FieldTexts texts = openDriverDialog(s);
+  texts[dc::kSd] = "abc";
+  saveDriverDialog(texts, s);
+  EXPECT_EQ(s.sd, 0.0f);
+  const FieldTexts reopened = openDriverDialog(s);
+  EXPECT_EQ(reopened.at(dc::kVas), "0.0000");
+  for (const int control : {dc::kFs, dc::kQms, dc::kQes}) {
+    EXPECT_NE(reopened.at(control).find("nan"), std::string::npos) << reopened.at(control);
+  }
+}
+
+// ---- Signal dialog 115 -----------------------------------------------------------------
+
+namespace sc = signal_control;
+
+TEST(SignalDialog, OpensWithTheDefaults) {
+  ModelSettings s = startupSettings();
+  const SignalDialogFields f = openSignalDialog(s);
+  EXPECT_EQ(f.texts.size(), 11u);
+  expectTexts(f.texts, {{sc::kRmsVoltage, "2.81"},
+                        {sc::kSourceResistance, "0.00"},
+                        {sc::kEffectiveQts, "0.01"},
+                        {sc::kSineFrequency, "400.00"},
+                        {sc::kCentralFrequency, "400.00"},
+                        {1063, "0.50"},
+                        {1064, "0.50"},
+                        {1065, "0.30"},
+                        {1066, "0.30"},
+                        {1067, "0.20"},
+                        {1068, "0.20"}});
+  EXPECT_TRUE(f.sineSelected);
+  EXPECT_FALSE(f.packetSelected);
+  EXPECT_EQ(s.effectiveQts, computeEffectiveQts(s));
+}
+
+TEST(SignalDialog, SaveStoresEveryFieldAndEffectiveQtsFollowsOnReopen) {
+  ModelSettings s = startupSettings();
+  SignalDialogFields f = openSignalDialog(s);
+  const float qtsBefore = s.effectiveQts;
+  f.texts[sc::kSourceResistance] = "8";
+  f.texts[sc::kRmsVoltage] = "5.5";
+  f.texts[sc::kSineFrequency] = "123.456";
+  f.texts[sc::kCentralFrequency] = "1e3";
+  for (int i = 0; i < 6; ++i) f.texts[sc::kSideAmplitudes[i]] = std::to_string(i + 1) + ".25";
+  f.texts[sc::kEffectiveQts] = "99";  // disabled: never read
+  f.sineSelected = false;
+  f.packetSelected = true;
+  saveSignalDialog(f, s);
+
+  EXPECT_EQ(s.sourceResistance, 8.0f);
+  EXPECT_EQ(s.sourceRmsVoltage, 5.5f);
+  EXPECT_EQ(s.sineFrequency, 123.456f);
+  EXPECT_EQ(s.centralFrequency, 1000.0f);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(s.sideAmplitudes[i], i + 1.25f);
+  EXPECT_EQ(s.waveform, 1);
+  EXPECT_EQ(s.effectiveQts, qtsBefore);  // not recomputed by Save
+
+  const SignalDialogFields reopened = openSignalDialog(s);
+  EXPECT_EQ(reopened.texts.at(sc::kEffectiveQts), "0.02");
+  EXPECT_FALSE(reopened.sineSelected);
+  EXPECT_TRUE(reopened.packetSelected);
+}
+
+TEST(SignalDialog, WaveformOutsideZeroAndOneSelectsNeitherAndIsKept) {
+  ModelSettings s = startupSettings();
+  s.waveform = 7;
+  const SignalDialogFields f = openSignalDialog(s);
+  EXPECT_FALSE(f.sineSelected);
+  EXPECT_FALSE(f.packetSelected);
+  saveSignalDialog(f, s);
+  EXPECT_EQ(s.waveform, 7);
+}
+
+// ---- Recording-window dialog 114 -------------------------------------------------------
+
+namespace rc = recording_control;
+
+TEST(RecordingWindowDialog, DefaultsAndSave) {
+  ModelSettings s = startupSettings();
+  FieldTexts f = openRecordingWindowDialog(s);
+  EXPECT_EQ(f.size(), 4u);
+  expectTexts(f, {{rc::kSwitchOnDistance, "1.00"},
+                  {rc::kSwitchOnTime, "2.94"},
+                  {rc::kSwitchOffDistance, "20.00"},
+                  {rc::kSwitchOffTime, "58.82"}});
+  f[rc::kSwitchOnDistance] = "2";
+  f[rc::kSwitchOffDistance] = "40";
+  f[rc::kSwitchOnTime] = "1";  // disabled: never read
+  saveRecordingWindowDialog(f, s);
+  EXPECT_EQ(s.switchOnDistance, 2.0f);
+  EXPECT_EQ(s.switchOffDistance, 40.0f);
+  expectTexts(openRecordingWindowDialog(s),
+              {{rc::kSwitchOnTime, "5.88"}, {rc::kSwitchOffTime, "117.65"}});
+}
+
+TEST(RecordingWindowDialog, ShowsStoredTimesAndKeepsReversedDistances) {
+  ModelSettings s = startupSettings();
+  s.soundSpeed = 170.0f;  // as after a grid-size change: times stay until this dialog saves
+  FieldTexts f = openRecordingWindowDialog(s);
+  EXPECT_EQ(f.at(rc::kSwitchOnTime), "2.94");
+  f[rc::kSwitchOnDistance] = "5";
+  f[rc::kSwitchOffDistance] = "1";
+  saveRecordingWindowDialog(f, s);
+  EXPECT_EQ(s.switchOnDistance, 5.0f);
+  EXPECT_EQ(s.switchOffDistance, 1.0f);
+  EXPECT_EQ(s.switchOnTime, static_cast<float>(5.0 / 170.0));
+  EXPECT_EQ(s.switchOffTime, static_cast<float>(1.0 / 170.0));
+}
+
+// ---- Grid-size dialog 113 --------------------------------------------------------------
+
+namespace gc = grid_control;
+
+TEST(GridSizeDialog, OpensWithTheDefaults) {
+  const ModelSettings s = startupSettings();
+  const GridSizeDialogFields f = openGridSizeDialog(s);
+  EXPECT_EQ(f.texts.size(), 2u);
+  expectTexts(f.texts, {{gc::kCellSize, "0.010"}, {gc::kSoundSpeed, "340.00"}});
+  EXPECT_TRUE(f.rescaleTicked);
+}
+
+struct GridCase {
+  float startCellSize;
+  const char* cellSizeText;  // nullptr: accept the text as the dialog shows it
+  bool ticked;
+  int radial;
+  int axial;
+  float storedCellSize;
+};
+
+TEST(GridSizeDialog, AcceptRescalesTheCellCounts) {
+  const std::vector<GridCase> cases = {
+      {0.01f, "0.02", true, 52, 40, 0.02f},  // 50 rounds up to a multiple of 4
+      {0.01f, "0.005", true, 200, 158, 0.005f}, {0.01f, "0.03", true, 32, 26, 0.03f},
+      {0.01f, nullptr, true, 100, 79, 0.01f},    // unchanged, warning still shown
+      {0.0125f, nullptr, true, 96, 76, 0.013f},  // shown and stored as 0.013
+      {0.01f, "0.02", false, 100, 79, 0.02f},    // box clear: counts untouched
+  };
+  for (const GridCase& c : cases) {
+    SCOPED_TRACE(c.cellSizeText ? c.cellSizeText : "as shown");
+    ModelSettings s = startupSettings();
+    s.cellSize = c.startCellSize;
+    s.rescaleOnGridChange = 1;
+    GridSizeDialogFields f = openGridSizeDialog(s);
+    if (c.cellSizeText) f.texts[gc::kCellSize] = c.cellSizeText;
+    f.texts[gc::kSoundSpeed] = "343";
+    f.rescaleTicked = c.ticked;
+    const float switchOnBefore = s.switchOnTime;
+    std::vector<Refusal> shown;
+    saveGridSizeDialog(f, s, [&](const Refusal& r) {
+      // The box comes after the rescale and before the new cell size is stored.
+      EXPECT_EQ(s.radialCells, c.radial);
+      EXPECT_EQ(s.cellSize, c.startCellSize);
+      shown.push_back(r);
+    });
+    EXPECT_EQ(s.radialCells, c.radial);
+    EXPECT_EQ(s.axialCells, c.axial);
+    EXPECT_EQ(s.cellSize, c.storedCellSize);
+    EXPECT_EQ(s.soundSpeed, 343.0f);
+    EXPECT_EQ(s.rescaleOnGridChange, c.ticked ? 1 : 0);
+    EXPECT_EQ(shown.size(), c.ticked ? 1u : 0u);
+    if (!shown.empty()) {
+      EXPECT_EQ(shown[0].caption, "Warning ");
+      EXPECT_EQ(shown[0].text, kRescaleWarning.text);
+    }
+    ModelSettings expected = s;
+    deriveTimeStep(expected);
+    EXPECT_EQ(s.timeStepMs, expected.timeStepMs);
+    EXPECT_EQ(s.courantSquared, expected.courantSquared);
+    EXPECT_EQ(s.switchOnTime, switchOnBefore);
+  }
+}
+
+TEST(GridSizeDialog, DoublingAndHalvingNeedNotReturnTheStart) {
+  ModelSettings s = startupSettings();
+  for (const char* size : {"0.02", "0.01"}) {
+    GridSizeDialogFields f = openGridSizeDialog(s);
+    f.texts[gc::kCellSize] = size;
+    saveGridSizeDialog(f, s, nullptr);
+  }
+  EXPECT_EQ(s.radialCells, 104);
+  EXPECT_EQ(s.axialCells, 80);
+}
+
+TEST(GridSizeDialog, RadialCountRoundsToAMultipleOf4) {
+  struct Case {
+    int radial;
+    int expected;
+  };
+  for (const Case c :
+       {Case{100, 100}, Case{101, 100}, Case{102, 104}, Case{103, 104}, Case{0, 0}, Case{-7, -4}}) {
+    EXPECT_EQ(rescaleCellCounts({c.radial, 7}, 0.01f, 0.01f).radial, c.expected) << c.radial;
+    EXPECT_EQ(rescaleCellCounts({c.radial, 7}, 0.01f, 0.01f).axial, 7);
+  }
+}
+
+// A zero cell size makes the factor infinite; the counts become absurd but defined, and the
+// run refuses them.
+TEST(GridSizeDialog, ZeroCellSizeGivesDefinedCounts) {
+  const CellCounts huge = rescaleCellCounts({100, 79}, 0.01f, 0.0f);
+  EXPECT_EQ(huge.radial % 4, 0);
+  EXPECT_GT(huge.radial, 1'000'000'000);
+  EXPECT_EQ(huge.axial, std::numeric_limits<std::int32_t>::max());
+  const CellCounts none = rescaleCellCounts({0, 0}, 0.01f, 0.0f);  // 0 times infinity
+  EXPECT_EQ(none.radial, 0);
+  EXPECT_EQ(none.axial, 0);
+  const CellCounts fromZero = rescaleCellCounts({100, 79}, 0.0f, 0.01f);
+  EXPECT_EQ(fromZero.radial, 0);
+  EXPECT_EQ(fromZero.axial, 0);
+}
+
+}  // namespace
+}  // namespace zozava
