@@ -29,6 +29,7 @@ constexpr int kWarmSteps = 20;            // untimed, so that the band helpers h
 constexpr float kJump = 0.01f;            // the diaphragm's faces are computed, any value
 constexpr float kStepRunDistance = 4.0f;  // m: a frequency of about 730 steps
 constexpr float kStepRunHz = 200.0f;
+constexpr int kRefillSteps = 100;
 
 enum class Field { kDeveloped, kSubnormal, kSilent };
 
@@ -79,9 +80,21 @@ void kernelBenchmark(benchmark::State& st, Room room, FieldKernel kernel, Field 
     advanceField(r.ctx, in, kJump);
     rotate(r.grids);
   }
+  // A subnormal field leaves through the absorbing edges within a few hundred steps: it is
+  // laid anew (untimed) every kRefillSteps steps, and its share measured just before.
+  double shareSum = 0.0;
+  long long refills = 0;
+  long long n = 0;
   for (auto _ : st) {
     advanceField(r.ctx, in, kJump);
     rotate(r.grids);
+    if (field == Field::kSubnormal && ++n % kRefillSteps == 0) {
+      st.PauseTiming();
+      shareSum += subnormalShare(*r.grids.levels.current);
+      ++refills;
+      fillSubnormal(r);
+      st.ResumeTiming();
+    }
   }
   team.close();
   helpers.reset();
@@ -90,8 +103,8 @@ void kernelBenchmark(benchmark::State& st, Room room, FieldKernel kernel, Field 
   st.counters["ns_per_cell"] =
       benchmark::Counter(r.cells() * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
                                                benchmark::Counter::kInvert);
-  if (field == Field::kSubnormal) {
-    st.counters["subnormal_share_at_end"] = subnormalShare(*r.grids.levels.current);
+  if (field == Field::kSubnormal && refills > 0) {
+    st.counters["subnormal_share"] = shareSum / static_cast<double>(refills);
   }
 }
 

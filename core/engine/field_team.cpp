@@ -1,8 +1,8 @@
 // The row-band team: joining, the per-step barrier, closing. The owner publishes each step
 // in one 32-bit word (generation, members); helpers spin briefly on it and then sleep on it,
 // so a team that waits for its owner's drawing and repaint costs no processor time. The
-// bands of a step are taken from a counter tagged with the step's generation: a helper that
-// comes late to a step finds it over and takes nothing.
+// bands of a step are taken from per-range counters tagged with the step's generation: a
+// helper that comes late to a step finds it over and takes nothing.
 #include "engine/field_team.h"
 
 #include <algorithm>
@@ -72,8 +72,10 @@ void FieldTeam::setMaxMembers(int maxMembers) {
 }
 
 void FieldTeam::open(const MaterialMap& map, const FieldStepInputs& in, FastFieldIsa isa,
-                     long long expectedSteps) {
+                     long long expectedSteps, Start start) {
   close();
+  startedAtRest_ = start == Start::kAtRest;
+  updates_ = 0;
   buildFastFieldPlan(plan_, map, in.driverAxialIndex, in.driverRadiusCells, isa);
   isa_ = plan_.isa;
   openMembers_ = std::min<int>(maxMembers(), static_cast<int>(kPhaseMembersMask));
@@ -85,6 +87,7 @@ void FieldTeam::open(const MaterialMap& map, const FieldStepInputs& in, FastFiel
     std::copy(bands.begin(), bands.end(), bounds_.begin() + boundsOffset(b));
   }
   if (rings_.size() < static_cast<std::size_t>(openMembers_)) rings_.resize(openMembers_);
+  ranges_ = std::make_unique<RangeCursor[]>(static_cast<std::size_t>(openMembers_));
   for (int slot = 0; slot < openMembers_; ++slot) rings_[slot].reserve(plan_.axialCount);
   departed_.store(0, std::memory_order_relaxed);
   blocksDone_.store(0, std::memory_order_relaxed);
@@ -108,26 +111,36 @@ int FieldTeam::blocksFor(int members) const {
 
 void FieldTeam::runBlock(int slot, int blocks, int block) {
   const std::int32_t* b = bounds_.data() + boundsOffset(blocks);
-  updateFieldBand(withBand(step_, b[block], b[block + 1], rings_[slot]), isa_);
+  // A band beyond the rows still at rest is left out, or cut short (then without the outer
+  // radius, which is at rest too).
+  const int end = std::min<int>(b[block + 1], rowLimit_);
+  const int begin = std::min<int>(b[block], end);
+  updateFieldBand(withBand(step_, begin, end, rings_[slot]), isa_);
 }
 
-void FieldTeam::work(std::uint32_t generation, int blocks, int slot) {
+void FieldTeam::work(std::uint32_t generation, int members, int slot) {
   const std::uint64_t tag = static_cast<std::uint64_t>(generation) << 32;
-  std::uint64_t c = blocks_.load(std::memory_order_acquire);
-  for (;;) {
-    if ((c & ~kBlockIndexMask) != tag) return;  // the step is over
-    const int block = static_cast<int>(c & kBlockIndexMask);
-    if (block >= blocks) return;  // all taken
-    if (!blocks_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel,
-                                       std::memory_order_acquire)) {
-      continue;
+  const int blocks = blocksFor(members);
+  for (int t = 0; t < members; ++t) {
+    const int range = (slot + t) % members;
+    const int end = rangeBegin(members, range + 1);
+    std::atomic<std::uint64_t>& cursor = ranges_[range].next;
+    std::uint64_t c = cursor.load(std::memory_order_acquire);
+    for (;;) {
+      if ((c & ~kBlockIndexMask) != tag) return;  // the step is over
+      const int block = static_cast<int>(c & kBlockIndexMask);
+      if (block >= end) break;  // this range is done
+      if (!cursor.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel,
+                                        std::memory_order_acquire)) {
+        continue;
+      }
+      // The band is ours: the step cannot end before it is done, so step_ stays as it is.
+      runBlock(slot, blocks, block);
+      if (blocksDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == blocks) {
+        blocksDone_.notify_one();  // the owner, if it has gone to sleep
+      }
+      c = cursor.load(std::memory_order_acquire);
     }
-    // The band is ours: the step cannot end before it is done, so step_ stays as it is.
-    runBlock(slot, blocks, block);
-    if (blocksDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == blocks) {
-      blocksDone_.notify_one();  // the owner, if it has gone to sleep
-    }
-    c = blocks_.load(std::memory_order_acquire);
   }
 }
 
@@ -135,12 +148,18 @@ void FieldTeam::update(PressureLevels& levels, const MaterialMap& map,
                        const RadialReciprocal& recip, const FieldStepInputs& in,
                        float pressureJump) {
   stepsLeft_.fetch_sub(1, std::memory_order_relaxed);
+  const long long updatesBefore = updates_++;
   if (!open_ || !plan_.matches(map, in) || !plan_.usable() ||
       recip.size() < static_cast<std::size_t>(plan_.radialCount)) {
     updateField(levels, map, recip, in, pressureJump);
     return;
   }
   step_ = makeStepJob(levels, plan_, recip, in, pressureJump);
+  rowLimit_ = plan_.radialCount - 1;
+  if (startedAtRest_) {
+    const long long reach = static_cast<long long>(plan_.driverRadiusCells) + updatesBefore + 2;
+    if (reach < rowLimit_) rowLimit_ = static_cast<int>(std::max<long long>(reach, 1));
+  }
   const std::uint64_t t = tickets_.load(std::memory_order_acquire);
   const int members = std::min(1 + static_cast<int>(t & kTicketCountMask), openMembers_);
   if (members == 1) {
@@ -150,13 +169,17 @@ void FieldTeam::update(PressureLevels& levels, const MaterialMap& map,
   const int blocks = blocksFor(members);
   ++generation_;
   blocksDone_.store(0, std::memory_order_relaxed);
-  blocks_.store(static_cast<std::uint64_t>(generation_) << 32, std::memory_order_relaxed);
+  const std::uint64_t tag = static_cast<std::uint64_t>(generation_) << 32;
+  for (int range = 0; range < members; ++range) {
+    ranges_[range].next.store(tag | static_cast<std::uint64_t>(rangeBegin(members, range)),
+                              std::memory_order_relaxed);
+  }
   // Release: the step's job, the counters above and the levels are visible to whoever sees
   // the new phase (and through it takes a band).
   phase_.store(((generation_ & 0xFFFFu) << 16) | static_cast<std::uint32_t>(members),
                std::memory_order_release);
   phase_.notify_all();
-  work(generation_, blocks, 0);
+  work(generation_, members, 0);
   spinThenWait(blocksDone_, [blocks](int n) { return n == blocks; });
 }
 
@@ -195,11 +218,11 @@ bool FieldTeam::serve() {
       departed_.notify_one();
       return true;
     }
-    // The full generation lives in the band counter; the phase holds its low 16 bits.
-    const std::uint64_t c = blocks_.load(std::memory_order_acquire);
-    const auto generation = static_cast<std::uint32_t>(c >> 32);
+    // The full generation lives in the band counters; the phase holds its low 16 bits.
+    const auto generation =
+        static_cast<std::uint32_t>(ranges_[0].next.load(std::memory_order_acquire) >> 32);
     if ((generation & 0xFFFFu) != (seen >> 16)) continue;  // that step is already over
-    work(generation, blocksFor(static_cast<int>(seen & kPhaseMembersMask)), slot);
+    work(generation, static_cast<int>(seen & kPhaseMembersMask), slot);
   }
 }
 

@@ -1,9 +1,10 @@
 // Row-band threading of one frequency's field update. The thread that runs the frequency
 // (the owner) and the helpers that have joined it share every step: the interior rows are
-// cut into a few bands per member, which the members take one at a time, and the step ends
-// when all are done (a barrier per step); the driver step, the microphones and everything
-// else of a step stay on the owner, in order. Bands are taken, not assigned, so a helper
-// that has lost its processor on a busy machine delays a step only if it holds a band. Used by the
+// cut into a few bands per member, and the step ends when all are done (a barrier per
+// step); the driver step, the microphones and everything else of a step stay on the owner,
+// in order. Each member takes the bands of its own range first, the same rows every step
+// (they stay in its core's cache), then any left in the others' ranges: a helper that has
+// lost its processor on a busy machine delays a step only if it holds a band. Used by the
 // run loop (every frequency goes through its context's team), by FieldWorkers (the desktop's
 // helpers) and by the parallel sweep (idle workers join the frequencies still running).
 #pragma once
@@ -30,11 +31,20 @@ class FieldTeam {
   // Takes effect at the next open.
   void setMaxMembers(int maxMembers);
 
+  // How the levels stand when the team opens.
+  enum class Start {
+    kAnyField,  // whatever they hold: every interior row is computed at every step
+    kAtRest,    // all three levels zero, as a frequency starts: see update
+  };
   // Owner, before a frequency: classes the cells (the map must stay unchanged until close),
   // splits the bands for every team size, and opens the team to helpers. Allocates.
   void open(const MaterialMap& map, const FieldStepInputs& in, FastFieldIsa isa,
-            long long expectedSteps);
-  // Owner, once per step: the whole update, shared with the helpers admitted so far.
+            long long expectedSteps, Start start = Start::kAnyField);
+  // Owner, once per step: the whole update, shared with the helpers admitted so far. After
+  // a start at rest the rows the wave cannot have reached yet are left out: the pressure
+  // jump enters at rows j <= R, and one update carries a change at most one row outward,
+  // so before update n + 1 every row beyond R + n + 1 is still zero in all three levels and
+  // stays so; skipping it changes no bit.
   void update(PressureLevels& levels, const MaterialMap& map, const RadialReciprocal& recip,
               const FieldStepInputs& in, float pressureJump);
   // Owner, after the frequency: no more helpers; those that joined are sent away and have
@@ -71,9 +81,11 @@ class FieldTeam {
   static constexpr std::uint32_t kPhaseMembersMask = kPhaseClosed - 1;
 
   void runBlock(int slot, int blocks, int block);
-  // Takes and computes bands of step `generation` until none are left.
-  void work(std::uint32_t generation, int blocks, int slot);
+  // Takes and computes bands of step `generation` until none are left: its own range
+  // first, then the others'.
+  void work(std::uint32_t generation, int members, int slot);
   int blocksFor(int members) const;
+  int rangeBegin(int members, int range) const { return range * blocksFor(members) / members; }
 
   std::atomic<int> maxMembers_{1};
   int openMembers_ = 1;  // the limit of the frequency in progress
@@ -82,6 +94,9 @@ class FieldTeam {
   std::vector<std::int32_t> bounds_;  // every split into b bands, b = 1 .. maxBlocks_
   std::vector<RowRing> rings_;        // one per slot
   std::uint32_t generation_ = 0;      // owner only: steps published
+  bool startedAtRest_ = false;        // owner only
+  long long updates_ = 0;             // owner only: updates since the team opened
+  int rowLimit_ = 0;                  // rows from this one on are still at rest this step
 
   // The step in progress: written by the owner before it publishes the phase.
   FastBandJob step_{};
@@ -91,8 +106,11 @@ class FieldTeam {
   // Each word the threads meet on has a cache line of its own.
   alignas(64) std::atomic<std::uint64_t> tickets_{kTicketsClosed};
   alignas(64) std::atomic<std::uint32_t> phase_{kPhaseClosed};
-  // (generation << 32) | the next band to take.
-  alignas(64) std::atomic<std::uint64_t> blocks_{0};
+  // Per member's range: (generation << 32) | the next band to take; a line each.
+  struct alignas(64) RangeCursor {
+    std::atomic<std::uint64_t> next{0};
+  };
+  std::unique_ptr<RangeCursor[]> ranges_;
   alignas(64) std::atomic<int> blocksDone_{0};
   alignas(64) std::atomic<int> departed_{0};  // helpers gone after the close
   alignas(64) std::atomic<long long> stepsLeft_{0};

@@ -160,7 +160,9 @@ class OpenTeam {
       ctx.bandWorkers.reset();
       ctx.bandWorkers = std::make_unique<FieldWorkers>(ctx.fieldTeam, threads - 1);
     }
-    ctx.fieldTeam.open(ctx.grids.materialMap, in, bestFastFieldIsa(), expectedSteps(ctx.settings));
+    // The run has just set every level to zero.
+    ctx.fieldTeam.open(ctx.grids.materialMap, in, bestFastFieldIsa(), expectedSteps(ctx.settings),
+                       FieldTeam::Start::kAtRest);
   }
   ~OpenTeam() { ctx_.fieldTeam.close(); }
   OpenTeam(const OpenTeam&) = delete;
