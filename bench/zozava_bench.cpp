@@ -24,11 +24,11 @@ namespace zozava::bench {
 namespace {
 
 constexpr float kDevelopHz = 200.0f;
-constexpr int kDevelopSteps = 1200;       // the wave has filled most of the room
-constexpr int kWarmSteps = 20;            // untimed, so that the band helpers have joined
-constexpr float kJump = 0.01f;            // the diaphragm's faces are computed, any value
-constexpr float kStepRunDistance = 4.0f;  // m: a frequency of about 730 steps
-constexpr float kStepRunHz = 200.0f;
+constexpr int kDevelopSteps = 1200;    // the wave has filled most of the room
+constexpr int kWarmSteps = 20;         // untimed, so that the band helpers have joined
+constexpr float kJump = 0.01f;         // the diaphragm's faces are computed, any value
+constexpr float kStepRunHz = 200.0f;   // a whole frequency with the default recording window
+constexpr int kKernelRepetitions = 3;  // the summary takes the best: others share the machine
 constexpr int kRefillSteps = 100;
 
 enum class Field { kDeveloped, kSubnormal, kSilent };
@@ -147,8 +147,6 @@ void stepBenchmark(benchmark::State& st, bool desktop) {
     st.SkipWithError("the run was refused");
     return;
   }
-  r.settings.switchOffDistance = kStepRunDistance;
-  deriveRecordingTimes(r.settings);
   const long long steps = stepsPerFrequency(r.settings);
   for (auto _ : st) {
     if (runFrequency(r.ctx, kStepRunHz) != FrequencyOutcome::kFinished) {
@@ -220,7 +218,9 @@ void registerAll() {
     RegisterBenchmark(c.name, kernelBenchmark, c.room, c.kernel, c.field, c.bands)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime()
-        ->MinTime(1.0);
+        ->MinTime(0.5)
+        ->Repetitions(kKernelRepetitions)
+        ->ReportAggregatesOnly(false);
   }
   RegisterBenchmark("step/batch", stepBenchmark, false)
       ->Unit(benchmark::kMillisecond)
@@ -256,13 +256,16 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   };
   std::map<std::string, Figures> runs;
 
+  // Of repeated runs the fastest counts.
   void ReportRuns(const std::vector<Run>& reports) override {
     for (const Run& run : reports) {
-      if (run.error_occurred) continue;
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
       Figures f;
       f.realSeconds = run.real_accumulated_time / static_cast<double>(run.iterations);
       for (const auto& [name, counter] : run.counters) f.counters[name] = counter.value;
-      runs[run.run_name.function_name] = f;
+      const std::string& name = run.run_name.function_name;
+      auto it = runs.find(name);
+      if (it == runs.end() || f.realSeconds < it->second.realSeconds) runs[name] = f;
     }
     ConsoleReporter::ReportRuns(reports);
   }
@@ -302,16 +305,18 @@ bool sameEntries(const std::vector<ResponseEntry>& a, const std::vector<Response
 
 void printSummary(const SummaryReporter& rep) {
   std::printf("\n== Summary: %s, %d cores ==\n", processorName().c_str(), cores());
+  int exampleCells = 0;
   {
     BenchRun example(Room::kExample, false);
     std::printf("Example: %s, room %d x %d cells\n", example.drawing, example.grids.radialCount(),
                 example.grids.axialCount());
+    exampleCells = example.cells();
   }
   auto nsPerCell = [&](const std::string& name) {
     const auto* f = rep.find(name);
     return f ? f->counters.at("ns_per_cell") : NAN;
   };
-  std::printf("\nField update, one thread (ns per cell update):\n");
+  std::printf("\nField update, one thread (ns per cell update, best of %d):\n", kKernelRepetitions);
   for (const char* room : {"example", "large"}) {
     const double plain = nsPerCell(std::string("kernel/plain/") + room);
     const double fast = nsPerCell(std::string("kernel/fast/") + room);
@@ -355,13 +360,13 @@ void printSummary(const SummaryReporter& rep) {
       std::printf(
           "  drawing the picture and the markers alone: %.1f (%.0f of %d pixels change"
           " per step; redrawing every pixel: %.1f)\n",
-          render->counters.at("us_per_render"), render->counters.at("changed_pixels"), 376 * 300,
+          render->counters.at("us_per_render"), render->counters.at("changed_pixels"), exampleCells,
           fullRender->counters.at("us_per_render"));
     }
   }
 
   const double adds = vectorAddsPerNs();
-  const int cells = 376 * 300;
+  const std::size_t cells = static_cast<std::size_t>(exampleCells);
   const double streamOne = streamBytesPerNs(cells, 1);
   const double streamAll = streamBytesPerNs(cells, cores());
   const double streamDram = streamBytesPerNs(std::size_t{16} << 20, 1);
