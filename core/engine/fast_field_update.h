@@ -13,10 +13,11 @@
 namespace zozava {
 
 // Cells are taken four at a time along a row (the axial index), as one AVX2 vector of
-// doubles. A chunk is classed once per run from the material map:
+// doubles, from k = 0 (the edge cells k = 0 and NZ - 1 are overwritten by the edge rules
+// after the row). A chunk is classed once per frequency from the material map:
 enum class ChunkClass : std::uint8_t {
-  kSolid,  // four solid cells: never written
-  kAir,    // four air cells whose neighbours are all air: the plain stencil, no selects
+  kSolid,  // no air cell: nothing written (the next row's cells are still converted)
+  kAir,    // air cells whose neighbours are all air: the plain stencil, no selects
   kMixed,  // anything else: per-cell selects from the masks in `lanes`
 };
 
@@ -49,7 +50,7 @@ struct FastFieldPlan {
   int axialCount = 0;
   int driverAxialIndex = 0;
   int driverRadiusCells = 0;
-  const MaterialMap* map = nullptr;       // the map it was built from (for the narrow fallback)
+  const MaterialMap* map = nullptr;       // the map it was built from
   std::vector<std::int32_t> rowRunBegin;  // runs of row j: [rowRunBegin[j], rowRunBegin[j+1])
   std::vector<ChunkRun> runs;
   std::vector<double> rowCostPrefix;  // work of rows 1 .. j-1 at index j
@@ -74,7 +75,8 @@ void buildFastFieldPlan(FastFieldPlan& plan, const MaterialMap& map, int driverA
 void splitIntoBands(const FastFieldPlan& plan, int bands, std::vector<std::int32_t>& bounds);
 
 // Three rows of `current` converted to double, the neighbourhood of the row in progress:
-// each stored value is converted once per step instead of up to five times.
+// each stored value is converted once per step instead of up to five times. One per band
+// that runs at the same time.
 class RowRing {
  public:
   void reserve(int axialCount);
