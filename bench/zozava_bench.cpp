@@ -114,7 +114,7 @@ std::map<int, std::vector<ResponseEntry>>& sweepEntries() {
   return entries;
 }
 
-void sweepBenchmark(benchmark::State& st, int threads) {
+void sweepBenchmark(benchmark::State& st, int threads, IdleWorkers idle) {
   BenchRun r(Room::kExample, false);
   if (!r.prepared) {
     st.SkipWithError("the run was refused");
@@ -122,9 +122,9 @@ void sweepBenchmark(benchmark::State& st, int threads) {
   }
   const std::vector<float> frequencies = sweepFrequencies(r.settings.sweepStepRatio);
   for (auto _ : st) {
-    std::vector<ResponseEntry> entries = runSweepParallel(r.ctx, frequencies, threads);
+    std::vector<ResponseEntry> entries = runSweepParallel(r.ctx, frequencies, threads, idle);
     if (entries.size() != frequencies.size()) st.SkipWithError("the sweep did not finish");
-    sweepEntries()[threads] = std::move(entries);
+    if (idle == IdleWorkers::kHelpRunning) sweepEntries()[threads] = std::move(entries);
   }
   st.counters["threads"] = threads;
   st.counters["frequencies"] = static_cast<double>(frequencies.size());
@@ -238,13 +238,23 @@ void registerAll() {
       ->Unit(benchmark::kMicrosecond)
       ->UseRealTime()
       ->MinTime(0.5);
-  for (int threads : {1, cores()}) {
-    RegisterBenchmark(("sweep/example/threads:" + std::to_string(threads)).c_str(), sweepBenchmark,
-                      threads)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1);
-  }
+  // One thread once (8 s); all cores, a second each, best of three, with and without the
+  // idle workers helping the last frequencies as row bands.
+  RegisterBenchmark("sweep/example/threads:1", sweepBenchmark, 1, IdleWorkers::kHelpRunning)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1);
+  const std::string all = "sweep/example/threads:" + std::to_string(cores());
+  RegisterBenchmark(all.c_str(), sweepBenchmark, cores(), IdleWorkers::kHelpRunning)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1)
+      ->Repetitions(kKernelRepetitions);
+  RegisterBenchmark((all + "/no_band_helpers").c_str(), sweepBenchmark, cores(), IdleWorkers::kStop)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1)
+      ->Repetitions(kKernelRepetitions);
 }
 
 // Keeps every run's figures for the summary, and prints them as usual.
@@ -333,13 +343,22 @@ void printSummary(const SummaryReporter& rep) {
 
   const auto* one = rep.find("sweep/example/threads:1");
   const auto* all = rep.find("sweep/example/threads:" + std::to_string(cores()));
+  const auto* noHelpers =
+      rep.find("sweep/example/threads:" + std::to_string(cores()) + "/no_band_helpers");
   if (one && all) {
     const double t1 = one->realSeconds, tn = all->realSeconds;
-    std::printf("\nExample sweep, 40 frequencies, fast kernel:\n");
+    std::printf("\nExample sweep, 40 frequencies, fast kernel (all cores: best of %d):\n",
+                kKernelRepetitions);
     std::printf("  1 thread %.2f s, %d threads %.3f s: speed-up %.2f, efficiency %.0f %%\n", t1,
                 cores(), tn, t1 / tn, 100.0 * t1 / (cores() * tn));
     std::printf("  all cores take %.2f x (1-thread time / cores) (target: at most 1.25)\n",
                 tn / (t1 / cores()));
+    if (noHelpers) {
+      std::printf(
+          "  without idle threads helping the last frequencies as row bands: %.3f s"
+          " (%.2f x)\n",
+          noHelpers->realSeconds, noHelpers->realSeconds / (t1 / cores()));
+    }
     const auto& e = sweepEntries();
     if (e.count(1) && e.count(cores())) {
       std::printf("  tables of 1 and %d threads identical bit for bit: %s\n", cores(),

@@ -74,7 +74,8 @@ FieldTeam* teamToHelp(std::vector<std::unique_ptr<SweepJob>>& jobs) {
 }  // namespace
 
 std::vector<ResponseEntry> runSweepParallel(const SimulationContext& prototype,
-                                            const std::vector<float>& frequencies, int threads) {
+                                            const std::vector<float>& frequencies, int threads,
+                                            IdleWorkers idle) {
   const int total = static_cast<int>(frequencies.size());
   if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
   threads = std::max(threads, 1);
@@ -129,8 +130,9 @@ std::vector<ResponseEntry> runSweepParallel(const SimulationContext& prototype,
       ownersDone.fetch_add(1);
     }
     // Nothing left to start: help the frequencies still running.
+    if (idle == IdleWorkers::kStop) return;
     while (ownersDone.load() < owners) {
-      if (FieldTeam* team = getenv("NOHELP") ? nullptr : teamToHelp(jobs)) {
+      if (FieldTeam* team = teamToHelp(jobs)) {
         team->serve();
       } else {
         std::this_thread::sleep_for(kHelperPoll);

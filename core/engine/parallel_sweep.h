@@ -11,6 +11,12 @@
 
 namespace zozava {
 
+// What a worker does once no frequency is left to start.
+enum class IdleWorkers {
+  kHelpRunning,  // join the frequencies still running as a row-band helper
+  kStop,         // nothing (to measure what the helpers bring)
+};
+
 // Runs `frequencies` on `threads` threads (0: one per core) from a context that has passed
 // prepareRun (its settings, geometry, material map, microphones and reciprocal table are
 // copied; nothing of it is written). Returns one entry per frequency, in order, exactly as
@@ -19,6 +25,7 @@ namespace zozava {
 // stopRequested seen before that frequency started). Storing the entries in order with
 // finishSweepFrequency gives the ResponseTable of runSimulation bit for bit.
 std::vector<ResponseEntry> runSweepParallel(const SimulationContext& prototype,
-                                            const std::vector<float>& frequencies, int threads);
+                                            const std::vector<float>& frequencies, int threads,
+                                            IdleWorkers idle = IdleWorkers::kHelpRunning);
 
 }  // namespace zozava
