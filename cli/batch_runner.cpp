@@ -7,19 +7,27 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <tuple>
 
+#include "accuracy/accurate_run.h"
+#include "accuracy/validation.h"
 #include "chart_picture.h"
 #include "driver_ts.h"
 #include "engine/run_host.h"
 #include "engine/simulation_run.h"
+#include "example_files.h"
 #include "geometry/enclosure_bitmap.h"
+#include "io/response_files.h"
 #include "number_text.h"
 #include "parallel_sweep.h"
 #include "png_file.h"
@@ -123,6 +131,131 @@ std::optional<std::string> unusableDriver(const ModelSettings& s) {
          ", bl=" + formatG9(s.bl) + ": sd and re must be greater than 0 for a usable driver";
 }
 
+std::optional<double> parseDouble(const std::string& text) {
+  double value = 0.0;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  const auto r = std::from_chars(begin, end, value);
+  if (r.ec != std::errc() || r.ptr != end || begin == end) return std::nullopt;
+  return value;
+}
+
+// The accuracy mode's own options, checked before anything is read.
+std::variant<AccurateRunOptions, int> accurateOptions(const BatchOptions& o, std::ostream& err) {
+  AccurateRunOptions a;
+  a.pointsPerOctave = o.pointsPerOctave;
+  for (const auto& [option, text, target] :
+       {std::tuple<const char*, const std::string&, double*>{"--from", o.fromHz, &a.fromHz},
+        {"--to", o.toHz, &a.toHz}}) {
+    if (text.empty()) continue;
+    const std::optional<double> value = parseDouble(text);
+    if (!value || !std::isfinite(*value) || !(*value > 0.0)) {
+      return badArgument(err, std::string(option) + " " + text +
+                                  ": not a frequency in Hz (a number greater than 0)");
+    }
+    *target = *value;
+  }
+  if (!(a.toHz >= a.fromHz)) {
+    return badArgument(err,
+                       "--from " + formatG9(a.fromHz) + " lies above --to " + formatG9(a.toHz));
+  }
+  for (const std::string& m : o.microphones) {
+    const std::size_t comma = m.find(',');
+    const std::optional<std::int32_t> r =
+        comma == std::string::npos ? std::nullopt : parseInt(m.substr(0, comma));
+    const std::optional<std::int32_t> z =
+        comma == std::string::npos ? std::nullopt : parseInt(m.substr(comma + 1));
+    if (!r || !z || *r < 0 || *z < 0) {
+      return badArgument(err, "--mic " + m + ": expected R,Z, two cell indices 0 or more");
+    }
+    a.extraMicrophones.push_back({*r, *z});
+  }
+  // The disc follows the drawn diaphragm unless --set driverRadiusCells says otherwise.
+  for (const std::string& assignment : o.assignments) {
+    if (assignment.rfind("driverRadiusCells=", 0) == 0) a.driverRadiusCells = -1;
+  }
+  return a;
+}
+
+// The FRD files into --frd (made if missing), the ZMA file (the list's last) to --zma.
+int writeExports(const std::vector<ExportFile>& files, const BatchOptions& o, std::ostream& err) {
+  int status = kExitOk;
+  if (!o.frdFolder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.frdFolder, ec);
+    if (!std::filesystem::is_directory(o.frdFolder, ec)) {
+      return badArgument(err, "--frd " + o.frdFolder + ": cannot make the folder");
+    }
+    for (std::size_t i = 0; i + 1 < files.size(); ++i) {
+      const std::string path = (std::filesystem::path(o.frdFolder) / files[i].name).string();
+      if (!writeTextFile(path, files[i].text)) {
+        status = badArgument(err, "--frd " + path + ": cannot write the file");
+      }
+    }
+  }
+  if (!o.zmaPath.empty() && !files.empty() && !writeTextFile(o.zmaPath, files.back().text)) {
+    status = badArgument(err, "--zma " + o.zmaPath + ": cannot write the file");
+  }
+  return status;
+}
+
+ExportHeader exportHeader(const BatchOptions& o, const ModelSettings& s) {
+  std::string driver = driverDescription(s);
+  if (!o.driverFile.empty()) {
+    driver = std::filesystem::path(o.driverFile).filename().string() + ": " + driver;
+  }
+  return {std::filesystem::path(o.enclosure).filename().string(), driver};
+}
+
+std::string zmaName(const BatchOptions& o) {
+  return o.zmaPath.empty() ? "impedance.zma" : std::filesystem::path(o.zmaPath).filename().string();
+}
+
+int usedThreads(int requested) {
+  return requested > 0 ? requested
+                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The accuracy mode's sweep: the run, the table on `out`, the CSV and the exports.
+int runAccurateBatch(const BatchOptions& o, AccurateRunOptions a, PreparedSweep& prepared,
+                     std::ostream& out, std::ostream& err) {
+  const ModelSettings& s = prepared.settings;
+  if (a.driverRadiusCells < 0) a.driverRadiusCells = s.driverRadiusCells;
+  a.threads = usedThreads(o.threads);
+  ProgressLine progress(err, o.progress);
+  a.progress = [&](int done, int total) { progress.update(done, total); };
+  AccurateSweepResult result = runAccurateSweep(s, prepared.image, a);
+  progress.finish();
+  if (result.refusal) {
+    BatchHost(err).print(*result.refusal);
+    return kExitRefused;
+  }
+  if (o.normalize) normalizeLevels(result, s.sourceRmsVoltage, s.cellSize);
+  out << accurateTable(result);
+  for (const AccurateFrequencyResult& row : result.rows) {
+    if (!row.settled) {
+      err << kProgram << formatFixed(row.frequency, 2)
+          << " Hz did not reach its steady state within " << formatG9(a.maximumSettleSeconds)
+          << " s of simulated time; its values are those of the last whole periods\n";
+    }
+  }
+  err << kProgram << "accuracy mode: " << result.totalSteps << " time steps, "
+      << formatFixed(static_cast<double>(result.totalSteps) /
+                         static_cast<double>(std::max(1LL, result.defaultModeSteps)),
+                     2)
+      << " x a default sweep of the same frequencies\n";
+  int status = kExitOk;
+  if (!o.csvPath.empty() && !writeTextFile(o.csvPath, accurateCsv(result))) {
+    status = badArgument(err, "--csv " + o.csvPath + ": cannot write the file");
+  }
+  if (!o.frdFolder.empty() || !o.zmaPath.empty()) {
+    const int written = writeExports(
+        accurateModeExports(result, exportHeader(o, s), o.normalize, zmaName(o)), o, err);
+    if (written != kExitOk) status = written;
+  }
+  return status;
+}
 }  // namespace
 
 ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::ostream& out,
@@ -169,16 +302,96 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                            ->type_name("OUT.png");
   sweep->add_flag("--labels", o.labels, "Draw the chart's axis labels around it, as the window")
       ->needs(chart);
+  CLI::Option* field =
+      sweep
+          ->add_option("--field", o.fieldPath,
+                       "Write the last field picture with the microphone markers as PNG")
+          ->type_name("OUT.png");
   sweep
-      ->add_option("--field", o.fieldPath,
-                   "Write the last field picture with the microphone markers as PNG")
+      ->add_option("--frd", o.frdFolder,
+                   "Write one FRD file per channel into this folder (mic0.frd .. mic8.frd, "
+                   "then the --mic microphones): frequency, level in dB, phase in degrees; in the "
+                   "default mode the phase is 0 and the level keeps the default mode's reference")
+      ->type_name("DIR");
+  sweep
+      ->add_option("--zma", o.zmaPath,
+                   "Write the impedance as a ZMA file: frequency, Ohm, phase in degrees (0 in "
+                   "the default mode)")
+      ->type_name("FILE");
+  CLI::Option* accurate = sweep->add_flag(
+      "--accurate", o.accurate,
+      "Accuracy mode: every frequency runs until it has reached its steady state and is measured "
+      "by its fundamental over whole periods, on a double-precision grid with matched absorbing "
+      "edges and the diaphragm coupled by the areas it actually drives; levels in dB SPL re "
+      "20 uPa, the impedance with its phase, the diaphragm's peak excursion. The CSV header is "
+      "frequency,L0,...,L8,impedance,impedancePhaseDeg,excursionMm plus one column per --mic");
+  accurate->excludes(chart)->excludes(field);
+  sweep
+      ->add_option("--points-per-octave", o.pointsPerOctave,
+                   "Accuracy mode: frequencies FROM x 2^(n/N) up to TO (default: the default "
+                   "sweep's 40 sixth-octave frequencies)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1000))
+      ->needs(accurate);
+  sweep->add_option("--from", o.fromHz, "Accuracy mode: lowest frequency in Hz (default 10)")
+      ->type_name("F")
+      ->needs(accurate);
+  sweep->add_option("--to", o.toHz, "Accuracy mode: highest frequency in Hz (default 1000)")
+      ->type_name("F")
+      ->needs(accurate);
+  sweep
+      ->add_option("--mic", o.microphones,
+                   "Accuracy mode: one more microphone at radial index R and axial index Z "
+                   "(cells of the room, repeatable); it gets its own CSV column and FRD file")
+      ->type_name("R,Z")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->needs(accurate);
+  sweep
+      ->add_flag("--normalize", o.normalize,
+                 "Accuracy mode: scale every level to 2.83 V rms from the amplifier and 1 m "
+                 "from the diaphragm's centre, as a far-field level falling as 1/r (the "
+                 "microphones should be in the far field for this to mean anything)")
+      ->needs(accurate);
+
+  ValidateOptions v;
+  CLI::App* validate = app.add_subcommand(
+      "validate",
+      "The accuracy mode against the lumped closed-box model: the bundled closed box with the "
+      "built-in driver, its impedance against Re + BL^2 / (Rms + jwMms + (1/Cms + rho c^2 "
+      "Sd^2/Vb)/(jw) + Zrad) with the baffled-piston radiation impedance, and its on-axis "
+      "level 3.5 m up against the volume velocity Sd v as a point source over the floor. "
+      "Exit status 0 when every target is met, 1 when one is missed.");
+  validate
+      ->add_option("--plot", v.plotPath, "Write |Z| and its phase, model and simulation, as PNG")
       ->type_name("OUT.png");
+  validate
+      ->add_option("--enclosure", v.enclosure,
+                   "A closed-box drawing of one's own instead of the bundled closed_box.bmp")
+      ->type_name("FILE.bmp");
+  validate
+      ->add_option("--cell-size", v.cellSize,
+                   "Cell size in metres (default 0.01, the drawing's own scale; a coarser cell "
+                   "makes a larger box and a quicker, rougher check)")
+      ->type_name("M");
+  bool noFarField = false;
+  validate->add_flag("--no-far-field", noFarField, "Leave out the far-field case");
+  validate->add_option("--threads", v.threads, "Worker threads (default: every core)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 pops from the back
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    if (!sweep->parsed()) {
+    if (validate->parsed()) {
+      std::string help = validate->help();
+      const std::string usage = "Usage: validate";
+      if (const auto at = help.find(usage); at != std::string::npos) {
+        help.replace(at, usage.size(), "Usage: zozava-batch validate");
+      }
+      out << help;
+    } else if (!sweep->parsed()) {
       out << app.help();
     } else {
       // CLI11 names only the subcommand in its usage line; a reader wants the whole command.
@@ -189,13 +402,19 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       }
       out << help;
     }
-    return {std::nullopt, kExitOk};
+    return {std::nullopt, std::nullopt, kExitOk};
   } catch (const CLI::ParseError& e) {
-    err << kProgram << e.what() << "\n" << kProgram << "see zozava-batch sweep --help\n";
-    return {std::nullopt, kExitBadArguments};
+    const char* command = validate->parsed() ? "validate" : "sweep";
+    err << kProgram << e.what() << "\n"
+        << kProgram << "see zozava-batch " << command << " --help\n";
+    return {std::nullopt, std::nullopt, kExitBadArguments};
+  }
+  if (validate->parsed()) {
+    v.farField = !noFarField;
+    return {std::nullopt, v, kExitOk};
   }
   o.onFloor = !noFloorFlag;
-  return {o, kExitOk};
+  return {o, std::nullopt, kExitOk};
 }
 
 std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostream& err) {
@@ -209,7 +428,8 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
   if (auto problem = assignmentProblem(o.assignments)) return badArgument(err, *problem);
   for (const auto& [option, path] : {std::pair<std::string, std::string>{"--csv", o.csvPath},
                                      {"--chart", o.chartPath},
-                                     {"--field", o.fieldPath}}) {
+                                     {"--field", o.fieldPath},
+                                     {"--zma", o.zmaPath}}) {
     if (auto problem = outputFolderProblem(option, path)) return badArgument(err, *problem);
   }
   if (!readable(o.enclosure)) {
@@ -280,9 +500,23 @@ int runPreparedSweep(PreparedSweep& prepared, int threads, bool renderField, Run
 }
 
 int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
+  std::optional<AccurateRunOptions> accurate;
+  if (o.accurate) {
+    auto optionsOrStatus = accurateOptions(o, err);
+    if (const int* status = std::get_if<int>(&optionsOrStatus)) return *status;
+    accurate = std::get<AccurateRunOptions>(optionsOrStatus);
+  }
+  {
+    std::error_code ec;
+    if (!o.frdFolder.empty() && std::filesystem::exists(o.frdFolder, ec) &&
+        !std::filesystem::is_directory(o.frdFolder, ec)) {
+      return badArgument(err, "--frd " + o.frdFolder + ": is a file, not a folder");
+    }
+  }
   auto preparedOrStatus = prepareSweep(o, err);
   if (const int* status = std::get_if<int>(&preparedOrStatus)) return *status;
   PreparedSweep& prepared = std::get<PreparedSweep>(preparedOrStatus);
+  if (accurate) return runAccurateBatch(o, *accurate, prepared, out, err);
   BatchHost host(err);
   SweepRun run;
   ProgressLine progress(err, o.progress);
@@ -311,12 +545,57 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
       status = badArgument(err, "--field " + *error);
     }
   }
+  if (!o.frdFolder.empty() || !o.zmaPath.empty()) {
+    const int written = writeExports(
+        defaultModeExports(run.entries, exportHeader(o, prepared.settings), zmaName(o)), o, err);
+    if (written != kExitOk) status = written;
+  }
   return status;
+}
+
+int runValidate(const ValidateOptions& v, std::ostream& out, std::ostream& err) {
+  ValidationOptions options;
+  if (!v.cellSize.empty()) {
+    const std::optional<double> size = parseDouble(v.cellSize);
+    if (!size || !std::isfinite(*size) || !(*size > 0.0) || *size > 1.0) {
+      return badArgument(err, "--cell-size " + v.cellSize + ": not a cell size in metres");
+    }
+    options.cellSize = *size;
+  }
+  if (auto problem = outputFolderProblem("--plot", v.plotPath)) return badArgument(err, *problem);
+  if (v.enclosure.empty()) {
+    for (const examples::ExampleFile& f : examples::exampleFiles()) {
+      if (f.name == "closed_box.bmp") options.drawing.emplace(f.bytes.begin(), f.bytes.end());
+    }
+  } else {
+    std::ifstream in(v.enclosure, std::ios::binary);
+    if (!in) return badArgument(err, "--enclosure " + v.enclosure + ": cannot open the file");
+    options.drawing.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  options.farField = v.farField;
+  options.threads = usedThreads(v.threads);
+  if (v.progress) {
+    options.progress = [&err](const std::string& line) { err << kProgram << line << '\n'; };
+  }
+  const ValidationReport report = runValidation(options);
+  if (report.refusal) {
+    BatchHost(err).print(*report.refusal);
+    return kExitRefused;
+  }
+  out << formatValidationReport(report);
+  if (!v.plotPath.empty() && !writeValidationPlot(report, v.plotPath)) {
+    return badArgument(err, "--plot " + v.plotPath + ": cannot write the file");
+  }
+  return report.passed ? kExitOk : kExitRefused;
 }
 
 int batchMain(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   ParsedArguments parsed = parseBatchArguments(args, std::cout, std::cerr);
+  if (parsed.validate) {
+    parsed.validate->progress = isatty(STDERR_FILENO) == 1;
+    return runValidate(*parsed.validate, std::cout, std::cerr);
+  }
   if (!parsed.options) return parsed.exitStatus;
   parsed.options->progress = isatty(STDERR_FILENO) == 1;
   return runBatch(*parsed.options, std::cout, std::cerr);

@@ -43,11 +43,31 @@ struct BatchOptions {
   std::string fieldPath;
   int threads = 0;        // 0: every core
   bool progress = false;  // the progress line on the error stream
+  // The accuracy mode (--accurate) and the standard exports (both modes).
+  bool accurate = false;
+  int pointsPerOctave = 0;               // 0: the default sweep's own frequencies
+  std::string fromHz;                    // as given; empty: 10 Hz
+  std::string toHz;                      // as given; empty: 1000 Hz
+  std::vector<std::string> microphones;  // "R,Z" in cells, in the order given
+  bool normalize = false;                // levels at 2.83 V and 1 m
+  std::string frdFolder;
+  std::string zmaPath;
+};
+
+// `zozava-batch validate`: the accuracy mode against the lumped closed-box model.
+struct ValidateOptions {
+  std::string enclosure;  // empty: the bundled closed_box.bmp
+  std::string plotPath;
+  std::string cellSize;  // as given; empty: 1 cm, the drawing's own scale
+  bool farField = true;
+  int threads = 0;  // 0: every core
+  bool progress = false;
 };
 
 struct ParsedArguments {
-  std::optional<BatchOptions> options;  // absent: exit with exitStatus (help, or an error)
-  int exitStatus = kExitOk;
+  std::optional<BatchOptions> options;      // a sweep
+  std::optional<ValidateOptions> validate;  // or the validation
+  int exitStatus = kExitOk;                 // when neither: exit with it (help, or an error)
 };
 
 // `args` without the program name, e.g. {"sweep", "--enclosure", "box.bmp"}.
@@ -85,6 +105,10 @@ int runPreparedSweep(PreparedSweep& prepared, int threads, bool renderField, Run
 // every --set, checks them, runs, prints the table and writes the requested files. Returns
 // the exit status.
 int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err);
+
+// The validation: runs it, prints its table and writes the plot. Returns kExitOk when every
+// target is met, kExitRefused when one is missed (or the run was refused).
+int runValidate(const ValidateOptions& options, std::ostream& out, std::ostream& err);
 
 int batchMain(int argc, char** argv);
 

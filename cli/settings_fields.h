@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "geometry/imported_image.h"
+#include "geometry/simulation_grids.h"
 #include "settings/model_settings.h"
 
 namespace zozava::batch {
@@ -44,10 +45,10 @@ std::optional<std::string> applyAssignment(std::string_view assignment, ModelSet
                                            std::set<std::string>& setNames);
 
 // Limits of the checks, in one place.
-inline constexpr int kMaxGridSide = 20000;             // cells along either index
-inline constexpr long long kMaxGridCells = 1LL << 25;  // cells of one run's grids
-inline constexpr int kMaxChartSide = 4000;             // pixels
-inline constexpr double kMaxChartDbSpan = 2000.0;      // dB between top and bottom
+inline constexpr int kMaxGridSide = 20000;         // cells along either index
+using zozava::kMaxGridCells;                       // cells of one run's grids
+inline constexpr int kMaxChartSide = 4000;         // pixels
+inline constexpr double kMaxChartDbSpan = 2000.0;  // dB between top and bottom
 inline constexpr double kMinChartDbSpan = 1.0;
 inline constexpr double kMaxChartLimit = 1.0e6;  // |dB| and |Ohm| at the edges
 inline constexpr double kMinChartOhmSpan = 0.01;

@@ -73,6 +73,8 @@ TEST(EnclosureBitmapTest, RefusalsLeaveThePreviousImage) {
       {"zero height", [](auto& f) { put32(f, 22, 0); }, BitmapReadStatus::kBadSize, nullptr},
       {"huge width", [](auto& f) { put32(f, 18, 0x7fffffffu); }, BitmapReadStatus::kBadSize,
        nullptr},
+      {"wider than any grid", [](auto& f) { put32(f, 18, 8193); }, BitmapReadStatus::kBadSize,
+       nullptr},
       {"offset past end", [](auto& f) { put32(f, 10, 100000); }, BitmapReadStatus::kNoPixelData,
        nullptr},
   };
@@ -112,6 +114,18 @@ TEST(EnclosureBitmapTest, ZeroOrSmallImageSizeIsComputedAndShortFilesReadAsWall)
     EXPECT_EQ(image.pixels[16 * 2 + 4], 255);  // last byte the file holds
     EXPECT_EQ(image.pixels[16 * 2 + 5], 0);    // beyond it: zero, which is wall
   }
+}
+
+TEST(EnclosureBitmapTest, HugeImageSizeFieldDoesNotAllocateIt) {
+  // A 374-byte file claiming almost 4 GB of pixels keeps only what its rows take.
+  auto file = whiteBmp(10, 10);
+  put32(file, 34, 0xFFFFFFF0u);
+  ModelSettings s = startupSettings();
+  ImportedImage image;
+  ASSERT_EQ(readEnclosureBitmapBytes(file, s, image).status, BitmapReadStatus::kImported);
+  EXPECT_EQ(image.rowPadding, 18);  // (0xFFFFFFF0 / 10) modulo 30
+  EXPECT_EQ(image.pixels.size(), 10u * (30 + 18));
+  EXPECT_EQ(image.pixelByteCount, image.pixels.size());
 }
 
 TEST(EnclosureBitmapTest, TopDownBitmapIsTurnedBottomUp) {

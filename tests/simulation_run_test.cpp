@@ -268,5 +268,38 @@ TEST(SimulationRunTest, GridWiderThanAThousandCellsRuns) {
   EXPECT_EQ(runFrequency(r.ctx, 200.0f), FrequencyOutcome::kFinished);
 }
 
+TEST(SimulationRunTest, GridsThatCouldNotBeAllocatedSayWhy) {
+  struct Case {
+    int radialCells, axialCells;
+    const char* text;
+  };
+  for (const Case c :
+       {Case{0, 1, "The room must be at least 3 cells in each direction."},
+        Case{8192, 8192,
+             "The room is too large: a run can hold at most 33554432 cells. Use larger cells."}}) {
+    SmallRun r;
+    r.settings.radialCells = c.radialCells;
+    r.settings.axialCells = c.axialCells;
+    r.state.sweepMode = 1;
+    r.state.running = 1;
+    EXPECT_FALSE(allocateGrids(r.grids, c.radialCells, c.axialCells, 400, 400));
+    runSimulation(r.ctx);
+    ASSERT_EQ(r.host.messages.size(), 1u);
+    EXPECT_EQ(r.host.messages[0].text, c.text);
+    EXPECT_EQ(r.state.running, 0);
+  }
+}
+
+TEST(SimulationRunTest, SingleFrequencyRunNeedsAUsableFrequency) {
+  for (float f : {0.0f, -50.0f, NAN, INFINITY}) {
+    SmallRun r;
+    r.settings.sineFrequency = f;
+    r.start(0);
+    runSimulation(r.ctx);
+    ASSERT_EQ(r.host.messages.size(), 1u) << f;
+    EXPECT_EQ(r.host.messages[0].text, "The signal frequency must be a positive number.");
+  }
+}
+
 }  // namespace
 }  // namespace zozava

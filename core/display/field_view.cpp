@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -205,10 +205,11 @@ void FieldPicture::draw(Image24& image, const PressureGrid& level, const Materia
 
 void drawMicrophoneMarkers(Image24& image, int imageWidth, int imageHeight, int imageAxialOffset) {
   const MicrophonePositions mics = microphonePositions(imageWidth, imageHeight, imageAxialOffset);
-  // Channel 0's block lies beside the axis (columns 0 to 4), not centred on it.
-  const int firstColumns[3] = {0, 38, 78};
+  // The top line's blocks start two columns before their microphone, except channel 0's,
+  // which lies beside the axis (columns 0 to 4) rather than centred on it.
   for (int c = 0; c < 3; ++c) {
-    paintBlock(image, firstColumns[c], firstColumns[c] + 4, mics[c].axial - kMarkerHalf,
+    const int firstColumn = std::max(mics[c].radial - kMarkerHalf, 0);
+    paintBlock(image, firstColumn, firstColumn + 2 * kMarkerHalf, mics[c].axial - kMarkerHalf,
                mics[c].axial + kMarkerHalf, kChannelColours[c]);
   }
   for (int c = 3; c < kMicrophoneCount; ++c) {
@@ -216,34 +217,6 @@ void drawMicrophoneMarkers(Image24& image, int imageWidth, int imageHeight, int 
                mics[c].axial - kMarkerHalf, mics[c].axial + kMarkerHalf, kChannelColours[c]);
   }
 }
-
-namespace {
-// The time line in a buffer of its own: drawn at every step, it must not allocate. The same
-// text as formatTimeLine ("%6.2f" in the C locale, as formatField writes it).
-struct TimeLine {
-  char text[480];
-  std::size_t length = 0;
-  explicit TimeLine(float simTime) {
-    constexpr std::string_view kHead = "Time=";
-    constexpr std::string_view kTail = " ms   ";
-    constexpr int kWidth = 6;
-    char number[400];
-    const auto [end, ec] =
-        std::to_chars(number, number + sizeof number, static_cast<double>(simTime) * 1000.0,
-                      std::chars_format::fixed, 2);
-    const std::size_t digits = ec == std::errc() ? static_cast<std::size_t>(end - number) : 0;
-    append(kHead.data(), kHead.size());
-    for (std::size_t n = digits; n < static_cast<std::size_t>(kWidth); ++n) append(" ", 1);
-    append(number, digits);
-    append(kTail.data(), kTail.size());
-  }
-  void append(const char* from, std::size_t n) {
-    std::memcpy(text + length, from, n);
-    length += n;
-  }
-  std::string_view view() const { return {text, length}; }
-};
-}  // namespace
 
 // The desktop process runs in the user's locale; these texts keep the '.' whatever it is.
 std::string formatTimeLine(float simTime) {
@@ -256,7 +229,14 @@ std::string formatFrequencyLine(float frequency) {
 
 void drawStatusLines(RunHost& host, int viewOriginY, int h0, float simTime, bool showDone) {
   const int y = viewOriginY + h0;
-  host.drawStatusText(kStatusX, y + kTimeLineOffset, TimeLine(simTime).view());
+  // Formatted on the stack: this runs at every time step, which allocates nothing.
+  char line[64] = "Time=";
+  constexpr std::size_t kPrefix = 5;
+  const std::size_t digits =
+      formatFieldInto(std::span<char>(line + kPrefix, 40), static_cast<double>(simTime) * 1000.0,
+                      FieldFormat{6, 2});
+  std::memcpy(line + kPrefix + digits, " ms   ", 6);
+  host.drawStatusText(kStatusX, y + kTimeLineOffset, std::string_view(line, kPrefix + digits + 6));
   host.drawStatusText(kStatusX, y + kSideMicsLineOffset, "White : RMS of 5 side mics");
   host.drawStatusText(kStatusX, y + kImpedanceLineOffset, "Blue: Impedance ");
   if (showDone) host.drawStatusText(kStatusX, y + kDoneLineOffset, "Done");

@@ -11,17 +11,21 @@ constexpr float kNoLevelYet = -1000.0f;
 constexpr double kSideMean = 0.2;  // channel 8: mean of the five side channels
 }  // namespace
 
+// Channels 0 to 2 stand on a line above the drawing, 3 to 7 on a line beside it.
+constexpr int kTopLineAbove = 100;             // cells above the drawing's top
+constexpr int kSideLineBeyond = 100;           // cells beyond the drawing's outer radius
+constexpr int kTopLineRadii[3] = {0, 40, 80};  // channels 0 to 2
+constexpr int kSideLineHeights[5] = {30, 60, 90, 120, 150};  // channels 3 to 7, above A
+constexpr int kLowestSideMicrophone = 1;                     // channel 3 only is raised to this
+
 MicrophonePositions microphonePositions(int w, int h, int a) {
-  const int top = a + h + 100;
-  const int side = w + 100;
-  return {{{0, top},
-           {40, top},
-           {80, top},
-           {side, std::max(a + 30, 1)},
-           {side, a + 60},
-           {side, a + 90},
-           {side, a + 120},
-           {side, a + 150}}};
+  const int top = a + h + kTopLineAbove;
+  const int side = w + kSideLineBeyond;
+  MicrophonePositions m;
+  for (int c = 0; c < 3; ++c) m[c] = {kTopLineRadii[c], top};
+  for (int c = 3; c < kMicrophoneCount; ++c) m[c] = {side, a + kSideLineHeights[c - 3]};
+  m[3].axial = std::max(m[3].axial, kLowestSideMicrophone);
+  return m;
 }
 
 void resetLevels(MicrophoneLevels& levels) {

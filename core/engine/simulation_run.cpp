@@ -23,6 +23,20 @@ Refusal refusal(std::string text) {
   return Refusal{"Error", std::move(text)};
 }
 
+constexpr int kMinimumRoomCells = 3;
+
+// Why a start command could not allocate the grids of a room of nr x nz cells.
+Refusal gridRefusal(long long nr, long long nz) {
+  if (nr < kMinimumRoomCells || nz < kMinimumRoomCells) {
+    return refusal("The room must be at least 3 cells in each direction.");
+  }
+  if (nr * nz > kMaxGridCells) {
+    return refusal(
+        "The room is too large: a run can hold at most 33554432 cells. Use larger cells.");
+  }
+  return refusal("Not enough memory for the grids of this room.");
+}
+
 }  // namespace
 
 std::vector<float> sweepFrequencies(float ratio, float start, float end) {
@@ -55,7 +69,7 @@ std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometr
   if (g.driverRadiusCells < 1 || g.driverRadiusCells >= g.radialCells) {
     return refusal("The driver radius must be at least one cell and smaller than the room.");
   }
-  if (g.radialCells < 3 || g.axialCells < 3) {
+  if (g.radialCells < kMinimumRoomCells || g.axialCells < kMinimumRoomCells) {
     return refusal("The room must be at least 3 cells in each direction.");
   }
   const MicrophonePositions mics =
@@ -75,6 +89,9 @@ std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometr
       (!std::isfinite(s.switchOffTime) || steps > static_cast<double>(kMaxStepsPerFrequency))) {
     return refusal(
         "The recording window is too long: a frequency would need more than 20000000 time steps.");
+  }
+  if (!sweep && !positiveFinite(s.sineFrequency)) {
+    return refusal("The signal frequency must be a positive number.");
   }
   if (sweep &&
       sweepFrequencies(s.sweepStepRatio).size() > static_cast<std::size_t>(tableCapacity)) {
@@ -109,7 +126,7 @@ bool prepareRun(SimulationContext& ctx) {
 
   const RunGeometry& g = ctx.geometry;
   if (!grids.allocated()) {
-    ctx.host.showMessage(refusal("Not enough memory for the grids of this room."), true);
+    ctx.host.showMessage(gridRefusal(s.radialCells, s.axialCells), true);
     return false;
   }
   if (g.imageWidth >= g.radialCells || g.imageAxialOffset + g.imageHeight >= g.axialCells ||

@@ -16,9 +16,18 @@ namespace {
 constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::size_t kInfoHeaderBytes = 40;
 constexpr std::uint16_t kBmpSignature = 19778;  // "BM"
-// A drawing is one cell per pixel; nothing wider or taller than this can ever be a grid
-// (the grid's own limit is far lower), and it keeps every size below in 32 bits.
-constexpr std::int64_t kMaxImageSide = 1 << 15;
+// A drawing is one cell per pixel; nothing wider or taller than this fits a run's grid
+// (kMaxGridCells), and it keeps every size below well inside 32 bits.
+constexpr std::int64_t kMaxImageSide = 8192;
+
+// The room around a drawing: air beside it and above it, and below it when it floats.
+struct RoomLayout {
+  int axialOffset;
+  int extraRadialCells;  // beyond the drawing's width rounded down to a multiple of 4
+  int extraAxialCells;
+};
+constexpr RoomLayout kOnFloorLayout{0, 336, 200};
+constexpr RoomLayout kFloatingLayout{100, 216, 300};
 
 const Refusal kNotBmpMessage{"Error", "This is not valid BMP-file!"};
 const Refusal kNotRgb24Message{"Error", "Image is not RGB24"};
@@ -57,7 +66,7 @@ BitmapReadResult readEnclosureBitmapBytes(const std::vector<unsigned char>& file
   const std::int64_t rows = topDown ? -static_cast<std::int64_t>(height) : height;
   if (width <= 0 || rows == 0 || width > kMaxImageSide || rows > kMaxImageSide) {
     return refuse(BitmapReadStatus::kBadSize,
-                  {"Error", "The BMP image must be between 1 and 32768 pixels wide and high."});
+                  {"Error", "The BMP image must be between 1 and 8192 pixels wide and high."});
   }
   const std::int64_t rowBytes = (static_cast<std::int64_t>(width) * 3 + 3) / 4 * 4;
   const std::int64_t neededBytes = rowBytes * rows;
@@ -71,22 +80,26 @@ BitmapReadResult readEnclosureBitmapBytes(const std::vector<unsigned char>& file
                   {"Error", "The BMP file holds no pixel data: it is cut short."});
   }
 
+  const std::uint32_t uwidth = static_cast<std::uint32_t>(width);
+  const std::uint32_t urows = static_cast<std::uint32_t>(rows);
+  const std::uint32_t rowPadding = (imageSize / urows) % (uwidth * 3);
+  // Only the rows as the file lays them out are kept: an image-size field larger than that
+  // (up to 4 GB in a file of a few hundred bytes) cannot make the reader allocate more.
+  const std::size_t stride = static_cast<std::size_t>(uwidth) * 3 + rowPadding;
+  const std::size_t keptBytes = stride * urows;  // never more than imageSize
+
   std::vector<std::uint8_t> pixels;
   try {
-    pixels.assign(imageSize, 0);
+    pixels.assign(keptBytes, 0);
   } catch (const std::bad_alloc&) {
     return refuse(BitmapReadStatus::kNoMemory,
                   {"Error", "Not enough memory to read this BMP image."});
   }
   // Bytes the file does not hold stay 0, which the material map reads as wall.
-  const std::size_t available = std::min<std::size_t>(imageSize, file.size() - pixelOffset);
+  const std::size_t available = std::min<std::size_t>(keptBytes, file.size() - pixelOffset);
   std::copy_n(file.begin() + pixelOffset, available, pixels.begin());
 
-  const std::uint32_t uwidth = static_cast<std::uint32_t>(width);
-  const std::uint32_t urows = static_cast<std::uint32_t>(rows);
-  const std::uint32_t rowPadding = (imageSize / urows) % (uwidth * 3);
   if (topDown) {
-    const std::size_t stride = uwidth * 3 + rowPadding;
     std::vector<std::uint8_t> flipped(pixels.size(), 0);
     for (std::size_t r = 0; r < urows; ++r) {
       std::copy_n(pixels.begin() + r * stride, stride, flipped.begin() + (urows - 1 - r) * stride);
@@ -98,7 +111,7 @@ BitmapReadResult readEnclosureBitmapBytes(const std::vector<unsigned char>& file
   settings.imageHeight = static_cast<std::int32_t>(rows);
   image.present = true;
   image.pixels = std::move(pixels);
-  image.pixelByteCount = imageSize;
+  image.pixelByteCount = static_cast<std::uint32_t>(keptBytes);
   image.rowPadding = static_cast<int>(rowPadding);
 
   BitmapReadResult result{BitmapReadStatus::kImported, {}};
@@ -127,18 +140,12 @@ BitmapReadResult readEnclosureBitmap(const std::string& path, ModelSettings& set
 }
 
 void layOutRoom(ModelSettings& settings, bool onFloor) {
+  const RoomLayout& layout = onFloor ? kOnFloorLayout : kFloatingLayout;
   const int widthRoundedDown = settings.imageWidth / 4 * 4;
-  if (onFloor) {
-    settings.speakerOnFloor = 1;
-    settings.imageAxialOffset = 0;
-    settings.radialCells = widthRoundedDown + 336;
-    settings.axialCells = settings.imageHeight + 200;
-  } else {
-    settings.speakerOnFloor = 0;
-    settings.imageAxialOffset = 100;
-    settings.radialCells = widthRoundedDown + 216;
-    settings.axialCells = settings.imageHeight + 300;
-  }
+  settings.speakerOnFloor = onFloor ? 1 : 0;
+  settings.imageAxialOffset = layout.axialOffset;
+  settings.radialCells = widthRoundedDown + layout.extraRadialCells;
+  settings.axialCells = settings.imageHeight + layout.extraAxialCells;
 }
 
 }  // namespace zozava

@@ -11,7 +11,7 @@ namespace zozava {
 struct ImportedImage {
   bool present = false;
   std::vector<std::uint8_t> pixels;
-  std::uint32_t pixelByteCount = 0;
+  std::uint32_t pixelByteCount = 0;  // bytes kept: the rows with their filler bytes
   int rowPadding = 0;
 };
 

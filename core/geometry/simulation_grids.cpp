@@ -35,6 +35,7 @@ bool allocateGrids(SimulationGrids& grids, int radialCount, int axialCount, int 
                    int chartHeight) {
   releaseGrids(grids);
   if (radialCount <= 0 || axialCount <= 0 || chartWidth <= 0 || chartHeight <= 0) return false;
+  if (static_cast<long long>(radialCount) * axialCount > kMaxGridCells) return false;
   try {
     const std::size_t cells = static_cast<std::size_t>(radialCount) * axialCount;
     for (auto& g : grids.levelStore) g = PressureGrid(radialCount, axialCount);

@@ -12,6 +12,10 @@ namespace zozava {
 
 enum Material : std::uint8_t { kAir = 0, kWall = 1, kDriver = 2 };
 
+// The most cells one run's grids may have (three float levels, the map and the picture come
+// to about 0.6 GB): beyond it a run is refused rather than left to the system's memory.
+inline constexpr long long kMaxGridCells = 1LL << 25;
+
 // One time level of sound pressure, indexed [radial][axial]; each radial row is contiguous
 // along the axial index. All rows live in one aligned block.
 class PressureGrid {
@@ -88,7 +92,8 @@ struct SimulationGrids {
 };
 
 // Releases first, then allocates every member; both images are filled with grey 127.
-// Returns false (everything released) when the memory cannot be had.
+// Returns false (everything released) for an empty grid, one of more than kMaxGridCells
+// cells, or when the memory cannot be had.
 bool allocateGrids(SimulationGrids& grids, int radialCount, int axialCount, int chartWidth,
                    int chartHeight);
 void releaseGrids(SimulationGrids& grids);

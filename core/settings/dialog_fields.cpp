@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -98,17 +99,27 @@ double readField(const FieldTexts& texts, int control) {
   return it == texts.end() ? 0.0 : readFieldNumber(it->second);
 }
 
+std::size_t formatFieldInto(std::span<char> out, double value, FieldFormat format) {
+  const int decimals = std::clamp(format.decimals, 0, 60);
+  const auto [end, ec] =
+      std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, decimals);
+  if (ec != std::errc()) return 0;
+  std::size_t length = static_cast<std::size_t>(end - out.data());
+  if (format.width > 0 && length < static_cast<std::size_t>(format.width)) {
+    const std::size_t pad = static_cast<std::size_t>(format.width) - length;
+    if (length + pad > out.size()) return 0;
+    std::memmove(out.data() + pad, out.data(), length);
+    std::memset(out.data(), ' ', pad);
+    length += pad;
+  }
+  return length;
+}
+
 std::string formatField(double value, FieldFormat format) {
   // The longest fixed-point double is 309 integer digits, a sign, a point and the decimals.
   char buffer[400];
-  const int decimals = std::clamp(format.decimals, 0, 60);
-  const auto [end, ec] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  std::string text = ec == std::errc() ? std::string(buffer, end) : std::string();
-  if (static_cast<int>(text.size()) < format.width) {
-    text.insert(0, static_cast<std::size_t>(format.width) - text.size(), ' ');
-  }
-  return text;
+  const std::size_t length = formatFieldInto(buffer, value, format);
+  return std::string(buffer, length);
 }
 
 }  // namespace zozava

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,5 +44,9 @@ double readField(const FieldTexts& texts, int control);
 // '.' as the decimal point, right-aligned in at least `width` characters; infinities and
 // undefined values as "inf", "-inf", "nan" and "-nan".
 std::string formatField(double value, FieldFormat format);
+
+// The same into `out` without allocating (the worker formats its status line every step);
+// returns the length written, 0 when it does not fit.
+std::size_t formatFieldInto(std::span<char> out, double value, FieldFormat format);
 
 }  // namespace zozava

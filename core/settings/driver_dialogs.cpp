@@ -116,7 +116,7 @@ void calculateFromSmallSignal(const FieldTexts& fields, ModelSettings& s) {
   s.cms = toFloat(cas / x);
   const double w = 1.0 / (s.fs * kDriverTwoPi);
   const float k = toFloat(1.0 / cas);
-  const float mas = toFloat(k * w * w);
+  const float mas = toFloat(k * (w * w));
   s.mms = toFloat(x * mas);
   const double r = std::sqrt(static_cast<double>(k) * mas);
   s.rms = toFloat(r / s.qms * x);

@@ -6,8 +6,10 @@
 namespace zozava {
 
 void deriveRecordingTimes(ModelSettings& s) {
-  s.switchOnTime = static_cast<float>(static_cast<double>(s.switchOnDistance) / s.soundSpeed);
-  s.switchOffTime = static_cast<float>(static_cast<double>(s.switchOffDistance) / s.soundSpeed);
+  // Through the reciprocal of the speed, as the recording-window dialog has always done it.
+  const double k = 1.0 / static_cast<double>(s.soundSpeed);
+  s.switchOnTime = static_cast<float>(static_cast<double>(s.switchOnDistance) * k);
+  s.switchOffTime = static_cast<float>(k * static_cast<double>(s.switchOffDistance));
 }
 
 void deriveTimeStep(ModelSettings& s) {
@@ -15,7 +17,7 @@ void deriveTimeStep(ModelSettings& s) {
   const double c = s.soundSpeed;
   s.timeStepMs = static_cast<float>(std::sqrt(dx * dx * 0.3 / (c * c * 1e-6)));
   const double dtMs = s.timeStepMs;
-  s.courantSquared = static_cast<float>(c * c * dtMs * dtMs * 1e-6 / (dx * dx));
+  s.courantSquared = static_cast<float>((c * c) * (dtMs * dtMs) * 1e-6 / (dx * dx));
 }
 
 ModelSettings startupSettings() {

@@ -1,0 +1,130 @@
+// The main window " ZOZAVA": its menu, the dispatch of every command, the start and the Stop
+// of the simulation worker, and paintViews over the retained client area. Owns the state of
+// the desktop program: the run flags, the grids, the imported drawing and the response table.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/desktop_run_host.h"
+#include "dialogs/dialogs.h"
+#include "display/response_chart.h"
+#include "display/text_item.h"
+#include "engine/response_table.h"
+#include "engine/run_state.h"
+#include "engine/simulation_run.h"
+#include "geometry/imported_image.h"
+#include "geometry/simulation_grids.h"
+#include "platform/client_area.h"
+#include "platform/client_area_widget.h"
+#include "platform/file_chooser.h"
+#include "platform/worker_calls.h"
+#include "settings/model_settings.h"
+
+namespace zozava::app {
+
+// Where paintViews puts the images: the field view at (viewOriginX + 20, viewOriginY), the
+// chart at (viewOriginX + fieldImageWidth + 80, viewOriginY).
+inline constexpr int kFieldViewGapX = 20;
+inline constexpr int kFieldSlot = 0;
+inline constexpr int kChartSlot = 1;
+
+class MainWindow final : public QMainWindow, private RunWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(ModelSettings& settings, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Carries out `command` as its menu item does (also those of the grayed popup). Returns
+  // false for the numbers the window leaves alone (40041, 40052 and every unknown number).
+  bool dispatchCommand(int command);
+
+  ModelSettings& settings() { return settings_; }
+  RunState& runState() { return state_; }
+  // Read these only while no worker runs (workerRunning() false).
+  const SimulationGrids& grids() const { return grids_; }
+  const ResponseTable& responseTable() const { return table_; }
+  // The last drawing imported; a run works on the copy it took at its start.
+  ImportedImage& importedImage() { return importedImage_; }
+  platform::ClientArea& clientArea() { return area_; }
+  platform::ClientAreaWidget& clientAreaWidget() { return *view_; }
+  platform::WorkerCalls& workerCalls() { return calls_; }
+  platform::FileChooserState& driverFileChooser() { return driverChooser_; }
+  const std::string& homePageAddress() const { return homePageAddress_; }
+
+  // A worker has been started and has not ended yet.
+  bool workerRunning() const { return worker_.joinable() && !calls_.workerHasEnded(); }
+
+  // What "&Exit" does once the worker has stopped (default: leave the event loop).
+  void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
+
+ signals:
+  // The worker has ended by itself or after Stop (emitted on the window's thread).
+  void workerEnded();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildMenu();
+  void startRun(bool sweep);
+  void stopRun();
+  void exitProgram();
+  void driverFileOpenCommand();
+  void driverFileSaveCommand();
+  void showAbout();
+  void runDialog(Command command);
+
+  // paintViews: the images (when allocated) and, once a sweep has started, the labels.
+  void paintViews();
+  const std::vector<TextItem>& labels(int viewOriginX, int viewOriginY);
+
+  // RunWindow, for the worker's calls.
+  void eraseAndPaint() override;
+  void repaintViews() override;
+  void presentDrawn() override;
+  QWidget* messageOwner() override { return this; }
+
+  ModelSettings& settings_;
+  RunState state_;
+  SimulationGrids grids_;
+  ImportedImage importedImage_;
+  ImportedImage runImage_;
+  ResponseTable table_;
+  platform::ClientArea area_;
+  platform::WorkerCalls calls_;
+  DesktopRunHost host_;
+  SimulationContext context_;
+  platform::ClientAreaWidget* view_ = nullptr;
+  std::thread worker_;
+  platform::FileChooserState driverChooser_;
+  ImportDialogState importChooser_;
+  std::string homePageAddress_;
+  std::function<void()> quitHandler_;
+
+  // The field size of the last paint that read the grids; a paint while the worker runs
+  // (a resize) shows the images of the worker's last repaint at that place.
+  int paintedFieldWidth_ = 0;
+  int paintedFieldHeight_ = 0;
+
+  // The labels depend only on these; kept so that a repaint does not build them again.
+  struct LabelKey {
+    int viewOriginX = 0;
+    int viewOriginY = 0;
+    int fieldWidth = 0;
+    int fieldHeight = 0;
+    ChartScale scale;
+    bool operator==(const LabelKey& o) const;
+  };
+  LabelKey labelKey_;
+  std::vector<TextItem> labels_;
+  bool labelsBuilt_ = false;
+};
+
+}  // namespace zozava::app

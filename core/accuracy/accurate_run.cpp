@@ -1,0 +1,493 @@
+// The accurate sweep. One time step of a frequency reads as its stages:
+// sample (pressures, current, displacement at t_n) -> step the diaphragm (velocity to the half
+// step, from the face pressures at t_n) -> update the air velocities and set the driven faces
+// -> update the pressure to t_(n+1).
+//
+// The diaphragm: a mass on a spring, damped by Rms and by the coil (BL^2 / (Re + Rg)), the
+// damping taken as the mean of the two half-step velocities (Crank-Nicolson), leapfrog with
+// the air:  Mms (v+ - v-)/dt = BL u/(Re+Rg) - x/Cms - Rt (v+ + v-)/2 - Sd (p_above - p_below),
+// x(n+1) = x(n) + dt v+. The disc drives each face's air with Sd v / A_face, A_face the ring
+// areas of the disc cells that have air on that face, so both faces move exactly the volume
+// Sd v; each face pressure is the area-weighted mean over those same air cells, so the power
+// the diaphragm gives the air is the power the air receives.
+#include "accuracy/accurate_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <deque>
+#include <mutex>
+#include <numbers>
+#include <thread>
+
+#include "accuracy/accurate_field.h"
+#include "engine/simulation_run.h"
+#include "geometry/material_map.h"
+
+namespace zozava {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kSideMean = 0.2;          // channel 8: mean power of the five side channels
+constexpr double kArrivalMargin = 1.5;     // blocks count once sound has crossed 1.5 x the way
+constexpr double kFinestCellsPerWave = 6;  // refuse frequencies the grid cannot carry
+constexpr int kSideFirst = 3, kSideLast = 7;
+
+Refusal refusal(std::string text) {
+  return Refusal{"Error", std::move(text)};
+}
+
+// Axial face area of cell j, in units of h^2 (2 pi j, the axis cell pi / 4).
+double faceArea(int j) {
+  return j == 0 ? kPi / 4.0 : 2.0 * kPi * j;
+}
+
+struct Diaphragm {
+  std::vector<DrivenFace> upperFaces, lowerFaces;  // grid indices
+  std::vector<std::size_t> upperCells, lowerCells;
+  std::vector<double> upperWeights, lowerWeights;  // area / face area sum
+  double upperArea = 0.0, lowerArea = 0.0;         // m^2
+};
+
+struct RunPlan {
+  ModelSettings settings;
+  MaterialMap map;
+  int driverRow = 0;  // room axial index of the diaphragm's row
+  int radius = 0;
+  std::vector<MicrophonePosition> microphones;
+  double farthestMicrophone = 0.0;  // m
+  std::vector<double> frequencies;
+};
+
+struct Channel {
+  std::complex<double> sum;
+  void add(double s, double c, double sn) { sum += std::complex<double>(s * c, -s * sn); }
+};
+
+// Single-bin DFT of every tracked quantity over one block.
+struct Block {
+  std::vector<Channel> mics;
+  Channel current, terminal, source, displacement;
+  void reset(std::size_t n) {
+    mics.assign(n, Channel{});
+    current = terminal = source = displacement = Channel{};
+  }
+  void add(const Block& b) {
+    for (std::size_t i = 0; i < mics.size(); ++i) mics[i].sum += b.mics[i].sum;
+    current.sum += b.current.sum;
+    terminal.sum += b.terminal.sum;
+    source.sum += b.source.sum;
+    displacement.sum += b.displacement.sum;
+  }
+};
+
+// The sum of `count` consecutive pieces starting at `first`.
+Block windowSum(const std::deque<Block>& pieces, std::size_t first, std::size_t count,
+                std::size_t mics) {
+  Block w;
+  w.reset(mics);
+  for (std::size_t i = first; i < first + count; ++i) w.add(pieces[i]);
+  return w;
+}
+
+double defaultModeStepsPerFrequency(const ModelSettings& s) {
+  ModelSettings copy = s;
+  deriveTimeStep(copy);
+  const double dtMs = copy.timeStepMs;
+  const float off = s.switchOffTime;
+  if (!(dtMs > 0.0)) return 0.0;
+  long long n = static_cast<long long>(off / (dtMs * 0.001));
+  n = std::max(0LL, n - 2);
+  while (static_cast<float>(static_cast<double>(n) * dtMs * 0.001) <= off) ++n;
+  return static_cast<double>(n + 1);  // steps 0 .. N
+}
+
+std::optional<Refusal> plan(const ModelSettings& settings, const ImportedImage& image,
+                            const AccurateRunOptions& o, RunPlan& p) {
+  p.settings = settings;
+  ModelSettings& s = p.settings;
+  RunGeometry g = captureRunGeometry(s);
+  if (g.imageWidth >= g.radialCells || g.imageAxialOffset + g.imageHeight >= g.axialCells ||
+      g.imageAxialOffset < 0 || g.imageWidth < 0 || g.imageHeight < 0) {
+    return refusal("Speaker is outside the room.");
+  }
+  if (std::optional<Refusal> r = checkRunSettings(s, g, false, kResponseCapacity)) return r;
+  p.map.radialCount = g.radialCells;
+  p.map.axialCount = g.axialCells;
+  try {
+    p.map.cells.assign(static_cast<std::size_t>(g.radialCells) * g.axialCells, kAir);
+  } catch (const std::bad_alloc&) {
+    return refusal("Not enough memory for the grids of this room.");
+  }
+  if (std::optional<Refusal> notFound = buildMaterialMap(p.map, image, s, g)) return notFound;
+  p.driverRow = g.driverAxialIndex - 1;
+
+  // The drawn disc: the driver cells along the driver row from the axis through column 1.
+  int radius = o.driverRadiusCells;
+  if (radius <= 0) {
+    radius = 1;
+    while (radius + 1 < g.radialCells && p.map.at(radius + 1, p.driverRow) == kDriver) ++radius;
+  }
+  if (radius >= g.radialCells - 1) {
+    return refusal("The driver radius must be at least one cell and smaller than the room.");
+  }
+  p.radius = radius;
+
+  const MicrophonePositions standard =
+      microphonePositions(g.imageWidth, g.imageHeight, g.imageAxialOffset);
+  p.microphones.assign(standard.begin(), standard.end());
+  for (const MicrophonePosition& m : o.extraMicrophones) {
+    if (m.radial < 0 || m.radial >= g.radialCells || m.axial < 0 || m.axial >= g.axialCells) {
+      return refusal("The microphone at " + std::to_string(m.radial) + "," +
+                     std::to_string(m.axial) + " lies outside the room of " +
+                     std::to_string(g.radialCells) + " x " + std::to_string(g.axialCells) +
+                     " cells.");
+    }
+    p.microphones.push_back(m);
+  }
+  const double h = s.cellSize;
+  for (const MicrophonePosition& m : p.microphones) {
+    const double dz = m.axial - (p.driverRow + 0.5);
+    p.farthestMicrophone = std::max(p.farthestMicrophone, h * std::hypot(m.radial, dz));
+  }
+
+  p.frequencies = accurateFrequencies(s, o);
+  if (p.frequencies.empty()) return refusal("The sweep has no frequencies.");
+  const double highest = s.soundSpeed / (kFinestCellsPerWave * h);
+  const double dt0 = std::sqrt(0.3) * h / s.soundSpeed;
+  for (double f : p.frequencies) {
+    if (!(f > 0.0) || !std::isfinite(f) || f > highest) {
+      return refusal("Frequencies must lie above 0 Hz and at most " +
+                     std::to_string(static_cast<int>(highest)) +
+                     " Hz, where a wave still spans six cells.");
+    }
+    if (1.0 / (f * dt0) * 2.0 > static_cast<double>(kMaxStepsPerFrequency) ||
+        o.maximumSettleSeconds / dt0 > static_cast<double>(kMaxStepsPerFrequency)) {
+      return refusal("A frequency would need more than 20000000 time steps.");
+    }
+  }
+  return std::nullopt;
+}
+
+Diaphragm buildDiaphragm(const RunPlan& p, const AccurateField& f) {
+  Diaphragm d;
+  const double h2 = f.cellSize * f.cellSize;
+  const int row = p.driverRow;
+  for (int j = 0; j <= p.radius; ++j) {
+    if (p.map.at(j, row) == kAir) continue;  // no diaphragm where the row is air
+    const int gRow = row + f.roomAxialOffset;
+    if (row + 1 < p.map.axialCount && p.map.at(j, row + 1) == kAir) {
+      d.upperFaces.push_back({j, gRow});
+      d.upperCells.push_back(f.at(j, gRow + 1));
+      d.upperWeights.push_back(faceArea(j));
+      d.upperArea += faceArea(j) * h2;
+    }
+    if (row - 1 >= 0 && p.map.at(j, row - 1) == kAir) {
+      d.lowerFaces.push_back({j, gRow - 1});
+      d.lowerCells.push_back(f.at(j, gRow - 1));
+      d.lowerWeights.push_back(faceArea(j));
+      d.lowerArea += faceArea(j) * h2;
+    }
+  }
+  for (double& w : d.upperWeights) w = w * h2 / d.upperArea;
+  for (double& w : d.lowerWeights) w = w * h2 / d.lowerArea;
+  return d;
+}
+
+double facePressure(const AccurateField& f, const std::vector<std::size_t>& cells,
+                    const std::vector<double>& weights) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < cells.size(); ++i) sum += weights[i] * f.pressure[cells[i]];
+  return sum;
+}
+
+bool steady(const std::complex<double>& now, const std::complex<double>& before, double floor,
+            double tolerance) {
+  return std::abs(now - before) <= tolerance * std::max(std::abs(now), floor);
+}
+
+std::complex<double> relativeTo(const std::complex<double>& x, const std::complex<double>& ref) {
+  return x * std::conj(ref) / std::abs(ref);
+}
+
+double degrees(const std::complex<double>& z) {
+  return std::arg(z) * 180.0 / kPi;
+}
+
+AccurateFrequencyResult runOneFrequency(const RunPlan& p, const AccurateRunOptions& o,
+                                        double frequency) {
+  const ModelSettings& s = p.settings;
+  const double h = s.cellSize;
+  const double c = s.soundSpeed;
+  const double period = 1.0 / frequency;
+  const double dt0 = std::sqrt(0.3) * h / c;  // the default mode's step, (c dt / h)^2 = 0.3
+  const long long perPeriod = static_cast<long long>(std::ceil(period / dt0 - 1e-9));
+  const double dt = period / static_cast<double>(perPeriod);
+  const long long periodsPerBlock =
+      std::max(1LL, static_cast<long long>(std::ceil(o.minimumBlockSeconds / period - 1e-9)));
+  const long long blockSteps = perPeriod * periodsPerBlock;
+  // Blocks count once the drive has faded in and the sound has crossed to every microphone.
+  const double eligibleFrom =
+      std::max(kArrivalMargin * p.farthestMicrophone / c, o.softStartSeconds);
+
+  AccurateFieldSetup setup;
+  setup.cellSize = h;
+  setup.soundSpeed = c;
+  setup.airDensity = s.airDensity;
+  setup.timeStep = dt;
+  setup.absorbingCells = o.absorbingCells;
+  setup.floor = s.speakerOnFloor == 1;
+  AccurateField field = buildAccurateField(p.map, setup);
+  const Diaphragm disc = buildDiaphragm(p, field);
+  std::vector<std::size_t> micCells;
+  for (const MicrophonePosition& m : p.microphones) {
+    micCells.push_back(field.at(m.radial, m.axial + field.roomAxialOffset));
+  }
+
+  std::vector<double> cosTable(perPeriod), sinTable(perPeriod);
+  for (long long n = 0; n < perPeriod; ++n) {
+    const double phase = 2.0 * kPi * static_cast<double>(n) / static_cast<double>(perPeriod);
+    cosTable[n] = std::cos(phase);
+    sinTable[n] = std::sin(phase);
+  }
+
+  const double mms = s.mms, cms = s.cms, rms = s.rms, sd = s.sd, bl = s.bl;
+  const double rg = s.sourceResistance;
+  const double loop = static_cast<double>(s.re) + rg;
+  const double damping = rms + bl * bl / loop;
+  const double massStep = mms / dt;
+  const double amplitude = std::sqrt(2.0) * s.sourceRmsVoltage;
+  const double omega = 2.0 * kPi * frequency;
+  const double upperScale = disc.upperArea > 0.0 ? sd / disc.upperArea : 0.0;
+  const double lowerScale = disc.lowerArea > 0.0 ? sd / disc.lowerArea : 0.0;
+
+  // The window is whole periods; it is cut into kPieces pieces so that the comparison of the
+  // last window with the one before it can be made every quarter window.
+  constexpr long long kPieces = 4;
+  std::vector<long long> pieceEnd(kPieces + 1);
+  for (long long q = 0; q <= kPieces; ++q) pieceEnd[q] = blockSteps * q / kPieces;
+  std::deque<Block> pieces;  // the last 2 x kPieces finished pieces
+  Block piece;
+  piece.reset(micCells.size());
+  long long pieceIndex = 0;  // of the piece being filled
+  auto pieceStart = [&](long long index) {
+    return (index / kPieces) * blockSteps + pieceEnd[index % kPieces];
+  };
+
+  double x = 0.0, v = 0.0;  // displacement at t_n, velocity at t_(n - 1/2)
+  AccurateFrequencyResult result;
+  result.frequency = frequency;
+  result.timeStep = dt;
+  const long long maxSteps =
+      std::max(3 * blockSteps, static_cast<long long>(std::ceil(o.maximumSettleSeconds / dt)));
+  Block window;
+  long long n = 0;
+  for (;; ++n) {
+    if (n == pieceStart(pieceIndex + 1)) {
+      pieces.push_back(piece);
+      piece.reset(micCells.size());
+      ++pieceIndex;
+      if (pieces.size() > 2 * kPieces) pieces.pop_front();
+      const std::size_t have = pieces.size();
+      bool done = false;
+      if (have >= kPieces) window = windowSum(pieces, have - kPieces, kPieces, micCells.size());
+      if (have == 2 * kPieces &&
+          static_cast<double>(pieceStart(pieceIndex - 2 * kPieces)) * dt >= eligibleFrom) {
+        const Block before = windowSum(pieces, 0, kPieces, micCells.size());
+        double loudest = 0.0;
+        for (const Channel& ch : window.mics) loudest = std::max(loudest, std::abs(ch.sum));
+        const double floor = kQuietChannelFraction * loudest;
+        const double tol = o.steadyTolerance;
+        done = steady(window.current.sum, before.current.sum, 0.0, tol) &&
+               steady(window.displacement.sum, before.displacement.sum, 0.0, tol);
+        for (std::size_t i = 0; done && i < window.mics.size(); ++i) {
+          done = steady(window.mics[i].sum, before.mics[i].sum, floor, tol);
+        }
+        result.settled = done;
+      }
+      if (done || (n >= maxSteps && have >= kPieces)) break;
+    }
+    const long long m = n % perPeriod;
+    const double cs = cosTable[m], sn = sinTable[m];
+    const double t = static_cast<double>(n) * dt;
+    // A raised-cosine fade-in: a sudden start rings the box's lightly damped modes, which
+    // then take long to die away; a smooth one hardly excites what lies off the drive.
+    const double fade =
+        t < o.softStartSeconds ? 0.5 - 0.5 * std::cos(kPi * t / o.softStartSeconds) : 1.0;
+    const double u = amplitude * fade * std::sin(omega * t);
+    // Diaphragm to the half step.
+    const double above =
+        disc.upperFaces.empty() ? 0.0 : facePressure(field, disc.upperCells, disc.upperWeights);
+    const double below =
+        disc.lowerFaces.empty() ? 0.0 : facePressure(field, disc.lowerCells, disc.lowerWeights);
+    const double drive = bl * u / loop - x / cms - sd * (above - below);
+    const double vNext = (v * (massStep - 0.5 * damping) + drive) / (massStep + 0.5 * damping);
+    const double current = (u - bl * (0.5 * (v + vNext))) / loop;
+    // Samples at t_n.
+    for (std::size_t i = 0; i < micCells.size(); ++i) {
+      piece.mics[i].add(field.pressure[micCells[i]], cs, sn);
+    }
+    piece.current.add(current, cs, sn);
+    piece.terminal.add(u - rg * current, cs, sn);
+    piece.source.add(u, cs, sn);
+    piece.displacement.add(x, cs, sn);
+    v = vNext;
+    x += dt * vNext;
+    // Air.
+    if (o.fastPath) {
+      updateVelocitiesFast(field);
+    } else {
+      updateVelocitiesPlain(field);
+    }
+    setDrivenFaces(field, disc.upperFaces, upperScale * v);
+    setDrivenFaces(field, disc.lowerFaces, lowerScale * v);
+    if (o.fastPath) {
+      updatePressureFast(field);
+    } else {
+      updatePressurePlain(field);
+    }
+  }
+
+  const Block& block = window;
+  const double scale = 2.0 / static_cast<double>(blockSteps);
+  const std::complex<double> source = block.source.sum * scale;
+  const std::complex<double> current = block.current.sum * scale;
+  const std::complex<double> terminal = block.terminal.sum * scale;
+  const std::complex<double> impedance = terminal / current;
+  result.impedance = std::abs(impedance);
+  result.impedancePhaseDeg = degrees(impedance);
+  result.excursionMm = std::abs(block.displacement.sum * scale) * 1000.0;
+  result.velocity =
+      relativeTo(block.displacement.sum * scale, source) * std::complex<double>(0.0, omega);
+  for (const Channel& ch : block.mics)
+    result.pressure.push_back(relativeTo(ch.sum * scale, source));
+  result.levelDb = channelLevels(result.pressure);
+  result.phaseDeg.clear();
+  for (std::size_t i = 0; i < result.pressure.size(); ++i) {
+    result.phaseDeg.push_back(degrees(result.pressure[i]));
+    if (i + 1 == kMicrophoneCount) result.phaseDeg.push_back(0.0);  // channel 8
+  }
+  result.steps = n;
+  return result;
+}
+
+}  // namespace
+
+std::vector<double> accurateFrequencies(const ModelSettings& s, const AccurateRunOptions& o) {
+  std::vector<double> list;
+  if (!o.frequencies.empty()) {
+    list = o.frequencies;
+  } else if (o.pointsPerOctave <= 0) {
+    for (float f : sweepFrequencies(s.sweepStepRatio, kSweepStartHz, kSweepEndHz)) {
+      if (f >= o.fromHz * (1.0 - 1e-9) && f <= o.toHz * (1.0 + 1e-9)) list.push_back(f);
+    }
+  } else if (o.fromHz > 0.0 && o.toHz >= o.fromHz) {
+    for (int n = 0;; ++n) {
+      const double f = o.fromHz * std::exp2(static_cast<double>(n) / o.pointsPerOctave);
+      if (f > o.toHz * (1.0 + 1e-9) || n > 100000) break;
+      list.push_back(f);
+    }
+  }
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+  return list;
+}
+
+std::vector<double> channelLevels(const std::vector<std::complex<double>>& pressure) {
+  auto spl = [](double meanSquare) {
+    return 10.0 * std::log10(meanSquare / (kSplReference * kSplReference));
+  };
+  std::vector<double> levels;
+  double side = 0.0;
+  for (std::size_t i = 0; i < pressure.size(); ++i) {
+    const double meanSquare = 0.5 * std::norm(pressure[i]);  // rms^2 of a sine
+    levels.push_back(spl(meanSquare));
+    if (i >= kSideFirst && i <= kSideLast) side += meanSquare;
+    if (i + 1 == kMicrophoneCount) levels.push_back(spl(kSideMean * side));
+  }
+  return levels;
+}
+
+double microphoneDistance(const AccurateSweepResult& r, const MicrophonePosition& m,
+                          double cellSize) {
+  return cellSize * std::hypot(m.radial, m.axial - (r.driverRow + 0.5));
+}
+
+void normalizeLevels(AccurateSweepResult& r, double sourceRmsVoltage, double cellSize) {
+  std::vector<double> factor;
+  for (const MicrophonePosition& m : r.microphones) {
+    factor.push_back(kNormalVoltage / sourceRmsVoltage * microphoneDistance(r, m, cellSize) /
+                     kNormalDistance);
+  }
+  for (AccurateFrequencyResult& row : r.rows) {
+    for (std::size_t i = 0; i < row.pressure.size() && i < factor.size(); ++i) {
+      row.pressure[i] *= factor[i];
+    }
+    row.levelDb = channelLevels(row.pressure);
+  }
+}
+
+AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const ImportedImage& image,
+                                     const AccurateRunOptions& options) {
+  AccurateSweepResult out;
+  RunPlan p;
+  if (std::optional<Refusal> r = plan(settings, image, options, p)) {
+    out.refusal = r;
+    return out;
+  }
+  out.microphones = p.microphones;
+  out.driverRow = p.driverRow;
+  out.driverRadiusCells = p.radius;
+  {
+    // Only the areas are wanted here: a grid without its arrays does for the indices.
+    AccurateField probe;
+    probe.cellSize = p.settings.cellSize;
+    probe.axialCount = p.map.axialCount;
+    const Diaphragm d = buildDiaphragm(p, probe);
+    out.upperArea = d.upperArea;
+    out.lowerArea = d.lowerArea;
+    if (d.upperFaces.empty() && d.lowerFaces.empty()) {
+      out.refusal = refusal("The diaphragm has no air on either face.");
+      return out;
+    }
+  }
+
+  const std::size_t count = p.frequencies.size();
+  out.rows.resize(count);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> outOfMemory{false};
+  std::mutex progressLock;
+  int done = 0;
+  auto work = [&] {
+    // Lowest frequencies first: they take the most steps, so the last ones handed out are
+    // short and the threads finish together.
+    for (std::size_t i; !outOfMemory && (i = next.fetch_add(1)) < count;) {
+      try {
+        out.rows[i] = runOneFrequency(p, options, p.frequencies[i]);
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;  // each job holds a grid of its own
+        return;
+      }
+      std::lock_guard<std::mutex> lock(progressLock);
+      ++done;
+      if (options.progress) options.progress(done, static_cast<int>(count));
+    }
+  };
+  const int threads = std::clamp(options.threads, 1, static_cast<int>(count));
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  if (outOfMemory) {
+    out.rows.clear();
+    out.refusal = refusal("Not enough memory for the grids of this room.");
+    return out;
+  }
+
+  const double perFrequency = defaultModeStepsPerFrequency(p.settings);
+  for (const AccurateFrequencyResult& row : out.rows) out.totalSteps += row.steps;
+  out.defaultModeSteps = static_cast<long long>(perFrequency * static_cast<double>(count));
+  return out;
+}
+
+}  // namespace zozava

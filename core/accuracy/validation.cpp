@@ -1,0 +1,331 @@
+// The validation run: the box drawing, the impedance sweep with its fine sweep around the
+// peak, the far-field case in an enlarged room, and the report.
+#include "accuracy/validation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "accuracy/lumped_model.h"
+#include "geometry/enclosure_bitmap.h"
+#include "geometry/material_map.h"
+#include "io/text_numbers.h"
+
+namespace zozava {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr int kMicrophoneSideCells = 104;  // the side microphones stand 100 cells out
+constexpr double kFarRoomMargin = 0.4;     // m of air above the far microphone
+constexpr double kPeakSearchSpan = 0.3;    // model peak searched within +-30 % of the run's
+
+int cells(double metres, double cellSize) {
+  return std::max(1, static_cast<int>(std::lround(metres / cellSize)));
+}
+
+// The validation's settings: defaults, the drawing read and laid out on the floor.
+std::optional<Refusal> loadCase(const ValidationOptions& o, ModelSettings& s, ImportedImage& im) {
+  s = startupSettings();
+  const std::vector<unsigned char> bmp =
+      o.drawing ? *o.drawing : closedBoxBitmap(o.box, o.cellSize);
+  const BitmapReadResult r = readEnclosureBitmapBytes(bmp, s, im);
+  if (r.status != BitmapReadStatus::kImported) {
+    return r.messages.empty() ? Refusal{"Error", "The box drawing cannot be read."}
+                              : r.messages.front();
+  }
+  layOutRoom(s, true);
+  s.cellSize = static_cast<float>(o.cellSize);
+  deriveRecordingTimes(s);
+  deriveTimeStep(s);
+  return std::nullopt;
+}
+
+// The peak by a parabola through the largest value and its neighbours, in log frequency.
+void interpolatePeak(const std::vector<std::pair<double, double>>& points, double& f,
+                     double& value) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    if (points[i].second > points[best].second) best = i;
+  }
+  f = points[best].first;
+  value = points[best].second;
+  if (best == 0 || best + 1 >= points.size()) return;
+  const double x0 = std::log(points[best - 1].first), x1 = std::log(points[best].first),
+               x2 = std::log(points[best + 1].first);
+  const double y0 = points[best - 1].second, y1 = points[best].second, y2 = points[best + 1].second;
+  const double d01 = (y1 - y0) / (x1 - x0), d12 = (y2 - y1) / (x2 - x1);
+  const double a = (d12 - d01) / (x2 - x0);
+  if (!(a < 0.0)) return;
+  const double b = d01 - a * (x0 + x1);
+  const double xm = -b / (2.0 * a);
+  if (xm < x0 || xm > x2) return;
+  f = std::exp(xm);
+  value = a * xm * xm + b * xm + (y1 - a * x1 * x1 - b * x1);
+}
+
+double wrapDegrees(double d) {
+  while (d > 180.0) d -= 360.0;
+  while (d <= -180.0) d += 360.0;
+  return d;
+}
+
+}  // namespace
+
+std::vector<unsigned char> closedBoxBitmap(const ClosedBoxDrawing& d, double cellSize) {
+  const int radiusCells = cells(d.innerRadius / cellSize + 0.5, 1.0);  // air cells 0 .. N-1
+  const int heightCells = cells(d.innerHeight, cellSize);
+  const int wallCells = cells(d.wall, cellSize);
+  const int discCells = cells(d.diaphragmRadius / cellSize + 0.5, 1.0);
+  const int width = radiusCells + wallCells;
+  const int driverRow = wallCells + heightCells;
+  const int height = driverRow + 1;
+  const int rowBytes = (width * 3 + 3) / 4 * 4;
+  const std::uint32_t imageSize = static_cast<std::uint32_t>(rowBytes * height);
+  std::vector<unsigned char> f(54 + imageSize, 0);
+  auto put32 = [&](int at, std::uint32_t v) {
+    for (int b = 0; b < 4; ++b) f[at + b] = static_cast<unsigned char>(v >> (8 * b));
+  };
+  f[0] = 'B';
+  f[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(f.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
+  f[26] = 1;
+  f[28] = 24;
+  put32(34, imageSize);
+  for (int row = 0; row < height; ++row) {
+    for (int col = 0; col < width; ++col) {
+      unsigned char* p = f.data() + 54 + row * rowBytes + col * 3;
+      const bool cavity = row >= wallCells && row < driverRow && col < radiusCells;
+      const bool red = row == driverRow && col < discCells;
+      const unsigned char r = cavity || red ? 255 : 0;
+      const unsigned char gb = cavity ? 255 : 0;
+      p[0] = gb;
+      p[1] = gb;
+      p[2] = r;
+    }
+  }
+  return f;
+}
+
+ValidationReport runValidation(const ValidationOptions& o) {
+  ValidationReport report;
+  report.cellSize = o.cellSize;
+  auto say = [&](const std::string& line) {
+    if (o.progress) o.progress(line);
+  };
+  ModelSettings s;
+  ImportedImage image;
+  if (std::optional<Refusal> r = loadCase(o, s, image)) {
+    report.refusal = r;
+    return report;
+  }
+
+  // The box as the grid holds it: the air region just below the diaphragm.
+  {
+    ModelSettings copy = s;
+    RunGeometry g = captureRunGeometry(copy);
+    MaterialMap map;
+    map.radialCount = g.radialCells;
+    map.axialCount = g.axialCells;
+    map.cells.assign(static_cast<std::size_t>(g.radialCells) * g.axialCells, kAir);
+    if (std::optional<Refusal> notFound = buildMaterialMap(map, image, copy, g)) {
+      report.refusal = notFound;
+      return report;
+    }
+    report.boxVolume = enclosedAirVolume(map, 0, g.driverAxialIndex - 2, o.cellSize);
+    if (!(report.boxVolume > 0.0)) {
+      report.refusal = Refusal{"Error", "The air below the driver is not a closed box."};
+      return report;
+    }
+  }
+  const ClosedBox box = closedBoxFromSettings(s, report.boxVolume);
+  report.model = box;
+
+  // Impedance: the sweep, then a fine sweep around its peak.
+  AccurateRunOptions run;
+  run.pointsPerOctave = o.pointsPerOctave;
+  run.fromHz = o.fromHz;
+  run.toHz = o.toHz;
+  run.threads = o.threads;
+  say("impedance sweep: " + std::to_string(accurateFrequencies(s, run).size()) + " frequencies");
+  AccurateSweepResult coarse = runAccurateSweep(s, image, run);
+  if (coarse.refusal) {
+    report.refusal = coarse.refusal;
+    return report;
+  }
+  report.driverRadiusCells = coarse.driverRadiusCells;
+  report.discArea = coarse.upperArea;
+  std::size_t top = 0;
+  for (std::size_t i = 0; i < coarse.rows.size(); ++i) {
+    if (coarse.rows[i].impedance > coarse.rows[top].impedance) top = i;
+  }
+  const double roughPeak = coarse.rows[top].frequency;
+  AccurateRunOptions fineRun = run;
+  fineRun.pointsPerOctave = o.finePointsPerOctave;
+  fineRun.fromHz = roughPeak * (1.0 - o.fineSpan);
+  fineRun.toHz = roughPeak * (1.0 + o.fineSpan);
+  say("fine sweep around " + formatFixed(roughPeak, 1) +
+      " Hz: " + std::to_string(accurateFrequencies(s, fineRun).size()) + " frequencies");
+  AccurateSweepResult fine = runAccurateSweep(s, image, fineRun);
+  if (fine.refusal) {
+    report.refusal = fine.refusal;
+    return report;
+  }
+
+  std::vector<std::pair<double, double>> finePeak;
+  for (const AccurateFrequencyResult& r : fine.rows) finePeak.push_back({r.frequency, r.impedance});
+  interpolatePeak(finePeak, report.simulatedResonance, report.simulatedPeak);
+  const ImpedancePeak model = closedBoxPeak(box, report.simulatedResonance * (1 - kPeakSearchSpan),
+                                            report.simulatedResonance * (1 + kPeakSearchSpan));
+  report.modelResonance = model.frequency;
+  report.modelPeak = model.magnitude;
+  report.resonanceError = report.simulatedResonance / report.modelResonance - 1.0;
+  report.peakError = report.simulatedPeak / report.modelPeak - 1.0;
+
+  auto check = [&](const AccurateFrequencyResult& r, bool isFine) {
+    ImpedanceCheck c;
+    c.frequency = r.frequency;
+    c.model = closedBoxImpedance(box, r.frequency);
+    c.magnitude = r.impedance;
+    c.phaseDeg = r.impedancePhaseDeg;
+    c.magnitudeError = r.impedance / std::abs(c.model) - 1.0;
+    c.phaseErrorDeg = wrapDegrees(r.impedancePhaseDeg - std::arg(c.model) * 180.0 / kPi);
+    c.nearResonance = std::abs(r.frequency / report.modelResonance - 1.0) <= kResonanceZone;
+    c.fine = isFine;
+    if (!c.nearResonance) {
+      report.worstMagnitudeError = std::max(report.worstMagnitudeError, std::abs(c.magnitudeError));
+      report.worstPhaseErrorDeg = std::max(report.worstPhaseErrorDeg, std::abs(c.phaseErrorDeg));
+    }
+    report.allSettled = report.allSettled && r.settled;
+    report.impedance.push_back(c);
+  };
+  for (const AccurateFrequencyResult& r : coarse.rows) check(r, false);
+  for (const AccurateFrequencyResult& r : fine.rows) check(r, true);
+  std::sort(
+      report.impedance.begin(), report.impedance.end(),
+      [](const ImpedanceCheck& a, const ImpedanceCheck& b) { return a.frequency < b.frequency; });
+  report.steps = coarse.totalSteps + fine.totalSteps;
+  report.defaultModeSteps = coarse.defaultModeSteps + fine.defaultModeSteps;
+
+  // Far field: the same box in a room tall enough for a microphone far above it.
+  bool farPassed = true;
+  if (o.farField) {
+    ModelSettings far = s;
+    const int driverRow = coarse.driverRow;
+    const int farCells = cells(o.farDistance, o.cellSize);
+    const int radial = std::max(cells(o.farDistance + kFarRoomMargin, o.cellSize),
+                                s.imageWidth + kMicrophoneSideCells);
+    far.radialCells = (radial + 3) / 4 * 4;
+    far.axialCells =
+        std::max<int>(s.axialCells, driverRow + farCells + cells(kFarRoomMargin, o.cellSize));
+    AccurateRunOptions farRun;
+    farRun.pointsPerOctave = o.farPointsPerOctave;
+    farRun.fromHz = o.farFromHz;
+    farRun.toHz = o.farToHz;
+    farRun.threads = o.threads;
+    const MicrophonePosition mic{0, driverRow + farCells};
+    const MicrophonePosition floorMic{farCells, 1};
+    farRun.extraMicrophones = {mic, floorMic};
+    say("far field at " + formatFixed(farCells * o.cellSize, 2) +
+        " m: " + std::to_string(accurateFrequencies(far, farRun).size()) + " frequencies, room " +
+        std::to_string(far.radialCells) + " x " + std::to_string(far.axialCells) + " cells");
+    AccurateSweepResult farResult = runAccurateSweep(far, image, farRun);
+    if (farResult.refusal) {
+      report.refusal = farResult.refusal;
+      return report;
+    }
+    // Heights above the floor's surface (the top face of axial cell 0, at h/2).
+    const double h = o.cellSize;
+    const double sourceHeight = (driverRow + 0.5) * h - 0.5 * h;
+    const double micHeight = mic.axial * h - 0.5 * h;
+    report.farDistance = micHeight - sourceHeight;
+    for (const AccurateFrequencyResult& r : farResult.rows) {
+      FarFieldCheck c;
+      c.frequency = r.frequency;
+      c.modelDb = closedBoxFarFieldLevel(box, r.frequency, sourceHeight, 0.0, micHeight);
+      c.simulatedDb = r.levelDb[kChannelCount];
+      c.errorDb = c.simulatedDb - c.modelDb;
+      c.floorModelDb = closedBoxFarFieldLevel(box, r.frequency, sourceHeight, floorMic.radial * h,
+                                              floorMic.axial * h - 0.5 * h);
+      c.floorSimulatedDb = r.levelDb[kChannelCount + 1];
+      c.floorErrorDb = c.floorSimulatedDb - c.floorModelDb;
+      report.worstFarFieldErrorDb = std::max(report.worstFarFieldErrorDb, std::abs(c.errorDb));
+      report.allSettled = report.allSettled && r.settled;
+      report.farField.push_back(c);
+    }
+    farPassed = report.worstFarFieldErrorDb <= kFarFieldToleranceDb;
+  }
+
+  report.passed = std::abs(report.resonanceError) <= kResonanceTolerance &&
+                  std::abs(report.peakError) <= kPeakTolerance &&
+                  report.worstMagnitudeError <= kMagnitudeTolerance &&
+                  report.worstPhaseErrorDeg <= kPhaseToleranceDeg && farPassed && report.allSettled;
+  return report;
+}
+
+std::string formatValidationReport(const ValidationReport& r) {
+  if (r.refusal) return r.refusal->caption + ": " + r.refusal->text + "\n";
+  std::string out;
+  auto line = [&](const std::string& s) { out += s + "\n"; };
+  auto pct = [](double v) { return formatFixed(100.0 * v, 2) + " %"; };
+  line("Closed box on the floor, default driver, cell " + formatFixed(r.cellSize * 100.0, 2) +
+       " cm, box " + formatFixed(r.boxVolume * 1000.0, 2) +
+       " L as the grid holds it, disc j = 0.." + std::to_string(r.driverRadiusCells) + " (" +
+       formatFixed(r.discArea * 1e4, 1) + " cm2)");
+  line("");
+  line("Impedance: lumped model (baffled-piston front load) against the accuracy mode");
+  line("   f/Hz   |Z| model    |Z| sim    error   phase model  phase sim   error");
+  for (const ImpedanceCheck& c : r.impedance) {
+    std::string s = padLeft(formatFixed(c.frequency, 2), 8);
+    s += padLeft(formatFixed(std::abs(c.model), 3), 12);
+    s += padLeft(formatFixed(c.magnitude, 3), 11);
+    s += padLeft(formatFixed(100.0 * c.magnitudeError, 2) + "%", 9);
+    s += padLeft(formatFixed(std::arg(c.model) * 180.0 / std::numbers::pi, 2), 13);
+    s += padLeft(formatFixed(c.phaseDeg, 2), 11);
+    s += padLeft(formatFixed(c.phaseErrorDeg, 2), 8);
+    if (c.fine) s += "  fine";
+    if (c.nearResonance) s += "  (near resonance)";
+    line(s);
+  }
+  line("");
+  line("Resonance (impedance peak): model " + formatFixed(r.modelResonance, 3) +
+       " Hz, simulation " + formatFixed(r.simulatedResonance, 3) + " Hz, error " +
+       pct(r.resonanceError) + " (target 1.5 %)");
+  line("Peak: model " + formatFixed(r.modelPeak, 2) + " Ohm, simulation " +
+       formatFixed(r.simulatedPeak, 2) + " Ohm, error " + pct(r.peakError) + " (target 5 %)");
+  line("More than 20 % from the resonance: worst |Z| error " + pct(r.worstMagnitudeError) +
+       " (target 2 %), worst phase error " + formatFixed(r.worstPhaseErrorDeg, 2) +
+       " deg (target 3 deg)");
+  if (!r.farField.empty()) {
+    line("");
+    line(
+        "Far field: point source Sd v (the lumped model's velocity) and its image in the "
+        "floor, against the accuracy mode, on the axis " +
+        formatFixed(r.farDistance, 2) +
+        " m above the diaphragm (target) and on the floor as far "
+        "out (no target)");
+    line("           on the axis                        on the floor");
+    line("   f/Hz   model/dB     sim/dB   error/dB   model/dB     sim/dB   error/dB");
+    for (const FarFieldCheck& c : r.farField) {
+      line(padLeft(formatFixed(c.frequency, 2), 8) + padLeft(formatFixed(c.modelDb, 2), 11) +
+           padLeft(formatFixed(c.simulatedDb, 2), 11) + padLeft(formatFixed(c.errorDb, 2), 11) +
+           padLeft(formatFixed(c.floorModelDb, 2), 11) +
+           padLeft(formatFixed(c.floorSimulatedDb, 2), 11) +
+           padLeft(formatFixed(c.floorErrorDb, 2), 11));
+    }
+    line("Worst on-axis far-field error " + formatFixed(r.worstFarFieldErrorDb, 2) +
+         " dB (target 0.5 dB)");
+  }
+  line("");
+  line("Time steps of the impedance sweep: " + std::to_string(r.steps) + ", a default run of the " +
+       "same frequencies: " + std::to_string(r.defaultModeSteps) + " (ratio " +
+       formatFixed(static_cast<double>(r.steps) / std::max(1LL, r.defaultModeSteps), 2) + ")");
+  if (!r.allSettled) line("Some frequencies did not reach the steady state.");
+  line(r.passed ? "All targets met." : "TARGETS MISSED.");
+  return out;
+}
+
+}  // namespace zozava

@@ -1,0 +1,202 @@
+// FRD, ZMA and CSV text.
+#include "io/response_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "io/text_numbers.h"
+
+namespace zozava {
+namespace {
+
+constexpr float kNoWindowLevel = -1000.0f;  // the default mode's level before any window sample
+constexpr int kFrequencyDecimals = 4;
+constexpr int kValueDecimals = 4;
+constexpr int kPhaseDecimals = 3;
+
+const char* kDefaultLevelReference =
+    "level reference: default mode, 20*log10(rms * 70500) over the recording window (2.98 dB "
+    "above dB SPL re 20 uPa); phase not computed, written as 0";
+const char* kAccurateLevelReference =
+    "level reference: dB SPL re 20 uPa (steady-state fundamental); phase in degrees relative to "
+    "the amplifier's open-circuit voltage";
+const char* kNormalizedLevelReference =
+    "level reference: dB SPL re 20 uPa scaled to 2.83 V rms and 1 m from the diaphragm's centre "
+    "(far field, 1/r); phase relative to the amplifier's open-circuit voltage";
+
+std::vector<std::string> commonComments(const ExportHeader& h, const std::string& what,
+                                        const std::string& mode, const std::string& reference) {
+  return {"ZOZAVA " + what, "drawing: " + (h.drawing.empty() ? std::string("-") : h.drawing),
+          "driver: " + h.driver, "mode: " + mode, reference};
+}
+
+std::string micName(std::size_t channel) {
+  return "mic" + std::to_string(channel) + ".frd";
+}
+
+std::string channelTitle(std::size_t channel, const std::vector<MicrophonePosition>& mics) {
+  if (channel == kMicrophoneCount) {
+    return "channel 8: power mean of the side channels 3 to 7 (it has no phase: written as 0)";
+  }
+  const std::size_t mic = channel < kMicrophoneCount ? channel : channel - 1;
+  std::string t = "channel " + std::to_string(channel);
+  if (mic < mics.size()) {
+    t += ": microphone at radial " + std::to_string(mics[mic].radial) + ", axial " +
+         std::to_string(mics[mic].axial) + " cells";
+  }
+  return t;
+}
+
+}  // namespace
+
+std::string formatResponseFile(const std::vector<std::string>& comments,
+                               std::vector<ResponsePoint> points, const std::string& unit) {
+  std::stable_sort(
+      points.begin(), points.end(),
+      [](const ResponsePoint& a, const ResponsePoint& b) { return a.frequency < b.frequency; });
+  std::string out;
+  for (const std::string& c : comments) out += "* " + c + "\n";
+  out += "* frequency/Hz magnitude/" + unit + " phase/deg\n";
+  std::string body;
+  double last = -1.0;
+  for (const ResponsePoint& p : points) {
+    if (!std::isfinite(p.frequency) || !(p.frequency > last)) continue;
+    const std::string f = formatFixed(p.frequency, kFrequencyDecimals);
+    if (!std::isfinite(p.magnitude) || !std::isfinite(p.phaseDeg)) {
+      out += "* " + f + " Hz left out: the value is not finite\n";
+      continue;
+    }
+    if (p.magnitude == static_cast<double>(kNoWindowLevel)) {
+      out += "* " + f + " Hz left out: no sample fell inside the recording window\n";
+      continue;
+    }
+    last = p.frequency;
+    body += f + " " + formatFixed(p.magnitude, kValueDecimals) + " " +
+            formatFixed(p.phaseDeg, kPhaseDecimals) + "\n";
+  }
+  return out + body;
+}
+
+std::string driverDescription(const ModelSettings& s) {
+  auto v = [](float x) { return formatExact(x); };
+  return "Mms " + v(s.mms) + " kg, Cms " + v(s.cms) + " m/N, Rms " + v(s.rms) + " N s/m, Sd " +
+         v(s.sd) + " m2, Re " + v(s.re) + " Ohm, BL " + v(s.bl) + " T m, amplifier " +
+         v(s.sourceRmsVoltage) + " V rms, Rg " + v(s.sourceResistance) + " Ohm";
+}
+
+std::vector<ExportFile> defaultModeExports(const std::vector<ResponseEntry>& entries,
+                                           const ExportHeader& header, const std::string& zmaName) {
+  const std::string mode = "default (sweep from rest, RMS over the recording window)";
+  std::vector<ExportFile> files;
+  for (int c = 0; c < kChannelCount; ++c) {
+    std::vector<ResponsePoint> points;
+    for (const ResponseEntry& e : entries) points.push_back({e.frequency, e.levelDb[c], 0.0});
+    std::string title =
+        c == kMicrophoneCount ? channelTitle(c, {}) : "channel " + std::to_string(c);
+    files.push_back(
+        {micName(c), formatResponseFile(commonComments(header, title, mode, kDefaultLevelReference),
+                                        points, "dB")});
+  }
+  std::vector<ResponsePoint> z;
+  for (const ResponseEntry& e : entries) z.push_back({e.frequency, e.impedance, 0.0});
+  files.push_back(
+      {zmaName,
+       formatResponseFile(commonComments(header, "impedance", mode,
+                                         "impedance: RMS terminal voltage over RMS coil current "
+                                         "over the whole frequency, transient included; phase "
+                                         "not computed, written as 0"),
+                          z, "Ohm")});
+  return files;
+}
+
+std::vector<ExportFile> accurateModeExports(const AccurateSweepResult& r,
+                                            const ExportHeader& header, bool normalized,
+                                            const std::string& zmaName) {
+  const std::string mode = "accuracy (steady state, fundamental over whole periods)";
+  const char* reference = normalized ? kNormalizedLevelReference : kAccurateLevelReference;
+  std::vector<ExportFile> files;
+  const std::size_t channels = r.microphones.size() + 1;
+  for (std::size_t c = 0; c < channels; ++c) {
+    std::vector<ResponsePoint> points;
+    for (const AccurateFrequencyResult& row : r.rows) {
+      if (c < row.levelDb.size())
+        points.push_back({row.frequency, row.levelDb[c], row.phaseDeg[c]});
+    }
+    files.push_back(
+        {micName(c),
+         formatResponseFile(commonComments(header, channelTitle(c, r.microphones), mode, reference),
+                            points, "dB")});
+  }
+  std::vector<ResponsePoint> z;
+  for (const AccurateFrequencyResult& row : r.rows) {
+    z.push_back({row.frequency, row.impedance, row.impedancePhaseDeg});
+  }
+  files.push_back(
+      {zmaName, formatResponseFile(commonComments(header, "impedance", mode,
+                                                  "impedance: terminal voltage over coil current, "
+                                                  "steady-state fundamentals, phase in degrees"),
+                                   z, "Ohm")});
+  return files;
+}
+
+std::string accurateCsv(const AccurateSweepResult& r) {
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "," + std::string.
+  std::string out = "frequency";
+  auto field = [&out](const std::string& text) {
+    out.push_back(',');
+    out.append(text);
+  };
+  for (int c = 0; c < kChannelCount; ++c) field(std::string("L").append(std::to_string(c)));
+  field("impedance");
+  field("impedancePhaseDeg");
+  field("excursionMm");
+  const std::size_t extra =
+      r.microphones.size() > kMicrophoneCount ? r.microphones.size() - kMicrophoneCount : 0;
+  for (std::size_t e = 0; e < extra; ++e)
+    field(std::string("L").append(std::to_string(kChannelCount + e)));
+  out.push_back('\n');
+  for (const AccurateFrequencyResult& row : r.rows) {
+    out.append(formatFixed(row.frequency, kFrequencyDecimals));
+    for (int c = 0; c < kChannelCount; ++c) field(formatFixed(row.levelDb[c], kValueDecimals));
+    field(formatFixed(row.impedance, kValueDecimals));
+    field(formatFixed(row.impedancePhaseDeg, kPhaseDecimals));
+    field(formatFixed(row.excursionMm, kValueDecimals));
+    for (std::size_t e = 0; e < extra; ++e) {
+      field(formatFixed(row.levelDb[kChannelCount + e], kValueDecimals));
+    }
+    out.push_back('\n');
+  }
+  return out;
+}
+
+std::string accurateTable(const AccurateSweepResult& r) {
+  const std::size_t channels = r.microphones.size() + 1;
+  std::string out = padLeft("f/Hz", 10);
+  for (std::size_t c = 0; c < channels; ++c) {
+    out.append(padLeft(std::string("L").append(std::to_string(c)), 8));
+  }
+  out.append(padLeft("|Z|/Ohm", 10)).append(padLeft("phase", 9)).append(padLeft("x/mm", 9));
+  out.push_back('\n');
+  for (const AccurateFrequencyResult& row : r.rows) {
+    out.append(padLeft(formatFixed(row.frequency, 2), 10));
+    for (std::size_t c = 0; c < channels && c < row.levelDb.size(); ++c) {
+      out.append(padLeft(formatFixed(row.levelDb[c], 2), 8));
+    }
+    out.append(padLeft(formatFixed(row.impedance, 3), 10));
+    out.append(padLeft(formatFixed(row.impedancePhaseDeg, 2), 9));
+    out.append(padLeft(formatFixed(row.excursionMm, 3), 9));
+    if (!row.settled) out.append("  not settled");
+    out.push_back('\n');
+  }
+  return out;
+}
+
+bool writeTextFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  if (!out) return false;
+  out << text;
+  return static_cast<bool>(out);
+}
+
+}  // namespace zozava

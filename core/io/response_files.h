@@ -1,0 +1,64 @@
+// The standard files a crossover tool reads: one FRD file per channel (frequency, level in
+// dB, phase in degrees) and a ZMA impedance file (frequency, Ohm, degrees), with `*` comment
+// lines naming the drawing, the driver, the mode and the level reference; and the accuracy
+// mode's CSV table. Dot decimals in every locale. Used by the batch runner's --frd, --zma and
+// --csv, in both modes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "accuracy/accurate_run.h"
+#include "engine/response_table.h"
+#include "settings/model_settings.h"
+
+namespace zozava {
+
+struct ExportHeader {
+  std::string drawing;  // the enclosure drawing's file name
+  std::string driver;   // see driverDescription
+};
+
+struct ResponsePoint {
+  double frequency = 0.0;
+  double magnitude = 0.0;
+  double phaseDeg = 0.0;
+};
+
+// One file's text: comment lines, then `frequency magnitude phase` lines with strictly rising
+// frequencies (sorted, repeated frequencies dropped); a point whose magnitude is not finite, or
+// is the default mode's -1000 dB "no sample in the window", is left out with a comment line.
+std::string formatResponseFile(const std::vector<std::string>& comments,
+                               std::vector<ResponsePoint> points, const std::string& unit);
+
+struct ExportFile {
+  std::string name;  // mic0.frd .. mic8.frd, mic9.frd .. for the extra microphones, or the ZMA
+  std::string text;
+};
+
+// "Mms 0.05 kg, Cms 0.6 m/N, ..." as the run used it.
+std::string driverDescription(const ModelSettings& s);
+
+// Default mode: the entries as storeResponse stored them; levels in the default mode's own
+// reference, phase 0. The ZMA file is the last entry of the list, named `zmaName`.
+std::vector<ExportFile> defaultModeExports(const std::vector<ResponseEntry>& entries,
+                                           const ExportHeader& header, const std::string& zmaName);
+
+// Accuracy mode: levels dB SPL re 20 uPa (or normalised), phase relative to the amplifier.
+std::vector<ExportFile> accurateModeExports(const AccurateSweepResult& result,
+                                            const ExportHeader& header, bool normalized,
+                                            const std::string& zmaName);
+
+// The accuracy mode's table: frequency,L0,...,L8,impedance,impedancePhaseDeg,excursionMm and
+// one column L9, L10, ... per extra microphone.
+std::string accurateCsv(const AccurateSweepResult& result);
+
+// The accuracy mode's table for a person: frequency, the nine channels and the extra
+// microphones, |Z|, its phase and the excursion; a frequency that did not reach its steady
+// state is marked.
+std::string accurateTable(const AccurateSweepResult& result);
+
+// Writes the text; false when the file cannot be written.
+bool writeTextFile(const std::string& path, const std::string& text);
+
+}  // namespace zozava

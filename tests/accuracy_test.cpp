@@ -1,0 +1,496 @@
+// The accuracy mode: the lumped reference's functions, the grid's box volume, fast path =
+// plain path bit for bit, the absorbing layer against a larger room, the steady state, the
+// closed-box targets on a coarse grid, the exports' format, and the default mode unchanged
+// against a stored table.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+#include "accuracy/accurate_field.h"
+#include "accuracy/accurate_run.h"
+#include "accuracy/lumped_model.h"
+#include "accuracy/validation.h"
+#include "engine/simulation_run.h"
+#include "geometry/enclosure_bitmap.h"
+#include "io/response_files.h"
+#include "io/text_numbers.h"
+#include "recording_host.h"
+#include "test_drawings.h"
+
+#ifndef ZOZAVA_TEST_DATA_DIR
+#error "ZOZAVA_TEST_DATA_DIR must name tests/data"
+#endif
+
+namespace zozava {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// A small closed box on the floor at 2 cm cells in the room layOutRoom gives it.
+struct SmallCase {
+  ModelSettings settings = startupSettings();
+  ImportedImage image;
+  explicit SmallCase(bool onFloor = true, double cellSize = 0.02) {
+    const auto bmp = closedBoxBitmap(ClosedBoxDrawing{}, cellSize);
+    EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
+    layOutRoom(settings, onFloor);
+    settings.cellSize = static_cast<float>(cellSize);
+    deriveRecordingTimes(settings);
+  }
+};
+
+// ---- The lumped reference ----
+
+double struveByIntegral(double x) {
+  // H1(x) = (2x/pi) integral_0^1 sqrt(1 - t^2) sin(x t) dt, Simpson on a fine grid.
+  const int n = 20000;
+  double sum = 0.0;
+  for (int i = 0; i <= n; ++i) {
+    const double t = static_cast<double>(i) / n;
+    const double w = (i == 0 || i == n) ? 1.0 : (i % 2 ? 4.0 : 2.0);
+    sum += w * std::sqrt(1.0 - t * t) * std::sin(x * t);
+  }
+  return 2.0 * x / kPi * sum / (3.0 * n);
+}
+
+TEST(LumpedModelTest, BesselAndStruveAgainstIndependentValues) {
+  for (double x : {0.05, 0.5, 1.0, 2.0, 3.7, 7.5, 12.0, 19.5, 20.5, 35.0, 80.0}) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(besselJ1(x), std::cyl_bessel_j(1.0, x), 2e-8);
+    // The integral's square-root end point limits it to about 1e-7.
+    EXPECT_NEAR(struveH1(x), struveByIntegral(x), 3e-6);
+  }
+  EXPECT_EQ(besselJ1(0.0), 0.0);
+  EXPECT_EQ(struveH1(0.0), 0.0);
+}
+
+TEST(LumpedModelTest, PistonRadiationLimits) {
+  const double area = 0.032, rho = 1.26, c = 340.0;
+  const double a = std::sqrt(area / kPi);
+  // Low ka: R = rho c S (ka)^2 / 2, X = rho c S 8 ka / (3 pi) (mass 8 rho a^3 / 3).
+  const double f = 5.0, k = 2.0 * kPi * f / c;
+  const std::complex<double> low = pistonRadiationImpedance(area, f, rho, c);
+  EXPECT_NEAR(low.real() / (rho * c * area * (k * a) * (k * a) / 2.0), 1.0, 1e-3);
+  EXPECT_NEAR(low.imag() / (rho * c * area * 8.0 * k * a / (3.0 * kPi)), 1.0, 1e-3);
+  // High ka: the resistance tends to rho c S.
+  EXPECT_NEAR(pistonRadiationImpedance(area, 20000.0, rho, c).real() / (rho * c * area), 1.0, 2e-2);
+}
+
+TEST(LumpedModelTest, BoxVolumeIsTheCylinderTheGridHolds) {
+  // Air cells j = 0 .. 6, k = 2 .. 5 inside walls: exactly pi (7 - 1/2)^2 4 h^3.
+  MaterialMap map;
+  map.radialCount = 12;
+  map.axialCount = 10;
+  map.cells.assign(120, kWall);
+  for (int j = 0; j < 7; ++j) {
+    for (int k = 2; k < 6; ++k) map.at(j, k) = kAir;
+  }
+  const double h = 0.02;
+  EXPECT_NEAR(enclosedAirVolume(map, 0, 3, h), kPi * 6.5 * 6.5 * 4 * h * h * h, 1e-15);
+  map.at(7, 3) = kAir;                               // a hole toward ...
+  for (int j = 8; j < 12; ++j) map.at(j, 3) = kAir;  // ... the room's edge
+  EXPECT_LT(enclosedAirVolume(map, 0, 3, h), 0.0);
+  EXPECT_LT(enclosedAirVolume(map, 0, 0, h), 0.0);  // a wall cell is no box
+}
+
+// ---- The field: fast loop = plain loop ----
+
+TEST(AccurateFieldTest, FastLoopEqualsPlainLoopBitForBit) {
+  for (bool floor : {true, false}) {
+    SCOPED_TRACE(floor);
+    const auto bmp = testing::makeBoxBmp(10, 12, 6, 4);
+    ModelSettings s = startupSettings();
+    ImportedImage image;
+    ASSERT_EQ(readEnclosureBitmapBytes(bmp, s, image).status, BitmapReadStatus::kImported);
+    s.imageAxialOffset = floor ? 0 : 5;
+    s.speakerOnFloor = floor ? 1 : 0;
+    RunGeometry g = captureRunGeometry(s);
+    g.radialCells = 23;  // not a multiple of any vector width
+    g.axialCells = 29;
+    MaterialMap map;
+    map.radialCount = g.radialCells;
+    map.axialCount = g.axialCells;
+    map.cells.assign(static_cast<std::size_t>(g.radialCells) * g.axialCells, kAir);
+    buildMaterialMap(map, image, s, g);
+    AccurateFieldSetup setup;
+    setup.timeStep = std::sqrt(0.3) * setup.cellSize / setup.soundSpeed;
+    setup.absorbingCells = 6;
+    setup.floor = floor;
+    AccurateField plain = buildAccurateField(map, setup);
+    // Some energy everywhere, the layer and its corner included.
+    for (std::size_t i = 0; i < plain.pressure.size(); ++i) {
+      if (plain.solid[i] == 0) plain.pressure[i] = std::sin(0.37 * static_cast<double>(i));
+    }
+    AccurateField fast = plain;
+    const std::vector<DrivenFace> faces{{1, g.driverAxialIndex - 1 + plain.roomAxialOffset}};
+    for (int step = 0; step < 60; ++step) {
+      updateVelocitiesPlain(plain);
+      updateVelocitiesFast(fast);
+      setDrivenFaces(plain, faces, 1e-3 * step);
+      setDrivenFaces(fast, faces, 1e-3 * step);
+      updatePressurePlain(plain);
+      updatePressureFast(fast);
+    }
+    for (auto member : {&AccurateField::pressure, &AccurateField::radialVelocity,
+                        &AccurateField::axialVelocity, &AccurateField::pressureAxial,
+                        &AccurateField::pressureRadial, &AccurateField::pressureCurvature}) {
+      const std::vector<double>& a = plain.*member;
+      const std::vector<double>& b = fast.*member;
+      ASSERT_EQ(a.size(), b.size());
+      EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0);
+    }
+    double energy = 0.0;
+    for (double p : plain.pressure) energy += p * p;
+    EXPECT_TRUE(std::isfinite(energy));
+    EXPECT_GT(energy, 0.0);
+  }
+}
+
+void expectSameBits(const AccurateSweepResult& a, const AccurateSweepResult& b) {
+  ASSERT_EQ(a.rows.size(), b.rows.size());
+  for (std::size_t i = 0; i < a.rows.size(); ++i) {
+    const AccurateFrequencyResult& x = a.rows[i];
+    const AccurateFrequencyResult& y = b.rows[i];
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(x.impedance), std::bit_cast<std::uint64_t>(y.impedance));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(x.impedancePhaseDeg),
+              std::bit_cast<std::uint64_t>(y.impedancePhaseDeg));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(x.excursionMm),
+              std::bit_cast<std::uint64_t>(y.excursionMm));
+    ASSERT_EQ(x.levelDb.size(), y.levelDb.size());
+    for (std::size_t c = 0; c < x.levelDb.size(); ++c) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(x.levelDb[c]),
+                std::bit_cast<std::uint64_t>(y.levelDb[c]));
+    }
+    EXPECT_EQ(x.steps, y.steps);
+  }
+}
+
+TEST(AccurateRunTest, FastPathAndThreadsGiveThePlainPathsBits) {
+  SmallCase c(false);  // open bottom: the layer on all three sides
+  AccurateRunOptions o;
+  o.frequencies = {25.0, 160.0};
+  o.extraMicrophones = {{3, 5}};
+  o.fastPath = false;
+  const AccurateSweepResult plain = runAccurateSweep(c.settings, c.image, o);
+  ASSERT_FALSE(plain.refusal);
+  o.fastPath = true;
+  o.threads = 2;
+  expectSameBits(plain, runAccurateSweep(c.settings, c.image, o));
+}
+
+// ---- Steady state and the absorbing layer ----
+
+TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
+  SmallCase c;
+  AccurateRunOptions o;
+  o.frequencies = {10.0, 41.0, 300.0};
+  const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+  ASSERT_FALSE(r.refusal);
+  AccurateRunOptions strict = o;
+  strict.steadyTolerance = 1e-6;  // run on long after the default criterion is met
+  const AccurateSweepResult longer = runAccurateSweep(c.settings, c.image, strict);
+  for (std::size_t i = 0; i < r.rows.size(); ++i) {
+    const AccurateFrequencyResult& row = r.rows[i];
+    SCOPED_TRACE(row.frequency);
+    EXPECT_TRUE(row.settled);
+    // A whole number of steps per period.
+    const double perPeriod = 1.0 / (row.frequency * row.timeStep);
+    EXPECT_NEAR(perPeriod, std::round(perPeriod), 1e-6);
+    EXPECT_GT(longer.rows[i].steps, row.steps);
+    EXPECT_NEAR(longer.rows[i].impedance / row.impedance, 1.0, 5e-4);
+    for (std::size_t ch = 0; ch < row.levelDb.size(); ++ch) {
+      EXPECT_NEAR(longer.rows[i].levelDb[ch], row.levelDb[ch], 0.01);
+    }
+    EXPECT_GE(row.impedance, c.settings.re * 0.999);
+  }
+  // The cost: at most 3 x a default sweep's steps for the same frequencies.
+  AccurateRunOptions sweep;
+  sweep.pointsPerOctave = 0;  // the default sweep's own frequencies
+  sweep.threads = 4;
+  const AccurateSweepResult all = runAccurateSweep(c.settings, c.image, sweep);
+  ASSERT_EQ(all.rows.size(), 40u);
+  EXPECT_LE(all.totalSteps, 3 * all.defaultModeSteps);
+}
+
+TEST(AccurateRunTest, LevelsDoNotDependOnTheRoomSize) {
+  // The matched layer: against a room 240 cells (4.8 m) wider and taller, every channel
+  // within 0.2 dB at every frequency.
+  SmallCase c;
+  ModelSettings big = c.settings;
+  big.radialCells = c.settings.radialCells + 240;
+  big.axialCells = c.settings.axialCells + 240;
+  AccurateRunOptions o;
+  o.frequencies = {10.0, 14.1, 20.0, 28.3, 40.0, 56.6, 80.0, 113.0, 160.0, 226.0};
+  o.threads = 4;
+  const AccurateSweepResult small = runAccurateSweep(c.settings, c.image, o);
+  const AccurateSweepResult large = runAccurateSweep(big, c.image, o);
+  ASSERT_FALSE(small.refusal);
+  ASSERT_FALSE(large.refusal);
+  double worst = 0.0;
+  for (std::size_t i = 0; i < small.rows.size(); ++i) {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+      worst = std::max(worst, std::abs(small.rows[i].levelDb[ch] - large.rows[i].levelDb[ch]));
+    }
+    EXPECT_NEAR(small.rows[i].impedance / large.rows[i].impedance, 1.0, 1e-3);
+  }
+  EXPECT_LE(worst, 0.2);
+}
+
+TEST(AccurateRunTest, DiaphragmCouplingMovesTheVolumeSdV) {
+  // A piston flush in the floor radiates into half space: far on the axis p = w rho Sd v /
+  // (2 pi r), whatever the drawn disc's area.
+  for (int disc : {4, 6}) {
+    SCOPED_TRACE(disc);
+    ModelSettings s = startupSettings();
+    ImportedImage image;
+    const auto bmp = testing::makeBmp(30, 3, [&](int col, int row) {
+      if (row == 1) return col < disc ? kDriverRed : kBlack;
+      return row == 0 ? kBlack : kWhite;
+    });
+    ASSERT_EQ(readEnclosureBitmapBytes(bmp, s, image).status, BitmapReadStatus::kImported);
+    layOutRoom(s, true);
+    s.cellSize = 0.02f;
+    AccurateRunOptions o;
+    o.frequencies = {20.0, 40.0};
+    o.extraMicrophones = {{0, 101}};  // 2 m above the diaphragm's face
+    const AccurateSweepResult r = runAccurateSweep(s, image, o);
+    ASSERT_FALSE(r.refusal);
+    EXPECT_EQ(r.driverRadiusCells, disc - 1);
+    EXPECT_EQ(r.lowerArea, 0.0);  // the floor seals the back
+    for (const AccurateFrequencyResult& row : r.rows) {
+      const double w = 2.0 * kPi * row.frequency;
+      const double distance = microphoneDistance(r, r.microphones.back(), s.cellSize);
+      const double model =
+          w * s.airDensity * s.sd * std::abs(row.velocity) / (2.0 * kPi * distance);
+      EXPECT_NEAR(20.0 * std::log10(std::abs(row.pressure.back()) / model), 0.0, 0.2);
+    }
+  }
+}
+
+TEST(AccurateRunTest, RefusesWhatItCannotRun) {
+  struct Case {
+    const char* name;
+    std::function<void(ModelSettings&, AccurateRunOptions&)> change;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"extra microphone outside the room",
+       [](ModelSettings&, AccurateRunOptions& o) {
+         o.extraMicrophones = {{5000, 3}};
+       },
+       "lies outside the room"},
+      {"frequency beyond the grid",
+       [](ModelSettings&, AccurateRunOptions& o) { o.frequencies = {5000.0}; }, "six cells"},
+      {"drawing outside the room", [](ModelSettings& s, AccurateRunOptions&) { s.radialCells = 8; },
+       "Speaker is outside the room."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SmallCase c;
+    AccurateRunOptions o;
+    o.frequencies = {50.0};
+    k.change(c.settings, o);
+    const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+    ASSERT_TRUE(r.refusal);
+    EXPECT_NE(r.refusal->text.find(k.text), std::string::npos) << r.refusal->text;
+  }
+  SmallCase none;
+  ImportedImage empty;
+  const AccurateSweepResult r = runAccurateSweep(none.settings, empty, AccurateRunOptions{});
+  ASSERT_TRUE(r.refusal);
+  EXPECT_EQ(r.refusal->caption, "Driver (in red color) is not found in the BMP image");
+}
+
+TEST(AccurateRunTest, NormalisedLevelsScaleToTwoPointEightThreeVoltsAndOneMetre) {
+  SmallCase c;
+  AccurateRunOptions o;
+  o.frequencies = {60.0};
+  o.extraMicrophones = {{20, 80}};
+  AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+  ASSERT_FALSE(r.refusal);
+  const AccurateSweepResult raw = r;
+  normalizeLevels(r, c.settings.sourceRmsVoltage, c.settings.cellSize);
+  for (std::size_t m : {std::size_t{0}, r.microphones.size() - 1}) {
+    const double d = microphoneDistance(r, r.microphones[m], c.settings.cellSize);
+    const std::size_t ch = m < kMicrophoneCount ? m : m + 1;
+    EXPECT_NEAR(r.rows[0].levelDb[ch] - raw.rows[0].levelDb[ch],
+                20.0 * std::log10(2.83 / c.settings.sourceRmsVoltage * d), 1e-9);
+  }
+}
+
+// ---- The closed box against the lumped model, coarse grid ----
+
+TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
+  ValidationOptions o;
+  o.cellSize = 0.02;
+  o.pointsPerOctave = 4;
+  o.finePointsPerOctave = 64;
+  o.fineSpan = 0.05;
+  o.farFromHz = 30.0;
+  o.farToHz = 50.0;
+  o.farPointsPerOctave = 6;
+  o.threads = 4;
+  const ValidationReport r = runValidation(o);
+  ASSERT_FALSE(r.refusal);
+  EXPECT_TRUE(r.allSettled);
+  EXPECT_NEAR(r.boxVolume, kPi * 12.5 * 12.5 * 12 * 8e-6, 1e-12);
+  EXPECT_LE(std::abs(r.resonanceError), kResonanceTolerance);
+  EXPECT_LE(std::abs(r.peakError), kPeakTolerance);
+  EXPECT_LE(r.worstPhaseErrorDeg, kPhaseToleranceDeg);
+  // The lumped model has no air mass inside the box; well away from the resonance, where that
+  // mass no longer matters, the magnitude meets the target.
+  for (const ImpedanceCheck& k : r.impedance) {
+    const double ratio = k.frequency / r.modelResonance;
+    if (ratio < 0.6 || ratio > 2.5) {
+      EXPECT_LE(std::abs(k.magnitudeError), kMagnitudeTolerance) << k.frequency;
+    }
+  }
+  EXPECT_LE(r.worstFarFieldErrorDb, kFarFieldToleranceDb);
+  EXPECT_GE(r.farDistance, 3.0);
+  EXPECT_NE(formatValidationReport(r).find("Resonance (impedance peak)"), std::string::npos);
+  const std::filesystem::path plot = std::filesystem::temp_directory_path() / "zozava_plot.png";
+  ASSERT_TRUE(writeValidationPlot(r, plot.string()));
+  std::ifstream png(plot, std::ios::binary);
+  char magic[8] = {};
+  png.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  std::filesystem::remove(plot);
+}
+
+// ---- Exports ----
+
+std::vector<std::string> dataLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '*') lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(ExportTest, ResponseFileLinesRiseStrictlyAndLeaveOutWhatIsNotFinite) {
+  // A comma-decimal locale must not change a single character.
+  const char* previous = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = previous ? previous : "C";
+  std::setlocale(LC_ALL, "de_DE.UTF-8");
+  const std::string text = formatResponseFile({"ZOZAVA test", "mode: test"},
+                                              {{20.0, 81.25, -12.5},
+                                               {10.0, 80.0, 5.0},
+                                               {20.0, 99.0, 0.0},
+                                               {40.0, -INFINITY, 0.0},
+                                               {80.0, -1000.0, 0.0},
+                                               {160.0, 70.5, std::nan("")}},
+                                              "dB");
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(text.rfind("* ZOZAVA test\n* mode: test\n", 0), 0u);
+  EXPECT_NE(text.find("* 40.0000 Hz left out: the value is not finite"), std::string::npos);
+  EXPECT_NE(text.find("* 80.0000 Hz left out: no sample fell inside the recording window"),
+            std::string::npos);
+  EXPECT_NE(text.find("* 160.0000 Hz left out"), std::string::npos);
+  const std::vector<std::string> lines = dataLines(text);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "10.0000 80.0000 5.000");
+  EXPECT_EQ(lines[1], "20.0000 81.2500 -12.500");
+}
+
+TEST(ExportTest, DefaultAndAccurateExportsNameEveryChannel) {
+  std::vector<ResponseEntry> entries(3);
+  for (int e = 0; e < 3; ++e) {
+    entries[e].frequency = 10.0f * static_cast<float>(e + 1);
+    for (int c = 0; c < kChannelCount; ++c) entries[e].levelDb[c] = 90.0f + static_cast<float>(c);
+    entries[e].impedance = 12.0f;
+  }
+  const ExportHeader header{"box.bmp", driverDescription(startupSettings())};
+  const std::vector<ExportFile> files = defaultModeExports(entries, header, "box.zma");
+  ASSERT_EQ(files.size(), 10u);
+  EXPECT_EQ(files[0].name, "mic0.frd");
+  EXPECT_EQ(files[8].name, "mic8.frd");
+  EXPECT_EQ(files[9].name, "box.zma");
+  EXPECT_NE(files[0].text.find("* drawing: box.bmp"), std::string::npos);
+  EXPECT_NE(files[0].text.find("* driver: Mms 0.05 kg"), std::string::npos);
+  EXPECT_NE(files[0].text.find("mode: default"), std::string::npos);
+  EXPECT_NE(files[0].text.find("2.98 dB above dB SPL re 20 uPa"), std::string::npos);
+  EXPECT_EQ(dataLines(files[3].text)[1], "20.0000 93.0000 0.000");
+  EXPECT_EQ(dataLines(files[9].text)[2], "30.0000 12.0000 0.000");
+
+  SmallCase c;
+  AccurateRunOptions o;
+  o.frequencies = {50.0, 70.0};
+  o.extraMicrophones = {{0, 120}, {30, 30}};
+  const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+  ASSERT_FALSE(r.refusal);
+  const std::vector<ExportFile> accurate = accurateModeExports(r, header, false, "z.zma");
+  ASSERT_EQ(accurate.size(), 12u);
+  EXPECT_EQ(accurate[10].name, "mic10.frd");
+  EXPECT_NE(accurate[10].text.find("radial 30, axial 30 cells"), std::string::npos);
+  EXPECT_NE(accurate[0].text.find("dB SPL re 20 uPa"), std::string::npos);
+  const std::vector<std::string> z = dataLines(accurate[11].text);
+  ASSERT_EQ(z.size(), 2u);
+  EXPECT_EQ(z[0].rfind("50.0000 ", 0), 0u);
+
+  const std::string csv = accurateCsv(r);
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance,impedancePhaseDeg,excursionMm,L9,L10");
+  EXPECT_EQ(dataLines(csv).size(), 3u);
+}
+
+// ---- The default mode, unchanged ----
+
+std::string defaultSweepCsv() {
+  // The small sweep of the run tests: a closed box 10 x 12 on the floor, R = 3, window 2.5 m.
+  ModelSettings settings = startupSettings();
+  RunState state;
+  SimulationGrids grids;
+  ImportedImage image;
+  ResponseTable table;
+  testing::RecordingHost host;
+  SimulationContext ctx{settings, state, grids, image, table, host};
+  const auto bmp = testing::makeBoxBmp(10, 12, 6, 4);
+  EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
+  settings.imageAxialOffset = 0;
+  settings.speakerOnFloor = 1;
+  settings.radialCells = 112;
+  settings.axialCells = 156;
+  settings.driverRadiusCells = 3;
+  settings.switchOnDistance = 0.2f;
+  settings.switchOffDistance = 2.5f;
+  deriveRecordingTimes(settings);
+  state.sweepMode = 1;
+  EXPECT_TRUE(allocateGrids(grids, 112, 156, settings.chartWidth, settings.chartHeight));
+  state.running = 1;
+  runSimulation(ctx);
+  std::string out = "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance\n";
+  for (int e = 0; e < ctx.frequencyIndex; ++e) {
+    out.append(formatExact(table.frequency[e]));
+    for (int c = 0; c < kChannelCount; ++c)
+      out.append(",").append(formatExact(table.levelDb[c][e]));
+    out.append(",").append(formatExact(table.impedance[e])).append("\n");
+  }
+  return out;
+}
+
+TEST(DefaultModeTest, SweepEqualsTheStoredTableBitForBit) {
+  const std::filesystem::path stored =
+      std::filesystem::path(ZOZAVA_TEST_DATA_DIR) / "default_sweep.csv";
+  std::ifstream in(stored);
+  ASSERT_TRUE(in) << stored;
+  std::stringstream expected;
+  expected << in.rdbuf();
+  const std::string actual = defaultSweepCsv();
+  // Every float is written as the shortest text that reads back as the same value, so equal
+  // text is equal bits.
+  if (actual != expected.str()) {
+    std::ofstream("default_sweep.actual.csv") << actual;
+  }
+  EXPECT_EQ(actual, expected.str()) << "the actual table is in default_sweep.actual.csv";
+}
+
+}  // namespace
+}  // namespace zozava

@@ -1,0 +1,171 @@
+// The batch runner's accuracy mode, exports and validation command: options, the files they
+// write, and the arguments refused before anything is read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "accuracy/validation.h"
+#include "batch_runner.h"
+#include "batch_test_support.h"
+
+namespace zozava::batch {
+namespace {
+
+using zozava::testing::readText;
+using zozava::testing::TempFolder;
+
+std::vector<std::string> lines(const std::string& text, bool comments) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && (line[0] == '*') == comments) out.push_back(line);
+  }
+  return out;
+}
+
+TEST(BatchAccuracyOptionsTest, OptionsReachTheRunAndNeedTheirMode) {
+  std::ostringstream out, err;
+  const ParsedArguments parsed =
+      parseBatchArguments({"sweep", "--enclosure", "b.bmp", "--accurate", "--points-per-octave",
+                           "12", "--from", "20", "--to", "400", "--mic", "0,300", "--mic", "140,30",
+                           "--normalize", "--frd", "out", "--zma", "b.zma"},
+                          out, err);
+  ASSERT_TRUE(parsed.options.has_value()) << err.str();
+  const BatchOptions& o = *parsed.options;
+  EXPECT_TRUE(o.accurate);
+  EXPECT_EQ(o.pointsPerOctave, 12);
+  EXPECT_EQ(o.fromHz, "20");
+  EXPECT_EQ(o.toHz, "400");
+  EXPECT_EQ(o.microphones, (std::vector<std::string>{"0,300", "140,30"}));
+  EXPECT_TRUE(o.normalize);
+  EXPECT_EQ(o.frdFolder, "out");
+  EXPECT_EQ(o.zmaPath, "b.zma");
+
+  const ParsedArguments v =
+      parseBatchArguments({"validate", "--plot", "z.png", "--no-far-field"}, out, err);
+  ASSERT_TRUE(v.validate.has_value());
+  EXPECT_EQ(v.validate->plotPath, "z.png");
+  EXPECT_FALSE(v.validate->farField);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string errorPart;
+  };
+  const Case refused[] = {
+      {{"sweep", "--enclosure", "b.bmp", "--points-per-octave", "6"}, "--accurate"},
+      {{"sweep", "--enclosure", "b.bmp", "--mic", "0,300"}, "--accurate"},
+      {{"sweep", "--enclosure", "b.bmp", "--normalize"}, "--accurate"},
+      {{"sweep", "--enclosure", "b.bmp", "--accurate", "--chart", "c.png"}, "--chart"},
+      {{"sweep", "--enclosure", "b.bmp", "--accurate", "--points-per-octave", "0"}, "octave"},
+      {{"validate", "--threads", "0"}, "threads"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::ostringstream o2, e2;
+    const ParsedArguments p = parseBatchArguments(c.args, o2, e2);
+    EXPECT_FALSE(p.options.has_value());
+    EXPECT_EQ(p.exitStatus, kExitBadArguments);
+    EXPECT_NE(e2.str().find(c.errorPart), std::string::npos) << e2.str();
+  }
+}
+
+TEST(BatchAccuracyRunTest, BadValuesStopBeforeAnythingIsRead) {
+  TempFolder folder;
+  const std::vector<std::pair<std::function<void(BatchOptions&)>, std::string>> cases = {
+      {[](BatchOptions& o) { o.fromHz = "1,5"; }, "--from 1,5"},
+      {[](BatchOptions& o) { o.toHz = "-3"; }, "--to -3"},
+      {[](BatchOptions& o) {
+         o.fromHz = "200";
+         o.toHz = "100";
+       },
+       "lies above --to"},
+      {[](BatchOptions& o) { o.microphones = {"12"}; }, "--mic 12"},
+      {[](BatchOptions& o) { o.microphones = {"3,-1"}; }, "--mic 3,-1"},
+  };
+  for (const auto& [change, part] : cases) {
+    SCOPED_TRACE(part);
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.accurate = true;
+    o.enclosure = folder.path("never-read.bmp");
+    change(o);
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(o, out, err), kExitBadArguments);
+    EXPECT_NE(err.str().find(part), std::string::npos) << err.str();
+  }
+}
+
+TEST(BatchAccuracyRunTest, AccurateSweepWritesTableCsvFrdAndZma) {
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.accurate = true;
+  o.pointsPerOctave = 1;
+  o.fromHz = "50";
+  o.toHz = "200";
+  o.microphones = {"20,60"};
+  o.threads = 3;
+  o.csvPath = folder.path("a.csv");
+  o.frdFolder = folder.path("frd");  // made by the run
+  o.zmaPath = folder.path("box.zma");
+  std::ostringstream out, err;
+  ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
+  EXPECT_NE(out.str().find("|Z|/Ohm"), std::string::npos);
+  EXPECT_NE(err.str().find("x a default sweep of the same frequencies"), std::string::npos);
+
+  const std::vector<std::string> csv = lines(readText(o.csvPath), false);
+  ASSERT_EQ(csv.size(), 4u);  // header, 50, 100, 200 Hz
+  EXPECT_EQ(csv[0],
+            "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance,impedancePhaseDeg,excursionMm,L9");
+  EXPECT_EQ(csv[1].rfind("50.0000,", 0), 0u);
+  for (int c = 0; c <= 9; ++c) {
+    const std::string frd = readText(o.frdFolder + "/mic" + std::to_string(c) + ".frd");
+    EXPECT_EQ(lines(frd, false).size(), 3u) << c;
+    EXPECT_NE(frd.find("* mode: accuracy"), std::string::npos);
+    EXPECT_NE(frd.find("* drawing: box.bmp"), std::string::npos);
+  }
+  const std::vector<std::string> zma = lines(readText(o.zmaPath), false);
+  ASSERT_EQ(zma.size(), 3u);
+  EXPECT_EQ(zma[2].rfind("200.0000 ", 0), 0u);
+}
+
+TEST(BatchAccuracyRunTest, DefaultModeExportsKeepTheDefaultReferenceAndZeroPhase) {
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.frdFolder = folder.path("frd");
+  o.zmaPath = folder.path("d.zma");
+  o.csvPath = folder.path("d.csv");
+  std::ostringstream out, err;
+  ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
+  const std::size_t rows = lines(readText(o.csvPath), false).size() - 1;
+  const std::string frd = readText(o.frdFolder + "/mic8.frd");
+  EXPECT_NE(frd.find("default mode, 20*log10(rms * 70500)"), std::string::npos);
+  const std::vector<std::string> data = lines(frd, false);
+  EXPECT_EQ(data.size() + lines(frd, true).size() - 6, rows);  // 6 header lines
+  for (const std::string& line : data) EXPECT_EQ(line.substr(line.size() - 6), " 0.000");
+  EXPECT_EQ(lines(readText(o.zmaPath), false).size(), rows);
+  EXPECT_FALSE(std::filesystem::exists(o.frdFolder + "/mic9.frd"));
+}
+
+TEST(BatchValidateTest, RunsPrintsTheTableAndDrawsThePlot) {
+  TempFolder folder;
+  ValidateOptions v;
+  v.enclosure = folder.write("box.bmp", closedBoxBitmap(ClosedBoxDrawing{}, 0.04));
+  v.cellSize = "0.04";
+  v.farField = false;
+  v.plotPath = folder.path("z.png");
+  v.threads = 4;
+  std::ostringstream out, err;
+  const int status = runValidate(v, out, err);
+  EXPECT_TRUE(status == kExitOk || status == kExitRefused) << err.str();
+  EXPECT_NE(out.str().find("Resonance (impedance peak)"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::file_size(v.plotPath) > 1000);
+
+  ValidateOptions bad = v;
+  bad.cellSize = "0,04";
+  std::ostringstream o2, e2;
+  EXPECT_EQ(runValidate(bad, o2, e2), kExitBadArguments);
+  EXPECT_NE(e2.str().find("--cell-size 0,04"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zozava::batch

@@ -1,0 +1,140 @@
+// zozava-screenshot: starts the desktop program on Qt's offscreen platform, imports a drawing
+// through the import dialog as a user would (its chooser answered with the file, then
+// "Select BMP file" and "Save"), runs "Start Simulation" to its end and saves the window's
+// client area (or, with --window, the whole window with its menu bar) as a PNG. The driver is
+// loaded first with "Import driver TS data from file", its chooser answered the same way.
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/main_window.h"
+#include "dialogs/import_dialog.h"
+#include "platform/file_chooser.h"
+#include "platform/message_box.h"
+#include "settings/driver_file.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zozava-screenshot OUT.png [DRAWING.bmp] [--driver FILE] [--window]\n"
+    "  Loads the driver FILE (default: the bundled woofer.driver), imports DRAWING.bmp\n"
+    "  (default: the bundled closed_box.bmp), runs the sweep offscreen and writes the client\n"
+    "  area (--window: the whole window) to OUT.png.\n";
+
+// The import dialog's control numbers.
+constexpr const char* kSelectButton = "ctl1342";
+constexpr const char* kSaveButton = "ctl1046";
+
+bool clickIn(QWidget* dialog, const char* name) {
+  auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(name));
+  if (button == nullptr) return false;
+  button->click();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  std::string out;
+  std::string drawing = std::string(ZOZAVA_EXAMPLES_DIR) + "/closed_box.bmp";
+  std::string driver = std::string(ZOZAVA_EXAMPLES_DIR) + "/woofer.driver";
+  bool wholeWindow = false;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--window") {
+      wholeWindow = true;
+    } else if (a == "--driver" && i + 1 < argc) {
+      driver = argv[++i];
+    } else if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.empty() || positional.size() > 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  out = positional[0];
+  if (positional.size() == 2) drawing = positional[1];
+
+  int qtArgc = 1;
+  QApplication application(qtArgc, argv);
+  // Boxes are told on stderr instead of waiting for a click; an "Error" box fails the tool.
+  bool refused = false;
+  zozava::platform::setMessageBoxHandler([&](const zozava::platform::MessageBoxRecord& box) {
+    std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
+    if (box.caption == "Error") refused = true;
+  });
+
+  zozava::ModelSettings settings = zozava::startupSettings();
+  zozava::app::MainWindow window(settings);
+  window.show();
+
+  // The command itself says nothing when a file cannot be read: check it here.
+  if (std::ifstream probe(driver, std::ios::binary);
+      !probe || probe.seekg(0, std::ios::end).tellg() <
+                    static_cast<std::streamoff>(zozava::kDriverFileBytes)) {
+    std::fprintf(stderr, "zozava-screenshot: cannot read the driver file %s\n", driver.c_str());
+    return 1;
+  }
+  bool driverChosen = false;
+  zozava::platform::setFileChooserHook(
+      [&](const zozava::platform::FileChooserRequest&, zozava::platform::FileChooserState&) {
+        driverChosen = true;
+        return std::optional<std::string>(driver);
+      });
+  window.dispatchCommand(zozava::app::kImportDriverFile);
+  zozava::platform::setFileChooserHook(nullptr);
+  if (!driverChosen) return 1;
+
+  bool dialogDriven = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = dynamic_cast<zozava::app::ImportDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    dialog->setFileChooser(
+        [&](QWidget*, const zozava::app::ImportDialogState&) { return drawing; });
+    dialogDriven = clickIn(dialog, kSelectButton) && clickIn(dialog, kSaveButton);
+    if (!dialogDriven) dialog->reject();
+  });
+  window.dispatchCommand(zozava::app::kImportSpeakerShape);
+  if (!dialogDriven || !window.importedImage().present || refused) {
+    std::fprintf(stderr, "zozava-screenshot: could not import %s\n", drawing.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "room: %d x %d cells\n", static_cast<int>(settings.radialCells),
+               static_cast<int>(settings.axialCells));
+
+  QObject::connect(&window, &zozava::app::MainWindow::workerEnded, &application,
+                   &QApplication::quit, Qt::QueuedConnection);
+  window.dispatchCommand(zozava::app::kStartSimulation);
+  QApplication::exec();
+  if (refused) return 1;
+
+  int stored = 0;
+  while (stored < window.responseTable().capacity() &&
+         window.responseTable().frequency[stored] != 0.0f) {
+    ++stored;
+  }
+  std::fprintf(stderr, "sweep: %d frequencies\n", stored);
+
+  const QImage picture = wholeWindow ? window.grab().toImage() : window.clientArea().snapshot();
+  if (picture.isNull() || !picture.save(QString::fromStdString(out), "PNG")) {
+    std::fprintf(stderr, "zozava-screenshot: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "wrote %s (%d x %d)\n", out.c_str(), picture.width(), picture.height());
+  return 0;
+}
