@@ -3,6 +3,7 @@
 // microphones -> draw the view -> accumulate the levels -> draw the status -> rotate.
 #include "engine/simulation_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -146,6 +147,50 @@ bool prepareRun(SimulationContext& ctx) {
   return true;
 }
 
+void advanceField(SimulationContext& ctx, const FieldStepInputs& in, float pressureJump) {
+  SimulationGrids& grids = ctx.grids;
+  if (ctx.fieldKernel == FieldKernel::kPlain) {
+    updateField(grids.levels, grids.materialMap, ctx.radialReciprocal, in, pressureJump);
+  } else {
+    ctx.fieldTeam.update(grids.levels, grids.materialMap, ctx.radialReciprocal, in, pressureJump);
+  }
+}
+
+namespace {
+
+// The steps a sweep frequency runs (0 .. N, N the first past switchOffTime), for the
+// helpers that choose where to join; an estimate from the present settings.
+long long expectedSteps(const ModelSettings& s) {
+  const double dtSeconds = static_cast<double>(s.timeStepMs) * 0.001;
+  if (!(dtSeconds > 0.0)) return 0;
+  return static_cast<long long>(static_cast<double>(s.switchOffTime) / dtSeconds) + 2;
+}
+
+// Opens the context's team for one frequency and closes it on every way out.
+class OpenTeam {
+ public:
+  OpenTeam(SimulationContext& ctx, const FieldStepInputs& in) : ctx_(ctx) {
+    if (ctx.fieldKernel != FieldKernel::kFast) return;
+    const int threads = std::max(ctx.bandThreads, 1);
+    if (ctx.fieldTeam.maxMembers() < threads) ctx.fieldTeam.setMaxMembers(threads);
+    if (threads > 1 && (!ctx.bandWorkers || ctx.bandWorkers->helpers() != threads - 1)) {
+      ctx.bandWorkers.reset();
+      ctx.bandWorkers = std::make_unique<FieldWorkers>(ctx.fieldTeam, threads - 1);
+    }
+    // The run has just set every level to zero.
+    ctx.fieldTeam.open(ctx.grids.materialMap, in, bestFastFieldIsa(), expectedSteps(ctx.settings),
+                       FieldTeam::Start::kAtRest);
+  }
+  ~OpenTeam() { ctx_.fieldTeam.close(); }
+  OpenTeam(const OpenTeam&) = delete;
+  OpenTeam& operator=(const OpenTeam&) = delete;
+
+ private:
+  SimulationContext& ctx_;
+};
+
+}  // namespace
+
 FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency) {
   ModelSettings& s = ctx.settings;
   RunState& state = ctx.state;
@@ -161,7 +206,11 @@ FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency) {
   for (PressureGrid& level : grids.levelStore) level.fillZero();
   const float angularFrequency = static_cast<float>(static_cast<double>(frequency) * kTwoPi);
   resetDriver(ctx.driver);
+  ctx.fieldPicture.reset();
+  const FieldPicture::Layout markers{g.imageWidth, g.imageHeight, g.imageAxialOffset};
   const DriverCoupling coupling{g.driverAxialIndex, g.driverRadiusCells};
+  const OpenTeam team(ctx, FieldStepInputs{s.courantSquared, g.speakerOnFloor, g.driverAxialIndex,
+                                           g.driverRadiusCells});
 
   bool switchedOff = false;  // this frequency reached its end by itself
   for (std::int32_t stepIndex = 0;; ++stepIndex) {
@@ -185,13 +234,13 @@ FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency) {
         stepDriver(ctx.driver, s, *grids.levels.current, coupling, angularFrequency, simTime);
     const FieldStepInputs field{s.courantSquared, g.speakerOnFloor, g.driverAxialIndex,
                                 g.driverRadiusCells};
-    updateField(grids.levels, grids.materialMap, ctx.radialReciprocal, field, pressureJump);
+    advanceField(ctx, field, pressureJump);
     const MicrophoneSamples samples = sampleMicrophones(*grids.levels.next, ctx.microphones);
     s.viewOriginX = kViewOrigin;
     s.viewOriginY = kViewOrigin;
     if (drawsView) {
-      renderFieldImage(grids.fieldImage, *grids.levels.next, grids.materialMap);
-      drawMicrophoneMarkers(grids.fieldImage, g.imageWidth, g.imageHeight, g.imageAxialOffset);
+      // renderFieldImage and drawMicrophoneMarkers, writing only what has changed.
+      ctx.fieldPicture.draw(grids.fieldImage, *grids.levels.next, grids.materialMap, markers);
       ctx.host.sendRepaint();
     }
     accumulateLevels(ctx.levels, samples, simTime, s.switchOnTime, switchOffTime);

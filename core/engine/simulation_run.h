@@ -6,7 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "display/field_view.h"
 #include "engine/driver_model.h"
+#include "engine/field_team.h"
 #include "engine/field_update.h"
 #include "engine/microphones.h"
 #include "engine/response_table.h"
@@ -24,6 +26,9 @@ inline constexpr float kSweepEndHz = 1000.0f;
 inline constexpr double kTwoPi = 6.283185;        // as the run computes angularFrequency
 inline constexpr double kDriveAmplitude = -1.41;  // peak factor of the source sine, sign included
 inline constexpr long long kMaxStepsPerFrequency = 20'000'000;  // refuse longer windows
+
+// Which field update a run uses: the plain reference path or the fast one (the same bits).
+enum class FieldKernel { kPlain, kFast };
 
 // Everything one run reads and writes. The desktop program owns one for the life of the
 // process; the batch runner makes one per parallel job.
@@ -49,7 +54,19 @@ struct SimulationContext {
   int startFieldImageHeight = 0;  // H0 of the status lines
   float currentFrequency = 0.0f;
   bool sweepRun = false;  // the kind of run, fixed at its start
+
+  // How the field is stepped. bandThreads > 1 splits every step of a frequency into row
+  // bands over that many threads (this one and bandThreads - 1 helpers, started at the
+  // first frequency and kept until the context goes); the results are the same either way.
+  FieldKernel fieldKernel = FieldKernel::kFast;
+  int bandThreads = 1;
+  FieldTeam fieldTeam;
+  std::unique_ptr<FieldWorkers> bandWorkers;  // after fieldTeam: stops before it goes
+  FieldPicture fieldPicture;                  // the field view, redrawn where it changed
 };
+
+// The field stage of one step: the chosen kernel, through the context's team.
+void advanceField(SimulationContext& ctx, const FieldStepInputs& in, float pressureJump);
 
 // The frequencies of a sweep run: 10 Hz times sweepStepRatio^n while not above 1000 Hz
 // (the product compared in double before it is stored as a float).
