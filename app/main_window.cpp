@@ -1,6 +1,9 @@
 // The main window: menu, commands, the worker's start and Stop, and paintViews.
 #include "main_window.h"
 
+#include <algorithm>
+#include <thread>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,6 +25,14 @@
 #endif
 
 namespace zozava::app {
+namespace {
+constexpr int kMaxDesktopBandThreads = 4;
+
+int desktopBandThreads() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores - 1, 1, kMaxDesktopBandThreads);
+}
+}  // namespace
 namespace {
 
 QString text(std::string_view s) {
@@ -54,6 +65,9 @@ MainWindow::MainWindow(ModelSettings& settings, QWidget* parent)
       homePageAddress_(ZOZAVA_HOME_PAGE) {
   grids_.fieldImageWidth = settings_.radialCells;
   grids_.fieldImageHeight = settings_.axialCells;
+  // One frequency is shown live, so its steps are split into row bands over a few cores;
+  // the window's own painting keeps one core of its own.
+  context_.bandThreads = desktopBandThreads();
   paintedFieldWidth_ = grids_.fieldImageWidth;
   paintedFieldHeight_ = grids_.fieldImageHeight;
 
