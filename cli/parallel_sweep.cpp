@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "display/field_view.h"
+#include "engine/parallel_sweep.h"
 
 namespace zozava::batch {
 namespace {
@@ -100,8 +101,16 @@ SweepResult runParallelSweep(SimulationContext& ctx, int threads, bool renderFie
     c->radialReciprocal = ctx.radialReciprocal;
     c->sweepRun = true;
     c->startFieldImageHeight = ctx.startFieldImageHeight;
+    c->fieldKernel = ctx.fieldKernel;
+    c->bandThreads = 1;
+    // Once no frequency is left to start, idle jobs join the running ones as row bands.
+    c->fieldTeam.setMaxMembers(threads);
     contexts.push_back(std::move(c));
   }
+  std::vector<FieldTeam*> teams;
+  for (auto& c : contexts) teams.push_back(&c->fieldTeam);
+  const int owners = static_cast<int>(contexts.size());
+  std::atomic<int> ownersDone{0};
 
   std::vector<FrequencyResult> results(total);
   std::mutex mutex;
@@ -125,6 +134,8 @@ SweepResult runParallelSweep(SimulationContext& ctx, int threads, bool renderFie
       resultReady.notify_all();
       if (outcome != FrequencyOutcome::kFinished) break;
     }
+    ownersDone.fetch_add(1);
+    helpRunningFrequencies(teams, ownersDone, owners);
   };
   std::vector<std::thread> workers;
   for (int t = 0; t < static_cast<int>(jobs.size()); ++t) workers.emplace_back(work, t);

@@ -56,15 +56,14 @@ bool prepareJob(SweepJob& job, const SimulationContext& prototype, int teamSize)
 }
 
 // The running frequency whose end lies furthest away once one more helper joins it.
-FieldTeam* teamToHelp(std::vector<std::unique_ptr<SweepJob>>& jobs) {
+FieldTeam* teamToHelp(const std::vector<FieldTeam*>& teams) {
   FieldTeam* best = nullptr;
   double bestTime = 0.0;
-  for (auto& job : jobs) {
-    FieldTeam& team = job->ctx.fieldTeam;
-    if (!team.acceptsHelpers()) continue;
-    const double time = static_cast<double>(team.stepsLeft()) / (team.members() + 1);
+  for (FieldTeam* team : teams) {
+    if (!team->acceptsHelpers()) continue;
+    const double time = static_cast<double>(team->stepsLeft()) / (team->members() + 1);
     if (best == nullptr || time > bestTime) {
-      best = &team;
+      best = team;
       bestTime = time;
     }
   }
@@ -72,6 +71,17 @@ FieldTeam* teamToHelp(std::vector<std::unique_ptr<SweepJob>>& jobs) {
 }
 
 }  // namespace
+
+void helpRunningFrequencies(const std::vector<FieldTeam*>& teams,
+                            const std::atomic<int>& ownersDone, int owners) {
+  while (ownersDone.load() < owners) {
+    if (FieldTeam* team = teamToHelp(teams)) {
+      team->serve();
+    } else {
+      std::this_thread::sleep_for(kHelperPoll);
+    }
+  }
+}
 
 std::vector<ResponseEntry> runSweepParallel(const SimulationContext& prototype,
                                             const std::vector<float>& frequencies, int threads,
@@ -90,6 +100,8 @@ std::vector<ResponseEntry> runSweepParallel(const SimulationContext& prototype,
   }
   if (jobs.empty()) return {};
   const int owners = static_cast<int>(jobs.size());
+  std::vector<FieldTeam*> teams;
+  for (auto& job : jobs) teams.push_back(&job->ctx.fieldTeam);
 
   std::vector<ResponseEntry> entries(total);
   std::vector<FrequencyOutcome> outcomes(total, FrequencyOutcome::kStopped);
@@ -131,13 +143,7 @@ std::vector<ResponseEntry> runSweepParallel(const SimulationContext& prototype,
     }
     // Nothing left to start: help the frequencies still running.
     if (idle == IdleWorkers::kStop) return;
-    while (ownersDone.load() < owners) {
-      if (FieldTeam* team = teamToHelp(jobs)) {
-        team->serve();
-      } else {
-        std::this_thread::sleep_for(kHelperPoll);
-      }
-    }
+    helpRunningFrequencies(teams, ownersDone, owners);
   };
 
   std::vector<std::thread> workers;

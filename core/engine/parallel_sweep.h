@@ -5,6 +5,7 @@
 // round ends sooner too. Used by the batch runner and the benchmarks.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "engine/simulation_run.h"
@@ -16,6 +17,13 @@ enum class IdleWorkers {
   kHelpRunning,  // join the frequencies still running as a row-band helper
   kStop,         // nothing (to measure what the helpers bring)
 };
+
+// Serves, as a row-band helper, whichever of `teams` (the field teams of the frequencies
+// still running) has its end furthest away once one more helper joins it, again and again,
+// until `ownersDone` reaches `owners`. What a sweep worker does once no frequency is left to
+// start; the caller's contexts must have had fieldTeam.setMaxMembers(threads).
+void helpRunningFrequencies(const std::vector<FieldTeam*>& teams,
+                            const std::atomic<int>& ownersDone, int owners);
 
 // Runs `frequencies` on `threads` threads (0: one per core) from a context that has passed
 // prepareRun (its settings, geometry, material map, microphones and reciprocal table are
