@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "geometry/bitmap_writer.h"
 #include "geometry/enclosure_bitmap.h"
 
 namespace zozava::bench {
@@ -19,37 +20,12 @@ constexpr int kLargeRoomCells = 640;
 // A closed box on the floor: bottom and outer walls up to the baffle, whose inner part is the
 // red driver line; open air above the baffle.
 std::vector<unsigned char> closedBoxBmp() {
-  const int rowBytes = (kBoxWidth * 3 + 3) / 4 * 4;
-  const std::uint32_t imageSize = static_cast<std::uint32_t>(rowBytes * kBoxHeight);
-  std::vector<unsigned char> f(54 + imageSize, 0);
-  auto put32 = [&](int at, std::uint32_t v) {
-    for (int b = 0; b < 4; ++b) f[at + b] = static_cast<unsigned char>(v >> (8 * b));
-  };
-  f[0] = 'B';
-  f[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(f.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, kBoxWidth);
-  put32(22, kBoxHeight);
-  f[26] = 1;
-  f[28] = 24;
-  put32(34, imageSize);
-  for (int row = 0; row < kBoxHeight; ++row) {
-    for (int col = 0; col < kBoxWidth; ++col) {
-      unsigned char* p = f.data() + 54 + row * rowBytes + col * 3;
-      const bool driver = row == kDriverRow && col < kDriverCells;
-      const bool wall = row < kWallCells || (col >= kBoxWidth - kWallCells && row <= kDriverRow) ||
-                        row == kDriverRow;
-      const unsigned char b = driver ? 0 : wall ? 0 : 255;
-      const unsigned char g = driver ? 0 : wall ? 0 : 255;
-      const unsigned char r = driver ? 255 : wall ? 0 : 255;
-      p[0] = b;
-      p[1] = g;
-      p[2] = r;
-    }
-  }
-  return f;
+  return encodeBmp24(kBoxWidth, kBoxHeight, [](int col, int row) -> Rgb {
+    if (row == kDriverRow && col < kDriverCells) return kDriverRed;
+    const bool wall = row < kWallCells || (col >= kBoxWidth - kWallCells && row <= kDriverRow) ||
+                      row == kDriverRow;
+    return wall ? kBlack : kWhite;
+  });
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // peak, the far-field case in an enlarged room, and the report.
 #include "accuracy/validation.h"
 
+#include "geometry/bitmap_writer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -78,35 +80,12 @@ std::vector<unsigned char> closedBoxBitmap(const ClosedBoxDrawing& d, double cel
   const int width = radiusCells + wallCells;
   const int driverRow = wallCells + heightCells;
   const int height = driverRow + 1;
-  const int rowBytes = (width * 3 + 3) / 4 * 4;
-  const std::uint32_t imageSize = static_cast<std::uint32_t>(rowBytes * height);
-  std::vector<unsigned char> f(54 + imageSize, 0);
-  auto put32 = [&](int at, std::uint32_t v) {
-    for (int b = 0; b < 4; ++b) f[at + b] = static_cast<unsigned char>(v >> (8 * b));
-  };
-  f[0] = 'B';
-  f[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(f.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  f[26] = 1;
-  f[28] = 24;
-  put32(34, imageSize);
-  for (int row = 0; row < height; ++row) {
-    for (int col = 0; col < width; ++col) {
-      unsigned char* p = f.data() + 54 + row * rowBytes + col * 3;
-      const bool cavity = row >= wallCells && row < driverRow && col < radiusCells;
-      const bool red = row == driverRow && col < discCells;
-      const unsigned char r = cavity || red ? 255 : 0;
-      const unsigned char gb = cavity ? 255 : 0;
-      p[0] = gb;
-      p[1] = gb;
-      p[2] = r;
-    }
-  }
-  return f;
+  return encodeBmp24(width, height, [&](int col, int row) -> Rgb {
+    const bool cavity = row >= wallCells && row < driverRow && col < radiusCells;
+    const bool red = row == driverRow && col < discCells;
+    if (cavity) return kWhite;
+    return red ? kDriverRed : kBlack;
+  });
 }
 
 ValidationReport runValidation(const ValidationOptions& o) {

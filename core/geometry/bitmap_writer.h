@@ -1,0 +1,17 @@
+// Writing a 24-bit uncompressed bottom-up BMP in memory, the format the enclosure reader
+// takes: for the drawings the validation, the benchmarks and the tests build in code.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "display/colours.h"
+
+namespace zozava {
+
+// A width x height picture, pixel (column, row) coloured by paint, row 0 the bottom row;
+// rows padded to whole 4-byte words, no colour table, no resolution.
+std::vector<unsigned char> encodeBmp24(int width, int height,
+                                       const std::function<Rgb(int column, int row)>& paint);
+
+}  // namespace zozava
