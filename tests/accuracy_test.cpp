@@ -17,6 +17,7 @@
 #include "accuracy/accurate_run.h"
 #include "accuracy/lumped_model.h"
 #include "accuracy/validation.h"
+#include "box_run.h"
 #include "engine/simulation_run.h"
 #include "geometry/enclosure_bitmap.h"
 #include "io/response_files.h"
@@ -491,26 +492,10 @@ TEST(ExportTest, DefaultAndAccurateExportsNameEveryChannel) {
 
 std::string defaultSweepCsv() {
   // The small sweep of the run tests: a closed box 10 x 12 on the floor, R = 3, window 2.5 m.
-  ModelSettings settings = startupSettings();
-  RunState state;
-  SimulationGrids grids;
-  ImportedImage image;
-  ResponseTable table;
-  testing::RecordingHost host;
-  SimulationContext ctx{settings, state, grids, image, table, host};
-  const auto bmp = testing::makeBoxBmp(10, 12, 6, 4);
-  EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
-  settings.imageAxialOffset = 0;
-  settings.speakerOnFloor = 1;
-  settings.radialCells = 112;
-  settings.axialCells = 156;
-  settings.driverRadiusCells = 3;
-  settings.switchOnDistance = 0.2f;
-  settings.switchOffDistance = 2.5f;
-  deriveRecordingTimes(settings);
-  state.sweepMode = 1;
-  EXPECT_TRUE(allocateGrids(grids, 112, 156, settings.chartWidth, settings.chartHeight));
-  state.running = 1;
+  testing::BoxRun run;  // the fixture's defaults are that small sweep
+  run.start(1);
+  const ResponseTable& table = run.table;
+  SimulationContext& ctx = run.ctx;
   runSimulation(ctx);
   std::string out = "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance\n";
   for (int e = 0; e < ctx.frequencyIndex; ++e) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "box_run.h"
 #include "engine/parallel_sweep.h"
 #include "engine/simulation_run.h"
 #include "geometry/enclosure_bitmap.h"
@@ -18,35 +19,11 @@ using testing::RecordingHost;
 
 // A small closed box on the floor, with a short recording window so that a sweep of 40
 // frequencies takes a moment even on the plain path.
-struct BoxRun {
-  ModelSettings settings = startupSettings();
-  RunState state;
-  SimulationGrids grids;
-  ImportedImage image;
-  ResponseTable table;
-  RecordingHost host;
-  SimulationContext ctx{settings, state, grids, image, table, host};
-
-  BoxRun(FieldKernel kernel, int bandThreads) {
-    const auto bmp = testing::makeBoxBmp(14, 16, 9, 5);
-    EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
-    settings.imageAxialOffset = 0;
-    settings.speakerOnFloor = 1;
-    settings.radialCells = 116;
-    settings.axialCells = 156;
-    settings.driverRadiusCells = 4;
-    settings.switchOnDistance = 0.3f;
-    settings.switchOffDistance = 1.2f;
-    deriveRecordingTimes(settings);
+struct BoxRun : testing::BoxRun {
+  BoxRun(FieldKernel kernel, int bandThreads)
+      : testing::BoxRun(testing::BoxSpec{14, 16, 9, 5, 116, 156, 4, 0.3f, 1.2f}) {
     ctx.fieldKernel = kernel;
     ctx.bandThreads = bandThreads;
-  }
-  void start(int sweep) {
-    state.sweepMode = sweep;
-    state.stopRequested = 0;
-    ASSERT_TRUE(allocateGrids(grids, settings.radialCells, settings.axialCells, settings.chartWidth,
-                              settings.chartHeight));
-    state.running = 1;
   }
 };
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "box_run.h"
 #include "engine/simulation_run.h"
 #include "geometry/enclosure_bitmap.h"
 #include "recording_host.h"
@@ -14,37 +15,10 @@ namespace {
 
 using testing::RecordingHost;
 
-// A small closed box on the floor in a room just big enough for the microphones, with a
-// short recording window so that a whole sweep takes a moment.
-struct SmallRun {
-  ModelSettings settings = startupSettings();
-  RunState state;
-  SimulationGrids grids;
-  ImportedImage image;
-  ResponseTable table;
-  RecordingHost host;
-  SimulationContext ctx{settings, state, grids, image, table, host};
-
-  explicit SmallRun(float switchOffDistance = 2.5f) {
-    const auto bmp = testing::makeBoxBmp(10, 12, 6, 4);
-    EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
-    settings.imageAxialOffset = 0;
-    settings.speakerOnFloor = 1;
-    settings.radialCells = 112;
-    settings.axialCells = 156;
-    settings.driverRadiusCells = 3;
-    settings.switchOnDistance = 0.2f;
-    settings.switchOffDistance = switchOffDistance;
-    deriveRecordingTimes(settings);
-  }
-  // What the start command does before the worker exists.
-  void start(int sweep) {
-    state.sweepMode = sweep;
-    state.stopRequested = 0;
-    ASSERT_TRUE(allocateGrids(grids, settings.radialCells, settings.axialCells, settings.chartWidth,
-                              settings.chartHeight));
-    state.running = 1;
-  }
+// The fixture's box with a recording window of `switchOffDistance` metres.
+struct SmallRun : testing::BoxRun {
+  explicit SmallRun(float switchOffDistance = 2.5f)
+      : BoxRun(testing::BoxSpec{.switchOffDistance = switchOffDistance}) {}
 };
 
 TEST(SimulationRunTest, DefaultSettingsWithoutDrawingAreRefused) {

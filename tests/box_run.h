@@ -1,0 +1,52 @@
+// A small closed box on the floor in a room just big enough for the microphones, with a
+// short recording window, ready to run through the core: the fixture of the run, parallel
+// sweep and default-mode tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/simulation_run.h"
+#include "geometry/enclosure_bitmap.h"
+#include "recording_host.h"
+#include "test_drawings.h"
+
+namespace zozava::testing {
+
+struct BoxSpec {
+  int width = 10, height = 12, driverRow = 6, driverCells = 4;  // the drawing
+  int radialCells = 112, axialCells = 156, driverRadiusCells = 3;
+  float switchOnDistance = 0.2f, switchOffDistance = 2.5f;
+};
+
+struct BoxRun {
+  ModelSettings settings = startupSettings();
+  RunState state;
+  SimulationGrids grids;
+  ImportedImage image;
+  ResponseTable table;
+  RecordingHost host;
+  SimulationContext ctx{settings, state, grids, image, table, host};
+
+  explicit BoxRun(const BoxSpec& spec = {}) {
+    const auto bmp = makeBoxBmp(spec.width, spec.height, spec.driverRow, spec.driverCells);
+    EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
+    settings.imageAxialOffset = 0;
+    settings.speakerOnFloor = 1;
+    settings.radialCells = spec.radialCells;
+    settings.axialCells = spec.axialCells;
+    settings.driverRadiusCells = spec.driverRadiusCells;
+    settings.switchOnDistance = spec.switchOnDistance;
+    settings.switchOffDistance = spec.switchOffDistance;
+    deriveRecordingTimes(settings);
+  }
+  // What the start command does before the worker exists.
+  void start(int sweep) {
+    state.sweepMode = sweep;
+    state.stopRequested = 0;
+    ASSERT_TRUE(allocateGrids(grids, settings.radialCells, settings.axialCells, settings.chartWidth,
+                              settings.chartHeight));
+    state.running = 1;
+  }
+};
+
+}  // namespace zozava::testing
