@@ -12,7 +12,7 @@
 
 namespace zozava::testing {
 
-struct BoxSpec {
+struct BoxLayout {
   int width = 10, height = 12, driverRow = 6, driverCells = 4;  // the drawing
   int radialCells = 112, axialCells = 156, driverRadiusCells = 3;
   float switchOnDistance = 0.2f, switchOffDistance = 2.5f;
@@ -27,16 +27,16 @@ struct BoxRun {
   RecordingHost host;
   SimulationContext ctx{settings, state, grids, image, table, host};
 
-  explicit BoxRun(const BoxSpec& spec = {}) {
-    const auto bmp = makeBoxBmp(spec.width, spec.height, spec.driverRow, spec.driverCells);
+  explicit BoxRun(const BoxLayout& box = {}) {
+    const auto bmp = makeBoxBmp(box.width, box.height, box.driverRow, box.driverCells);
     EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
     settings.imageAxialOffset = 0;
     settings.speakerOnFloor = 1;
-    settings.radialCells = spec.radialCells;
-    settings.axialCells = spec.axialCells;
-    settings.driverRadiusCells = spec.driverRadiusCells;
-    settings.switchOnDistance = spec.switchOnDistance;
-    settings.switchOffDistance = spec.switchOffDistance;
+    settings.radialCells = box.radialCells;
+    settings.axialCells = box.axialCells;
+    settings.driverRadiusCells = box.driverRadiusCells;
+    settings.switchOnDistance = box.switchOnDistance;
+    settings.switchOffDistance = box.switchOffDistance;
     deriveRecordingTimes(settings);
   }
   // What the start command does before the worker exists.

@@ -21,7 +21,7 @@ using testing::RecordingHost;
 // frequencies takes a moment even on the plain path.
 struct BoxRun : testing::BoxRun {
   BoxRun(FieldKernel kernel, int bandThreads)
-      : testing::BoxRun(testing::BoxSpec{14, 16, 9, 5, 116, 156, 4, 0.3f, 1.2f}) {
+      : testing::BoxRun(testing::BoxLayout{14, 16, 9, 5, 116, 156, 4, 0.3f, 1.2f}) {
     ctx.fieldKernel = kernel;
     ctx.bandThreads = bandThreads;
   }

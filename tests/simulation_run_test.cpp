@@ -18,7 +18,7 @@ using testing::RecordingHost;
 // The fixture's box with a recording window of `switchOffDistance` metres.
 struct SmallRun : testing::BoxRun {
   explicit SmallRun(float switchOffDistance = 2.5f)
-      : BoxRun(testing::BoxSpec{.switchOffDistance = switchOffDistance}) {}
+      : BoxRun(testing::BoxLayout{.switchOffDistance = switchOffDistance}) {}
 };
 
 TEST(SimulationRunTest, DefaultSettingsWithoutDrawingAreRefused) {
