@@ -1,7 +1,6 @@
 // What the batch runner writes: numbers without the locale, the aligned table and the CSV,
 // PNG files, the label font and the labelled chart picture.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <bit>
 #include <charconv>
@@ -22,6 +21,8 @@
 namespace zozava::batch {
 namespace {
 
+using zozava::testing::PngPicture;
+using zozava::testing::readPng;
 using zozava::testing::TempFolder;
 
 std::string printfText(const char* format, double v) {
@@ -107,26 +108,6 @@ TEST(BatchOutputTest, TableColumnsLineUp) {
   EXPECT_NE(rows[2].find("  6.195"), std::string::npos);
   EXPECT_NE(rows[3].find("    -inf"), std::string::npos);
   EXPECT_NE(rows[3].find("81.250"), std::string::npos);
-}
-
-// A PNG read back with libpng, rows top-down, red-green-blue.
-struct PngPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;
-};
-
-PngPicture readPng(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  PngPicture p;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
-  image.format = PNG_FORMAT_RGB;
-  p.width = static_cast<int>(image.width);
-  p.height = static_cast<int>(image.height);
-  p.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return {};
-  return p;
 }
 
 Image24 gradient(int width, int height) {

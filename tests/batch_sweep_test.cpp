@@ -2,7 +2,6 @@
 // same as the desktop's serial run, the printed entries as stored, the pictures, the
 // refusals with their exit statuses, and the progress line.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -23,6 +22,8 @@
 namespace zozava::batch {
 namespace {
 
+using zozava::testing::PngPicture;
+using zozava::testing::readPng;
 using zozava::testing::RecordingHost;
 using zozava::testing::TempFolder;
 
@@ -115,23 +116,6 @@ TEST(BatchSweepTest, PrintedEntriesAreAsStoredBeforeTheChartLimit) {
   }
 }
 
-struct PngSize {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-};
-PngSize readPng(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  PngSize p;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
-  image.format = PNG_FORMAT_RGB;
-  p.width = static_cast<int>(image.width);
-  p.height = static_cast<int>(image.height);
-  p.rgb.resize(PNG_IMAGE_SIZE(image));
-  png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr);
-  return p;
-}
-
 TEST(BatchSweepTest, WritesTheChartAndTheLastFieldPicture) {
   TempFolder folder;
   BatchOptions o = zozava::testing::tinySweepOptions(folder);
@@ -144,7 +128,7 @@ TEST(BatchSweepTest, WritesTheChartAndTheLastFieldPicture) {
 
   // The chart file is the ChartImage pixel for pixel, rows flipped to top-down.
   const auto reference = runTiny(prepareTiny(folder, {}), 1, true);
-  const PngSize chart = readPng(o.chartPath);
+  const PngPicture chart = readPng(o.chartPath);
   ASSERT_EQ(chart.width, 400);
   ASSERT_EQ(chart.height, 400);
   const Image24& chartImage = reference->grids.chartImage;
@@ -157,7 +141,7 @@ TEST(BatchSweepTest, WritesTheChartAndTheLastFieldPicture) {
   }
   // The field picture: radialCells x axialCells, the same as the one-thread run's, with
   // channel 0's marker beside the axis at z0 = 0 + 12 + 100.
-  const PngSize field = readPng(o.fieldPath);
+  const PngPicture field = readPng(o.fieldPath);
   ASSERT_EQ(field.width, 112);
   ASSERT_EQ(field.height, 156);
   const Image24& fieldImage = reference->grids.fieldImage;
@@ -179,7 +163,7 @@ TEST(BatchSweepTest, WritesTheChartAndTheLastFieldPicture) {
   o.labels = true;
   std::ostringstream out2, err2;
   ASSERT_EQ(runBatch(o, out2, err2), kExitOk) << err2.str();
-  const PngSize labelled = readPng(o.chartPath);
+  const PngPicture labelled = readPng(o.chartPath);
   EXPECT_GT(labelled.width, 400);
   EXPECT_GT(labelled.height, 400);
   // stdout: two header lines and one row per frequency; the CSV a header and seven rows.

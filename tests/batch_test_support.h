@@ -28,6 +28,14 @@ class TempFolder {
 std::vector<unsigned char> readBytes(const std::string& path);
 std::string readText(const std::string& path);
 
+// A PNG read back with libpng, rows top-down, red-green-blue; empty when it cannot be read.
+struct PngPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+PngPicture readPng(const std::string& path);
+
 // --set values that shrink the room around a 10 x 12 box and shorten the sweep.
 std::vector<std::string> tinySweepAssignments();
 

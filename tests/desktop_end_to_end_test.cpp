@@ -6,6 +6,7 @@
 #include <bit>
 
 #include "app/main_window.h"
+#include "content_hash.h"
 #include "engine/simulation_run.h"
 #include "gui_support.h"
 #include "platform/recording_backend.h"
@@ -92,6 +93,23 @@ TEST(DesktopEndToEndTest, SweepThroughTheWindowEqualsTheHeadlessRun) {
       }
     }
   }
+}
+
+// The images "Start Simulation" leaves in the window, as digests taken before the sweep
+// machinery was restructured: the comparison above runs the same code on both sides, so a
+// change to both would pass it, not this.
+TEST(DesktopEndToEndTest, StartSimulationLeavesTheGoldenImages) {
+  ModelSettings settings = startupSettings();
+  platform::RecordingBackend backend;
+  MainWindow window(settings);
+  window.show();
+  ASSERT_TRUE(testing::useSmallBox(settings, window.importedImage()));
+  window.dispatchCommand(kStartSimulation);
+  testing::waitUntil([&] { return !window.workerRunning(); });
+  ASSERT_TRUE(backend.messageBoxes().empty());
+  const SimulationGrids& g = window.grids();
+  EXPECT_EQ(testing::hashText(testing::contentHash(g.fieldImage.bytes)), "0x67112e44b7e06a54");
+  EXPECT_EQ(testing::hashText(testing::contentHash(g.chartImage.bytes)), "0xa589a731ddce7096");
 }
 
 }  // namespace

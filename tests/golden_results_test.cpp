@@ -1,0 +1,126 @@
+// Golden results of the shipped batch runner on the bundled closed box and woofer: the
+// digests of the accuracy mode's CSV, FRD and ZMA files (the built-in 40 frequencies and six
+// per octave), and of the decoded pixels of the chart, the labelled chart and the field
+// picture of the built-in sweep. They were taken once from a run of the program before its
+// sweep machinery was restructured; a rework of the internals must leave every one of them
+// as it is. A deliberate change of a result updates its digest here, in the same commit.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch_test_support.h"
+#include "content_hash.h"
+
+namespace zozava {
+namespace {
+
+using testing::contentHash;
+using testing::hashText;
+using testing::TempFolder;
+
+std::string examplePath(const std::string& name) {
+  return std::string(ZOZAVA_EXAMPLES_DIR) + "/" + name;
+}
+
+// Runs the shipped program with `args` after the bundled drawing and driver; true on exit 0.
+bool runBatch(const std::vector<std::string>& args, const TempFolder& folder) {
+  std::string command = std::string("'") + ZOZAVA_BATCH_EXECUTABLE + "' sweep --enclosure '" +
+                        examplePath("closed_box.bmp") + "' --driver '" +
+                        examplePath("woofer.driver") + "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " > '" + folder.path("stdout.txt") + "' 2> '" + folder.path("stderr.txt") + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+struct Golden {
+  std::string file;  // in the run's folder
+  const char* digest;
+};
+
+void expectDigests(const TempFolder& folder, const std::vector<Golden>& golden) {
+  for (const Golden& g : golden) {
+    SCOPED_TRACE(g.file);
+    const std::string path = folder.path(g.file);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    const bool picture = path.ends_with(".png");
+    const std::uint64_t digest =
+        picture ? contentHash(testing::readPng(path).rgb) : contentHash(testing::readText(path));
+    EXPECT_EQ(hashText(digest), g.digest);
+  }
+}
+
+std::vector<Golden> exportDigests(const std::vector<const char*>& digests) {
+  // The CSV, the table on stdout, mic0.frd .. mic8.frd, the ZMA file.
+  std::vector<std::string> files = {"table.csv", "stdout.txt"};
+  for (int c = 0; c < 9; ++c) files.push_back("frd/mic" + std::to_string(c) + ".frd");
+  files.push_back("box.zma");
+  std::vector<Golden> golden;
+  for (std::size_t i = 0; i < files.size() && i < digests.size(); ++i) {
+    golden.push_back({files[i], digests[i]});
+  }
+  return golden;
+}
+
+TEST(GoldenResultsTest, AccuracyModeOfTheBuiltInFrequencies) {
+  TempFolder folder;
+  ASSERT_TRUE(runBatch({"--accurate", "--csv", folder.path("table.csv"), "--frd",
+                        folder.path("frd"), "--zma", folder.path("box.zma")},
+                       folder))
+      << testing::readText(folder.path("stderr.txt"));
+  expectDigests(folder, exportDigests({
+                            "0x5b65cf6fb4bd910d",
+                            "0x06980a5367fa9aaf",
+                            "0x8cdaa10bf31f38eb",
+                            "0x36f8737b28f8dc1a",
+                            "0x7f83863a3368af0d",
+                            "0xdd9301ab1d910578",
+                            "0xf977d5128ce851cf",
+                            "0xdcbe27f3b4ccc885",
+                            "0x1345f87c322a9c3a",
+                            "0xc8f2538299b25cac",
+                            "0x1cfb5bb9e90c3c68",
+                            "0x0e0b3e81090e7187",
+                        }));
+}
+
+TEST(GoldenResultsTest, AccuracyModeSixPerOctave) {
+  TempFolder folder;
+  ASSERT_TRUE(runBatch({"--accurate", "--points-per-octave", "6", "--csv", folder.path("table.csv"),
+                        "--frd", folder.path("frd"), "--zma", folder.path("box.zma")},
+                       folder))
+      << testing::readText(folder.path("stderr.txt"));
+  expectDigests(folder, exportDigests({
+                            "0x46c4c4f872d91e57",
+                            "0x06980a5367fa9aaf",
+                            "0x8cdaa10bf31f38eb",
+                            "0x36f8737b28f8dc1a",
+                            "0x7f83863a3368af0d",
+                            "0xdd9301ab1d910578",
+                            "0xf977d5128ce851cf",
+                            "0x82fcb746dcaba998",
+                            "0x1345f87c322a9c3a",
+                            "0xcca9947eccd8fd39",
+                            "0x1cfb5bb9e90c3c68",
+                            "0xd1373d7891a6d419",
+                        }));
+}
+
+TEST(GoldenResultsTest, PicturesOfTheBuiltInSweep) {
+  TempFolder folder;
+  ASSERT_TRUE(
+      runBatch({"--chart", folder.path("chart.png"), "--field", folder.path("field.png")}, folder))
+      << testing::readText(folder.path("stderr.txt"));
+  TempFolder labelled;
+  ASSERT_TRUE(runBatch({"--chart", labelled.path("chart.png"), "--labels"}, labelled))
+      << testing::readText(labelled.path("stderr.txt"));
+  expectDigests(folder, {{"chart.png", "0xd57d778e6239b7ef"},
+                         {"field.png", "0xae37ea8007798a5a"},
+                         {"stdout.txt", "0x375609969d28f522"}});
+  expectDigests(labelled, {{"chart.png", "0x1427afea7ebbc98a"}});
+}
+
+}  // namespace
+}  // namespace zozava
