@@ -3,9 +3,10 @@
 // worker draws straight into the retained client area.
 #pragma once
 
-#include "engine/run_host.h"
+#include "display/run_pictures.h"
 #include "platform/client_area.h"
 #include "platform/worker_calls.h"
+#include "sweep/run_host.h"
 
 class QWidget;
 
@@ -27,7 +28,7 @@ class RunWindow {
 class DesktopRunHost final : public RunHost {
  public:
   DesktopRunHost(RunWindow& window, platform::WorkerCalls& calls, platform::ClientArea& area)
-      : window_(window), calls_(calls), area_(area) {}
+      : window_(window), calls_(calls), area_(area), pictures_(*this, true) {}
 
   void acquireDrawingContext() override {}
   // The run is over: whatever it drew last is presented soon, without waiting.
@@ -36,12 +37,14 @@ class DesktopRunHost final : public RunHost {
   void sendRepaint() override;
   void drawStatusText(int x, int y, std::string_view text) override;
   void showMessage(const Refusal& message, bool ownedByMainWindow) override;
-  bool showsField() const override { return true; }
+  // The window shows the live field: its pictures are drawn at every step.
+  RunObserver* observer() override { return &pictures_; }
 
  private:
   RunWindow& window_;
   platform::WorkerCalls& calls_;
   platform::ClientArea& area_;
+  WindowPictures pictures_;
 };
 
 }  // namespace zozava::app

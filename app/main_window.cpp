@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/web_address.h"
 #include "settings/driver_file.h"
+#include "sweep/sweep_runner.h"
 
 #ifndef ZOZAVA_HOME_PAGE
 #define ZOZAVA_HOME_PAGE ""
@@ -29,8 +30,7 @@ namespace {
 constexpr int kMaxDesktopBandThreads = 4;
 
 int desktopBandThreads() {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores - 1, 1, kMaxDesktopBandThreads);
+  return std::clamp(machineThreads() - 1, 1, kMaxDesktopBandThreads);
 }
 }  // namespace
 namespace {

@@ -15,7 +15,6 @@
 #include "dialogs/dialogs.h"
 #include "display/response_chart.h"
 #include "display/text_item.h"
-#include "engine/response_table.h"
 #include "engine/run_state.h"
 #include "engine/simulation_run.h"
 #include "geometry/imported_image.h"
@@ -25,6 +24,7 @@
 #include "platform/file_chooser.h"
 #include "platform/worker_calls.h"
 #include "settings/model_settings.h"
+#include "sweep/response_table.h"
 
 namespace zozava::app {
 

@@ -5,8 +5,9 @@
 
 #include <memory>
 
-#include "engine/run_host.h"
+#include "display/run_pictures.h"
 #include "engine/simulation_run.h"
+#include "sweep/run_host.h"
 
 namespace zozava::bench {
 
@@ -19,13 +20,13 @@ enum class Room {
 // screen itself costs nothing.
 class OffscreenHost : public RunHost {
  public:
-  explicit OffscreenHost(bool showsField) : showsField_(showsField) {}
-  bool showsField() const override { return showsField_; }
+  explicit OffscreenHost(bool showsField) : pictures_(*this, showsField) {}
+  RunObserver* observer() override { return &pictures_; }
   void sendRepaint() override { ++repaints; }
   long long repaints = 0;
 
  private:
-  bool showsField_;
+  WindowPictures pictures_;
 };
 
 struct BenchRun {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "app/main_window.h"
+#include "display/run_pictures.h"
 #include "engine/simulation_run.h"
 #include "geometry/enclosure_bitmap.h"
 #include "settings/driver_file.h"
@@ -49,7 +50,10 @@ void reportPerStep(benchmark::State& state, std::int64_t steps) {
 
 class DrawingHost final : public RunHost {
  public:
-  bool showsField() const override { return true; }
+  RunObserver* observer() override { return &pictures_; }
+
+ private:
+  WindowPictures pictures_{*this, true};
 };
 
 void headless(benchmark::State& state, bool drawing) {

@@ -17,8 +17,8 @@
 
 #include "bench_scenes.h"
 #include "display/field_view.h"
-#include "engine/parallel_sweep.h"
 #include "machine_limits.h"
+#include "sweep/sweep_runner.h"
 
 namespace zozava::bench {
 namespace {
@@ -34,7 +34,7 @@ constexpr int kRefillSteps = 100;
 enum class Field { kDeveloped, kSubnormal, kSilent };
 
 int cores() {
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  return machineThreads();
 }
 
 // Every air cell of all three levels a float subnormal (solid cells stay 0): the quiet
@@ -121,10 +121,17 @@ void sweepBenchmark(benchmark::State& st, int threads, IdleWorkers idle) {
     return;
   }
   const std::vector<float> frequencies = sweepFrequencies(r.settings.sweepStepRatio);
+  RunLimits limits;
+  limits.threads = threads;
+  limits.idle = idle;
   for (auto _ : st) {
-    std::vector<ResponseEntry> entries = runSweepParallel(r.ctx, frequencies, threads, idle);
-    if (entries.size() != frequencies.size()) st.SkipWithError("the sweep did not finish");
-    if (idle == IdleWorkers::kHelpRunning) sweepEntries()[threads] = std::move(entries);
+    // The batch runner's sweep as it runs it: the start checks and the material map, then
+    // the frequencies through the sweep runner.
+    r.state.sweepMode = 1;
+    r.state.running = 1;
+    RunResult result = runSimulation(r.ctx, limits);
+    if (result.entries.size() != frequencies.size()) st.SkipWithError("the sweep did not finish");
+    if (idle == IdleWorkers::kHelpRunning) sweepEntries()[threads] = std::move(result.entries);
   }
   st.counters["threads"] = threads;
   st.counters["frequencies"] = static_cast<double>(frequencies.size());

@@ -22,18 +22,18 @@
 #include "accuracy/accurate_run.h"
 #include "accuracy/validation.h"
 #include "chart_picture.h"
+#include "display/run_pictures.h"
 #include "driver_ts.h"
-#include "engine/run_host.h"
 #include "engine/simulation_run.h"
 #include "example_files.h"
 #include "geometry/enclosure_bitmap.h"
 #include "io/response_files.h"
 #include "number_text.h"
-#include "parallel_sweep.h"
 #include "png_file.h"
 #include "response_output.h"
 #include "settings/driver_file.h"
 #include "settings_fields.h"
+#include "sweep/run_host.h"
 
 namespace zozava::batch {
 namespace {
@@ -212,17 +212,15 @@ std::string zmaName(const BatchOptions& o) {
   return o.zmaPath.empty() ? "impedance.zma" : std::filesystem::path(o.zmaPath).filename().string();
 }
 
-int usedThreads(int requested) {
-  return requested > 0 ? requested
-                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
+constexpr std::size_t kBytesPerMegabyte = std::size_t{1} << 20;
 
 // The accuracy mode's sweep: the run, the table on `out`, the CSV and the exports.
 int runAccurateBatch(const BatchOptions& o, AccurateRunOptions a, PreparedSweep& prepared,
                      std::ostream& out, std::ostream& err) {
   const ModelSettings& s = prepared.settings;
   if (a.driverRadiusCells < 0) a.driverRadiusCells = s.driverRadiusCells;
-  a.threads = usedThreads(o.threads);
+  a.threads = o.threads;
+  a.memoryBudget = o.memoryBudgetMb * kBytesPerMegabyte;
   ProgressLine progress(err, o.progress);
   a.progress = [&](int done, int total) { progress.update(done, total); };
   AccurateSweepResult result = runAccurateSweep(s, prepared.image, a);
@@ -298,6 +296,12 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
   sweep->add_option("--threads", o.threads, "Worker threads (default: every core)")
       ->type_name("N")
       ->check(CLI::Range(1, 1024));
+  sweep
+      ->add_option("--memory-budget", o.memoryBudgetMb,
+                   "Memory in MB that the frequencies running at once may hold together; fewer "
+                   "run at once when they would need more (default: half of the machine's)")
+      ->type_name("MB")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 30));
   CLI::Option* chart = sweep->add_option("--chart", o.chartPath, "Write the response chart as PNG")
                            ->type_name("OUT.png");
   sweep->add_flag("--labels", o.labels, "Draw the chart's axis labels around it, as the window")
@@ -477,26 +481,48 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
   return prepared;
 }
 
+namespace {
+
+// The host of a batch sweep: messages and texts go to the caller's host, the pictures are
+// the batch runner's own (the chart after each frequency, the last field at the end).
+class PicturesHost final : public RunHost {
+ public:
+  PicturesHost(RunHost& inner, bool renderField) : inner_(inner), pictures_(renderField) {}
+  void acquireDrawingContext() override { inner_.acquireDrawingContext(); }
+  void releaseDrawingContext() override { inner_.releaseDrawingContext(); }
+  void eraseAndUpdate() override { inner_.eraseAndUpdate(); }
+  void sendRepaint() override { inner_.sendRepaint(); }
+  void drawStatusText(int x, int y, std::string_view text) override {
+    inner_.drawStatusText(x, y, text);
+  }
+  void showMessage(const Refusal& message, bool owned) override {
+    inner_.showMessage(message, owned);
+  }
+  RunObserver* observer() override { return &pictures_; }
+
+ private:
+  RunHost& inner_;
+  ResultPictures pictures_;
+};
+
+}  // namespace
+
 int runPreparedSweep(PreparedSweep& prepared, int threads, bool renderField, RunHost& host,
-                     const SweepProgress& progress, SweepRun& run) {
-  // What "Start Simulation" does before the worker exists, then the worker's start.
+                     const SweepProgress& progress, SweepRun& run, std::size_t memoryBudget) {
+  // What "Start Simulation" does before the worker exists, then the worker's run.
   ModelSettings& settings = prepared.settings;
-  SimulationContext ctx(settings, run.state, run.grids, prepared.image, run.table, host);
+  PicturesHost pictures(host, renderField);
+  SimulationContext ctx(settings, run.state, run.grids, prepared.image, run.table, pictures);
   run.state.sweepMode = 1;
   run.state.stopRequested = 0;
   allocateGrids(run.grids, settings.radialCells, settings.axialCells, settings.chartWidth,
                 settings.chartHeight);  // a failure is refused by prepareRun
   run.state.running = 1;
-  if (!prepareRun(ctx)) {
-    endRun(ctx);
-    return kExitRefused;
-  }
-  const int frequencies = static_cast<int>(sweepFrequencies(settings.sweepStepRatio).size());
-  const int jobs = sweepThreadCount(threads, frequencies,
-                                    jobGridBytes(run.grids.radialCount(), run.grids.axialCount()),
-                                    kThreadMemoryBudget);
-  SweepResult result = runParallelSweep(ctx, jobs, renderField, progress);
-  endRun(ctx);
+  RunLimits limits;
+  limits.threads = threads;
+  limits.memoryBudget = memoryBudget;
+  limits.progress = progress;
+  RunResult result = runSimulation(ctx, limits);
   run.entries = std::move(result.entries);
   return result.completed ? kExitOk : kExitRefused;
 }
@@ -524,7 +550,8 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   ProgressLine progress(err, o.progress);
   const int runStatus = runPreparedSweep(
       prepared, o.threads, !o.fieldPath.empty(), host,
-      [&](int done, int total) { progress.update(done, total); }, run);
+      [&](int done, int total) { progress.update(done, total); }, run,
+      o.memoryBudgetMb * kBytesPerMegabyte);
   progress.finish();
   if (runStatus != kExitOk) return runStatus;
 
@@ -575,7 +602,7 @@ int runValidate(const ValidateOptions& v, std::ostream& out, std::ostream& err) 
     options.drawing.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   options.farField = v.farField;
-  options.threads = usedThreads(v.threads);
+  options.threads = v.threads;
   if (v.progress) {
     options.progress = [&err](const std::string& line) { err << kProgram << line << '\n'; };
   }

@@ -9,13 +9,14 @@
 #include <variant>
 #include <vector>
 
-#include "engine/response_table.h"
-#include "engine/run_host.h"
+#include <functional>
+
 #include "engine/run_state.h"
 #include "geometry/imported_image.h"
 #include "geometry/simulation_grids.h"
-#include "parallel_sweep.h"
 #include "settings/model_settings.h"
+#include "sweep/response_table.h"
+#include "sweep/run_host.h"
 
 namespace zozava::batch {
 
@@ -28,8 +29,8 @@ inline constexpr const char* kRgb24Hint =
     "zozava-batch: the drawing must be a 24-bit uncompressed BMP; ImageMagick saves one with "
     "`convert in.png -type TrueColor BMP3:out.bmp`";
 
-// Grids of all parallel jobs together stay below this.
-inline constexpr std::size_t kThreadMemoryBudget = std::size_t{8} << 30;
+// Called on the calling thread after each stored frequency.
+using SweepProgress = std::function<void(int done, int total)>;
 
 struct BatchOptions {
   std::string enclosure;
@@ -41,8 +42,9 @@ struct BatchOptions {
   std::string chartPath;
   bool labels = false;
   std::string fieldPath;
-  int threads = 0;        // 0: every core
-  bool progress = false;  // the progress line on the error stream
+  int threads = 0;                 // 0: every core
+  std::size_t memoryBudgetMb = 0;  // the jobs' memory together; 0: half of the machine's
+  bool progress = false;           // the progress line on the error stream
   // The accuracy mode (--accurate) and the standard exports (both modes).
   bool accurate = false;
   int pointsPerOctave = 0;               // 0: the default sweep's own frequencies
@@ -96,10 +98,11 @@ struct SweepRun {
 };
 
 // The run of a prepared sweep, as the desktop's start command and worker do it, on
-// `threads` jobs (0: every core). Message boxes go to `host`. Returns kExitOk, or
-// kExitRefused when the run was refused.
+// `threads` threads (0: every core) within `memoryBudget` bytes (0: the default). Message
+// boxes go to `host`; the chart is drawn after each frequency, the last field picture at the
+// end when `renderField`. Returns kExitOk, or kExitRefused when the run was refused.
 int runPreparedSweep(PreparedSweep& prepared, int threads, bool renderField, RunHost& host,
-                     const SweepProgress& progress, SweepRun& run);
+                     const SweepProgress& progress, SweepRun& run, std::size_t memoryBudget = 0);
 
 // One sweep: reads the drawing, lays out the room, applies the driver file, --driver-ts and
 // every --set, checks them, runs, prints the table and writes the requested files. Returns

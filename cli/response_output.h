@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/response_table.h"
+#include "sweep/response_table.h"
 
 namespace zozava::batch {
 

@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "engine/microphones.h"
-#include "engine/response_table.h"
 #include "engine/simulation_run.h"
 #include "number_text.h"
+#include "sweep/response_table.h"
 
 namespace zozava::batch {
 namespace {

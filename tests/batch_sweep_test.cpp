@@ -249,9 +249,9 @@ TEST(BatchSweepTest, ThreadCount) {
       {8, 40, 1000, 10, 1},  {1, 40, 0, 0, 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(sweepThreadCount(c.requested, c.frequencies, c.perJob, c.budget), c.expected);
+    EXPECT_EQ(sweepJobCount(c.requested, c.frequencies, c.perJob, c.budget), c.expected);
   }
-  const int all = sweepThreadCount(0, 1000, 1, 1 << 30);
+  const int all = sweepJobCount(0, 1000, 1, 1 << 30);
   EXPECT_GE(all, 1);
 }
 

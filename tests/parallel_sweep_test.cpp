@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "box_run.h"
-#include "engine/parallel_sweep.h"
 #include "engine/simulation_run.h"
 #include "geometry/enclosure_bitmap.h"
 #include "recording_host.h"
@@ -83,11 +82,11 @@ TEST(ParallelSweepTest, EveryWayOfRunningTheSweepGivesTheSameTable) {
     SCOPED_TRACE(c.threads);
     BoxRun run(c.kernel, 1);
     run.start(1);
-    ASSERT_TRUE(prepareRun(run.ctx));
-    const std::vector<ResponseEntry> entries =
-        runSweepParallel(run.ctx, sweepFrequencies(run.settings.sweepStepRatio), c.threads);
-    ASSERT_EQ(entries.size(), static_cast<std::size_t>(n));
-    for (const ResponseEntry& e : entries) finishSweepFrequency(run.ctx, e);
+    RunLimits limits;
+    limits.threads = c.threads;
+    const RunResult result = runSimulation(run.ctx, limits);
+    ASSERT_EQ(result.entries.size(), static_cast<std::size_t>(n));
+    EXPECT_TRUE(result.completed);
     EXPECT_TRUE(sameTables(plain.table, run.table, n));
   }
 }
@@ -103,19 +102,22 @@ TEST(ParallelSweepTest, FewFrequenciesOnManyThreadsAreSplitIntoBands) {
   BoxRun run(FieldKernel::kFast, 1);
   run.settings.sweepStepRatio = 60.0f;
   run.start(1);
-  ASSERT_TRUE(prepareRun(run.ctx));
-  const auto entries = runSweepParallel(run.ctx, {10.0f, 600.0f}, 8);
-  ASSERT_EQ(entries.size(), 2u);
-  for (const ResponseEntry& e : entries) finishSweepFrequency(run.ctx, e);
+  RunLimits limits;
+  limits.threads = 8;
+  ASSERT_EQ(runSimulation(run.ctx, limits).entries.size(), 2u);
   EXPECT_TRUE(sameTables(serial.table, run.table, 2));
 }
 
 TEST(ParallelSweepTest, StopBeforeTheSweepGivesNoEntries) {
   BoxRun run(FieldKernel::kFast, 1);
+  run.settings.sweepStepRatio = 2.0f;
   run.start(1);
-  ASSERT_TRUE(prepareRun(run.ctx));
   run.state.stopRequested = 1;
-  EXPECT_TRUE(runSweepParallel(run.ctx, {10.0f, 20.0f, 40.0f}, 3).empty());
+  RunLimits limits;
+  limits.threads = 3;
+  const RunResult result = runSimulation(run.ctx, limits);
+  EXPECT_TRUE(result.entries.empty());
+  EXPECT_FALSE(result.completed);
 }
 
 TEST(ParallelSweepTest, SingleFrequencyRunInBandsShowsTheSameField) {

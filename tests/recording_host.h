@@ -1,12 +1,15 @@
 // A RunHost that records every call the worker makes toward the window, with optional hooks
-// (to press Stop at a given moment, for example).
+// (to press Stop at a given moment, for example). It attaches a window's pictures: the live
+// field and status lines at every step when drawsField, otherwise only what follows each
+// frequency (the frequency line, the chart and its repaint).
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/run_host.h"
+#include "display/run_pictures.h"
+#include "sweep/run_host.h"
 
 namespace zozava::testing {
 
@@ -36,7 +39,11 @@ class RecordingHost : public RunHost {
     texts.push_back({x, y, std::string(text)});
   }
   void showMessage(const Refusal& m, bool) override { messages.push_back(m); }
-  bool showsField() const override { return drawsField; }
+  RunObserver* observer() override { return drawsField ? &live_ : &afterFrequencies_; }
+
+ private:
+  WindowPictures live_{*this, true};
+  WindowPictures afterFrequencies_{*this, false};
 };
 
 }  // namespace zozava::testing

@@ -32,7 +32,9 @@ TEST(SimulationRunTest, DefaultSettingsWithoutDrawingAreRefused) {
   state.sweepMode = 1;
   state.running = 1;
   ASSERT_TRUE(allocateGrids(grids, s.radialCells, s.axialCells, 400, 400));
-  EXPECT_EQ(runSimulation(ctx), 0);
+  const RunResult result = runSimulation(ctx);
+  EXPECT_FALSE(result.completed);
+  EXPECT_TRUE(result.entries.empty());
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, "Speaker is outside the room.");
   EXPECT_EQ(host.messages[0].caption, "Error");

@@ -13,16 +13,16 @@
 #include "accuracy/accurate_run.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <deque>
-#include <mutex>
+#include <new>
 #include <numbers>
-#include <thread>
 
 #include "accuracy/accurate_field.h"
 #include "engine/simulation_run.h"
 #include "geometry/material_map.h"
+#include "sweep/frequency_plan.h"
+#include "sweep/frequency_solver.h"
 
 namespace zozava {
 namespace {
@@ -440,30 +440,73 @@ AccurateFrequencyResult runOneFrequency(const RunPlan& p, const AccurateRunOptio
     result.phaseDeg.push_back(degrees(result.pressure[i]));
     if (i + 1 == kMicrophoneCount) result.phaseDeg.push_back(0.0);  // channel 8
   }
+  result.hasPhases = true;
+  result.hasExcursion = true;
   result.steps = n;
   return result;
 }
 
+// The accuracy mode as a frequency solver: every job builds the field of its frequency
+// anew (the time step is a whole fraction of each frequency's period), so a job is only the
+// plan it reads.
+class AccurateSolver final : public FrequencySolver {
+ public:
+  AccurateSolver(const RunPlan& plan, const AccurateRunOptions& options)
+      : plan_(plan), options_(options) {}
+
+  std::variant<Refusal, SolverReady> prepare(const std::vector<double>& /*plan*/) override {
+    // The staggered grid's arrays of one frequency: pressure, two velocities and their
+    // coefficients, in doubles, over the room and its matched layer.
+    const std::size_t radial = static_cast<std::size_t>(plan_.map.radialCount) +
+                               static_cast<std::size_t>(options_.absorbingCells);
+    const std::size_t axial = static_cast<std::size_t>(plan_.map.axialCount) +
+                              2 * static_cast<std::size_t>(options_.absorbingCells);
+    return SolverReady{radial * axial * kBytesPerCell};
+  }
+
+  SolverJob* makeJob(int /*index*/, int /*jobCount*/, int /*teamSize*/) override {
+    jobs_.push_back(std::make_unique<Job>(*this));
+    return jobs_.back().get();
+  }
+
+  Refusal noMemory() const override {
+    return refusal("Not enough memory for the grids of this room.");
+  }
+
+ private:
+  static constexpr std::size_t kBytesPerCell = 12 * sizeof(double);
+
+  class Job final : public SolverJob {
+   public:
+    explicit Job(const AccurateSolver& solver) : solver_(solver) {}
+    SolvedFrequency solve(std::size_t /*index*/, double frequency,
+                          const std::atomic<bool>& /*stop*/) override {
+      SolvedFrequency solved;
+      try {
+        solved.row = runOneFrequency(solver_.plan_, solver_.options_, frequency);
+        solved.outcome = FrequencyOutcome::kFinished;
+      } catch (const std::bad_alloc&) {
+        // Each job holds a grid of its own: the sweep cannot go on.
+        solved.outcome = FrequencyOutcome::kRefused;
+        solved.messages.push_back({solver_.noMemory(), true});
+      }
+      return solved;
+    }
+
+   private:
+    const AccurateSolver& solver_;
+  };
+
+  const RunPlan& plan_;
+  const AccurateRunOptions& options_;
+  std::vector<std::unique_ptr<Job>> jobs_;
+};
+
 }  // namespace
 
 std::vector<double> accurateFrequencies(const ModelSettings& s, const AccurateRunOptions& o) {
-  std::vector<double> list;
-  if (!o.frequencies.empty()) {
-    list = o.frequencies;
-  } else if (o.pointsPerOctave <= 0) {
-    for (float f : sweepFrequencies(s.sweepStepRatio, kSweepStartHz, kSweepEndHz)) {
-      if (f >= o.fromHz * (1.0 - 1e-9) && f <= o.toHz * (1.0 + 1e-9)) list.push_back(f);
-    }
-  } else if (o.fromHz > 0.0 && o.toHz >= o.fromHz) {
-    for (int n = 0;; ++n) {
-      const double f = o.fromHz * std::exp2(static_cast<double>(n) / o.pointsPerOctave);
-      if (f > o.toHz * (1.0 + 1e-9) || n > 100000) break;
-      list.push_back(f);
-    }
-  }
-  std::sort(list.begin(), list.end());
-  list.erase(std::unique(list.begin(), list.end()), list.end());
-  return list;
+  return planFrequencies(FrequencyRequest{o.frequencies, o.pointsPerOctave, o.fromHz, o.toHz},
+                         s.sweepStepRatio);
 }
 
 std::vector<double> channelLevels(const std::vector<std::complex<double>>& pressure) {
@@ -526,34 +569,21 @@ AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const Import
   }
 
   const std::size_t count = p.frequencies.size();
-  out.rows.resize(count);
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> outOfMemory{false};
-  std::mutex progressLock;
-  int done = 0;
-  auto work = [&] {
-    // Lowest frequencies first: they take the most steps, so the last ones handed out are
-    // short and the threads finish together.
-    for (std::size_t i; !outOfMemory && (i = next.fetch_add(1)) < count;) {
-      try {
-        out.rows[i] = runOneFrequency(p, options, p.frequencies[i]);
-      } catch (const std::bad_alloc&) {
-        outOfMemory = true;  // each job holds a grid of its own
-        return;
-      }
-      std::lock_guard<std::mutex> lock(progressLock);
-      ++done;
-      if (options.progress) options.progress(done, static_cast<int>(count));
-    }
+  AccurateSolver solver(p, options);
+  SweepEvents events;
+  std::optional<Refusal> failed;
+  events.message = [&](const MessageToShow& m) { failed = m.message; };
+  events.rowReady = [&](std::size_t, SweepRow& row) {
+    out.rows.push_back(std::move(row));
+    return true;
   };
-  const int threads = std::clamp(options.threads, 1, static_cast<int>(count));
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
-  if (outOfMemory) {
+  events.progress = options.progress;
+  const SweepRunner runner(SweepLimits{std::max(options.threads, 0), options.memoryBudget});
+  const SweepOutcome outcome = runner.run(solver, p.frequencies, events);
+  if (outcome.refusal) failed = outcome.refusal;
+  if (failed || out.rows.size() != count) {
     out.rows.clear();
-    out.refusal = refusal("Not enough memory for the grids of this room.");
+    out.refusal = failed ? *failed : refusal("Not enough memory for the grids of this room.");
     return out;
   }
 

@@ -10,10 +10,13 @@
 #include <optional>
 #include <vector>
 
-#include "engine/microphones.h"
 #include "geometry/imported_image.h"
+#include "geometry/microphone_layout.h"
 #include "settings/model_settings.h"
 #include "support/refusal.h"
+#include "sweep/response_table.h"
+#include "sweep/sweep_row.h"
+#include "sweep/sweep_runner.h"
 
 namespace zozava {
 
@@ -48,41 +51,17 @@ struct AccurateRunOptions {
   double softStartSeconds = kSoftStartSeconds;
   // Also accept the steady state that the last windows extrapolate to (see accurate_run.cpp).
   bool extrapolate = true;
-  int threads = 1;       // frequencies run in parallel, handed out one by one
-  bool fastPath = true;  // false: the plain reference loops (same bits)
-  // Called after each finished frequency (from the worker threads, one at a time).
+  int threads = 1;               // frequencies run in parallel (0: every core)
+  std::size_t memoryBudget = 0;  // of the jobs together; 0: the sweep runner's default
+  bool fastPath = true;          // false: the plain reference loops (same bits)
+  // Called after each finished frequency, in frequency order, on the caller's thread.
   std::function<void(int done, int total)> progress;
 };
 
-struct AccurateFrequencyResult {
-  double frequency = 0.0;  // Hz
-  // Per microphone (the eight, then the extra ones): the fundamental's complex amplitude in Pa
-  // (peak), phase relative to the amplifier's open-circuit voltage.
-  std::vector<std::complex<double>> pressure;
-  // Levels dB SPL re 20 uPa: channels 0..7, 8 (side-line power mean), then extra microphones.
-  std::vector<double> levelDb;
-  std::vector<double> phaseDeg;  // same channels; channel 8 has none (0)
-  double impedance = 0.0;        // |terminal voltage / coil current|, Ohm
-  double impedancePhaseDeg = 0.0;
-  double excursionMm = 0.0;       // peak displacement of the diaphragm, mm
-  std::complex<double> velocity;  // diaphragm velocity, m/s peak, relative to the source
-  bool settled = false;           // false: stopped at maximumSettleSeconds
-  bool extrapolated = false;      // settled by the extrapolated estimate, not the last window
-  long long steps = 0;            // time steps of this frequency
-  double timeStep = 0.0;          // s, a whole fraction of the period
-};
-
-struct AccurateSweepResult {
-  std::optional<Refusal> refusal;  // the run did not start
-  std::vector<AccurateFrequencyResult> rows;
-  std::vector<MicrophonePosition> microphones;  // eight, then the extra ones (room cells)
-  int driverRow = 0;                            // axial index of the diaphragm's row
-  int driverRadiusCells = 0;                    // disc j = 0 .. R used
-  double upperArea = 0.0;                       // m^2 of the air faces that the disc drives
-  double lowerArea = 0.0;
-  long long totalSteps = 0;
-  long long defaultModeSteps = 0;  // a default run's steps for the same frequencies
-};
+// A row of the accuracy mode: levels dB SPL re 20 uPa, phases relative to the amplifier's
+// open-circuit voltage, |Z| with its phase, the diaphragm's peak excursion, the settling.
+using AccurateFrequencyResult = SweepRow;
+using AccurateSweepResult = SweepResult;
 
 // The frequencies the options ask for (strictly rising).
 std::vector<double> accurateFrequencies(const ModelSettings& s, const AccurateRunOptions& o);

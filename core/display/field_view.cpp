@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "engine/microphones.h"
+#include "geometry/microphone_layout.h"
 #include "settings/dialog_fields.h"
 
 namespace zozava {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "display/text_item.h"
-#include "engine/run_host.h"
 #include "geometry/simulation_grids.h"
+#include "sweep/run_host.h"
 
 namespace zozava {
 

@@ -100,7 +100,7 @@ void drawResponseChart(Image24& chart, ResponseTable& table, int frequencyIndex,
     drawSegment(chart, x0, chartRowDb(table.levelDb[c][m], scale), x1,
                 chartRowDb(table.levelDb[c][n], scale), kChannelColours[c]);
   }
-  if (table.impedance[n] > scale.topOhm) table.impedance[n] = scale.topOhm;
+  limitImpedanceToChart(table, frequencyIndex, scale.topOhm);
   drawSegment(chart, x0, chartRowOhm(table.impedance[m], scale), x1,
               chartRowOhm(table.impedance[n], scale), kImpedanceBlue);
 }

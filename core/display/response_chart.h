@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "display/text_item.h"
-#include "engine/response_table.h"
 #include "geometry/simulation_grids.h"
 #include "settings/model_settings.h"
+#include "sweep/response_table.h"
 
 namespace zozava {
 
@@ -31,7 +31,8 @@ int chartRowDb(double level, const ChartScale& scale);
 int chartRowOhm(double impedance, const ChartScale& scale);
 
 // Grid, then (from the second entry on) one segment per curve from entry n-1 to entry n.
-// May lower table.impedance[n] to the chart's top.
+// Lowers table.impedance[n] to the chart's top (limitImpedanceToChart), as the stored
+// table has it.
 void drawResponseChart(Image24& chart, ResponseTable& table, int frequencyIndex,
                        const ChartScale& scale);
 

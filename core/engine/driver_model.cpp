@@ -5,8 +5,6 @@
 
 #include <cmath>
 
-#include "engine/simulation_run.h"
-
 namespace zozava {
 
 void resetDriver(DriverState& d) {

@@ -8,6 +8,9 @@
 
 namespace zozava {
 
+inline constexpr double kTwoPi = 6.283185;        // as the run computes angularFrequency
+inline constexpr double kDriveAmplitude = -1.41;  // peak factor of the source sine, sign included
+
 struct DriverState {
   float displacement = 0.0f;          // m, positive upward (rising axial index)
   float previousDisplacement = 0.0f;  // m, one step earlier

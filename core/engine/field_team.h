@@ -16,16 +16,17 @@
 #include <vector>
 
 #include "engine/fast_field_update.h"
+#include "sweep/frequency_solver.h"
 
 namespace zozava {
 
-class FieldTeam {
+class FieldTeam final : public SharedWork {
  public:
   // At most `maxMembers` threads (the owner included) share a step.
   explicit FieldTeam(int maxMembers = 1);
   FieldTeam(const FieldTeam&) = delete;
   FieldTeam& operator=(const FieldTeam&) = delete;
-  ~FieldTeam();
+  ~FieldTeam() override;
 
   int maxMembers() const { return maxMembers_.load(std::memory_order_relaxed); }
   // Takes effect at the next open.
@@ -54,13 +55,14 @@ class FieldTeam {
 
   // Helper: joins the open team if there is room and serves its steps until the owner
   // closes it. Returns false at once when it could not join.
-  bool serve();
+  bool serve() override;
 
   // For a helper choosing where to join: members (the owner and the helpers that have
   // joined) and the steps left of the frequency.
-  int members() const;
+  int members() const override;
   long long stepsLeft() const;
-  bool acceptsHelpers() const;
+  bool acceptsHelpers() const override;
+  long long workLeft() const override { return stepsLeft(); }
 
   // A helper that waits for the team to open (or for `stop`) sleeps on this.
   void waitWhileClosed(const std::atomic<bool>& stop) const;

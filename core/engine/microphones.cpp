@@ -1,7 +1,6 @@
-// Microphone positions, running RMS levels over the recording window, and the table entry.
+// Running RMS levels over the recording window, and the table entry of a finished frequency.
 #include "engine/microphones.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace zozava {
@@ -10,23 +9,6 @@ constexpr double kLevelReference = 70500.0;  // level = 20 log10(rms * 70500)
 constexpr float kNoLevelYet = -1000.0f;
 constexpr double kSideMean = 0.2;  // channel 8: mean of the five side channels
 }  // namespace
-
-// Channels 0 to 2 stand on a line above the drawing, 3 to 7 on a line beside it.
-constexpr int kTopLineAbove = 100;             // cells above the drawing's top
-constexpr int kSideLineBeyond = 100;           // cells beyond the drawing's outer radius
-constexpr int kTopLineRadii[3] = {0, 40, 80};  // channels 0 to 2
-constexpr int kSideLineHeights[5] = {30, 60, 90, 120, 150};  // channels 3 to 7, above A
-constexpr int kLowestSideMicrophone = 1;                     // channel 3 only is raised to this
-
-MicrophonePositions microphonePositions(int w, int h, int a) {
-  const int top = a + h + kTopLineAbove;
-  const int side = w + kSideLineBeyond;
-  MicrophonePositions m;
-  for (int c = 0; c < 3; ++c) m[c] = {kTopLineRadii[c], top};
-  for (int c = 3; c < kMicrophoneCount; ++c) m[c] = {side, a + kSideLineHeights[c - 3]};
-  m[3].axial = std::max(m[3].axial, kLowestSideMicrophone);
-  return m;
-}
 
 void resetLevels(MicrophoneLevels& levels) {
   levels.windowSampleCount = 0;
@@ -71,15 +53,6 @@ ResponseEntry makeResponseEntry(float frequency, const MicrophoneLevels& levels,
   e.impedance =
       static_cast<float>(std::sqrt(static_cast<double>(sumVoltageSquared) / sumCurrentSquared));
   return e;
-}
-
-void storeResponse(ResponseTable& table, int& frequencyIndex, const ResponseEntry& entry) {
-  const int e = frequencyIndex;
-  if (e < 0 || e >= table.capacity()) return;  // the run refuses sweeps longer than the table
-  table.frequency[e] = entry.frequency;
-  for (int c = 0; c < kChannelCount; ++c) table.levelDb[c][e] = entry.levelDb[c];
-  table.impedance[e] = entry.impedance;
-  frequencyIndex = e + 1;
 }
 
 }  // namespace zozava

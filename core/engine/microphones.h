@@ -1,23 +1,17 @@
-// The eight microphone cells, their running RMS levels inside the recording window, the
-// side-line power mean (channel 8), and the storing of a finished frequency in the table.
+// The running RMS levels of the eight microphones inside the recording window, the side-line
+// power mean (channel 8) and the table entry of a finished frequency. The positions are the
+// room layout's (geometry/microphone_layout.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "engine/response_table.h"
+#include "geometry/microphone_layout.h"
 #include "geometry/simulation_grids.h"
 #include "settings/model_settings.h"
+#include "sweep/response_table.h"
 
 namespace zozava {
-
-struct MicrophonePosition {
-  int radial = 0;
-  int axial = 0;
-};
-using MicrophonePositions = std::array<MicrophonePosition, kMicrophoneCount>;
-
-MicrophonePositions microphonePositions(int imageWidth, int imageHeight, int imageAxialOffset);
 
 struct MicrophoneLevels {
   std::int32_t windowSampleCount = 0;
@@ -39,8 +33,5 @@ void accumulateLevels(MicrophoneLevels& levels, const MicrophoneSamples& samples
 // The entry of one finished frequency: its levels and sqrt(sumV / sumI).
 ResponseEntry makeResponseEntry(float frequency, const MicrophoneLevels& levels,
                                 float sumVoltageSquared, float sumCurrentSquared);
-
-// Writes entry frequencyIndex and advances it.
-void storeResponse(ResponseTable& table, int& frequencyIndex, const ResponseEntry& entry);
 
 }  // namespace zozava

@@ -1,4 +1,4 @@
-// The simulation worker's run. One time step reads as the list of its stages:
+// The built-in run. One time step reads as the list of its stages:
 // derive the time step -> step the driver -> update the field (edges included) -> sample the
 // microphones -> draw the view -> accumulate the levels -> draw the status -> rotate.
 #include "engine/simulation_run.h"
@@ -7,8 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "display/field_view.h"
-#include "display/response_chart.h"
+#include "engine/time_domain_solver.h"
 
 namespace zozava {
 namespace {
@@ -38,18 +37,6 @@ Refusal gridRefusal(long long nr, long long nz) {
 }
 
 }  // namespace
-
-std::vector<float> sweepFrequencies(float ratio, float start, float end) {
-  std::vector<float> list;
-  float f = start;
-  while (true) {
-    list.push_back(f);
-    const double product = static_cast<double>(f) * ratio;
-    if (!(product <= end) || list.size() > static_cast<std::size_t>(kResponseCapacity)) break;
-    f = static_cast<float>(product);
-  }
-  return list;
-}
 
 std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometry& g, bool sweep,
                                         int tableCapacity) {
@@ -196,7 +183,7 @@ FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency) {
   RunState& state = ctx.state;
   SimulationGrids& grids = ctx.grids;
   const RunGeometry& g = ctx.geometry;
-  const bool drawsView = ctx.host.showsField();
+  RunObserver* const observer = ctx.host.observer();
   const bool sweepRun = ctx.sweepRun;
 
   ctx.currentFrequency = frequency;
@@ -206,8 +193,8 @@ FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency) {
   for (PressureGrid& level : grids.levelStore) level.fillZero();
   const float angularFrequency = static_cast<float>(static_cast<double>(frequency) * kTwoPi);
   resetDriver(ctx.driver);
-  ctx.fieldPicture.reset();
-  const FieldPicture::Layout markers{g.imageWidth, g.imageHeight, g.imageAxialOffset};
+  if (observer) observer->frequencyStarted();
+  const DrawingPlacement placement{g.imageWidth, g.imageHeight, g.imageAxialOffset};
   const DriverCoupling coupling{g.driverAxialIndex, g.driverRadiusCells};
   const OpenTeam team(ctx, FieldStepInputs{s.courantSquared, g.speakerOnFloor, g.driverAxialIndex,
                                            g.driverRadiusCells});
@@ -229,6 +216,9 @@ FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency) {
       switchedOff = true;
     }
     if (state.stopRequested != 0) return FrequencyOutcome::kStopped;
+    if (ctx.sweepStop && ctx.sweepStop->load(std::memory_order_relaxed)) {
+      return FrequencyOutcome::kStopped;
+    }
 
     const float pressureJump =
         stepDriver(ctx.driver, s, *grids.levels.current, coupling, angularFrequency, simTime);
@@ -238,15 +228,14 @@ FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency) {
     const MicrophoneSamples samples = sampleMicrophones(*grids.levels.next, ctx.microphones);
     s.viewOriginX = kViewOrigin;
     s.viewOriginY = kViewOrigin;
-    if (drawsView) {
-      // renderFieldImage and drawMicrophoneMarkers, writing only what has changed.
-      ctx.fieldPicture.draw(grids.fieldImage, *grids.levels.next, grids.materialMap, markers);
-      ctx.host.sendRepaint();
+    if (observer) {
+      observer->viewStage(
+          FieldStep{grids.fieldImage, *grids.levels.next, grids.materialMap, placement});
     }
     accumulateLevels(ctx.levels, samples, simTime, s.switchOnTime, switchOffTime);
-    if (drawsView) {
+    if (observer) {
       const bool done = !sweepRun && simTime > switchOffTime;
-      drawStatusLines(ctx.host, s.viewOriginY, ctx.startFieldImageHeight, simTime, done);
+      observer->statusStage(StatusStep{s.viewOriginY, ctx.startFieldImageHeight, simTime, done});
     }
     rotate(grids);
     if (state.running != 1) break;
@@ -257,12 +246,15 @@ FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency) {
 }
 
 void finishSweepFrequency(SimulationContext& ctx, const ResponseEntry& entry) {
-  drawFrequencyLine(ctx.host, ctx.settings.viewOriginY, ctx.startFieldImageHeight, entry.frequency);
   storeResponse(ctx.table, ctx.frequencyIndex, entry);
-  if (ctx.state.sweepMode == 1) {
-    drawResponseChart(ctx.grids.chartImage, ctx.table, ctx.frequencyIndex,
-                      chartScale(ctx.settings));
-    ctx.host.sendRepaint();
+  const bool drawChart = ctx.state.sweepMode == 1;
+  if (drawChart && ctx.grids.chartImage.allocated()) {
+    limitImpedanceToChart(ctx.table, ctx.frequencyIndex, ctx.settings.chartTopOhm);
+  }
+  if (RunObserver* observer = ctx.host.observer()) {
+    observer->frequencyStored(StoredFrequency{
+        ctx.grids.chartImage, ctx.table, ctx.frequencyIndex, ctx.settings, ctx.settings.viewOriginY,
+        ctx.startFieldImageHeight, entry.frequency, drawChart});
   }
 }
 
@@ -272,29 +264,69 @@ void endRun(SimulationContext& ctx) {
   ctx.state.running = 0;
 }
 
-int runSimulation(SimulationContext& ctx) {
+SweepRow rowFromEntry(const ResponseEntry& entry) {
+  SweepRow row;
+  row.frequency = entry.frequency;
+  row.levelDb.assign(entry.levelDb.begin(), entry.levelDb.end());
+  row.impedance = entry.impedance;
+  return row;
+}
+
+ResponseEntry entryFromRow(const SweepRow& row) {
+  ResponseEntry entry;
+  entry.frequency = static_cast<float>(row.frequency);
+  for (int c = 0; c < kChannelCount && c < static_cast<int>(row.levelDb.size()); ++c) {
+    entry.levelDb[c] = static_cast<float>(row.levelDb[c]);
+  }
+  entry.impedance = static_cast<float>(row.impedance);
+  return entry;
+}
+
+RunResult runSimulation(SimulationContext& ctx, const RunLimits& limits) {
+  RunResult result;
   if (!prepareRun(ctx)) {
     endRun(ctx);
-    return 0;
+    return result;
   }
-  const bool sweep = ctx.sweepRun;
-  float frequency = sweep ? kSweepStartHz : static_cast<float>(ctx.settings.sineFrequency);
-  const float endFrequency = sweep ? kSweepEndHz : frequency;
-  while (true) {
-    if (ctx.state.stopRequested != 0) break;
-    const FrequencyOutcome outcome = runFrequency(ctx, frequency);
-    if (outcome != FrequencyOutcome::kFinished) break;
+  // The frequencies as the run has always computed them: the sweep's products of the step
+  // ratio, or the one signal frequency (which runs until Stop).
+  std::vector<float> frequencies =
+      ctx.sweepRun ? sweepFrequencies(ctx.settings.sweepStepRatio)
+                   : std::vector<float>{static_cast<float>(ctx.settings.sineFrequency)};
+  if (frequencies.size() > static_cast<std::size_t>(ctx.table.capacity())) {
+    frequencies.resize(ctx.table.capacity());
+  }
+  TimeDomainSolver solver(ctx);
+  SweepEvents events;
+  events.stopRequested = [&] { return ctx.state.stopRequested != 0; };
+  events.message = [&](const MessageToShow& m) {
+    ctx.host.showMessage(m.message, m.ownedByMainWindow);
+  };
+  events.rowReady = [&](std::size_t, SweepRow& row) {
     if (ctx.state.sweepMode == 1) {
-      finishSweepFrequency(ctx,
-                           makeResponseEntry(frequency, ctx.levels, ctx.driver.sumVoltageSquared,
-                                             ctx.driver.sumCurrentSquared));
+      const ResponseEntry entry = entryFromRow(row);
+      result.entries.push_back(entry);
+      finishSweepFrequency(ctx, entry);
     }
-    const double product = static_cast<double>(frequency) * ctx.settings.sweepStepRatio;
-    if (!(product <= endFrequency) || ctx.frequencyIndex >= ctx.table.capacity()) break;
-    frequency = static_cast<float>(product);
+    return true;
+  };
+  events.progress = limits.progress;
+  const SweepRunner runner(SweepLimits{limits.threads, limits.memoryBudget, limits.idle});
+  const SweepOutcome outcome = runner.run(solver, asPlan(frequencies), events);
+  if (outcome.refusal) ctx.host.showMessage(*outcome.refusal, true);
+  result.completed = ctx.sweepRun && outcome.completed;
+  if (result.completed) {
+    RunObserver* observer = ctx.host.observer();
+    if (const PressureGrid* last = solver.lastLevel(); observer && last) {
+      const RunGeometry& g = ctx.geometry;
+      observer->sweepCompleted(FieldStep{ctx.grids.fieldImage,
+                                         *last,
+                                         ctx.grids.materialMap,
+                                         {g.imageWidth, g.imageHeight, g.imageAxialOffset}});
+    }
   }
   endRun(ctx);
-  return 0;
+  return result;
 }
 
 }  // namespace zozava

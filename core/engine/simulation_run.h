@@ -1,30 +1,31 @@
-// The simulation worker's run: start checks, material map, the frequencies of a sweep or the
-// single frequency, and the time loop of each frequency. Shared by the desktop worker, the
-// batch runner and the tests; all window traffic goes through a RunHost.
+// The built-in run: start checks, material map, the frequencies of a sweep or the single
+// frequency through the sweep runner, and the time loop of each frequency. Shared by the
+// desktop worker, the batch runner and the tests; all window traffic goes through a RunHost,
+// all drawing through the observer the host attaches.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <vector>
 
-#include "display/field_view.h"
 #include "engine/driver_model.h"
 #include "engine/field_team.h"
 #include "engine/field_update.h"
 #include "engine/microphones.h"
-#include "engine/response_table.h"
-#include "engine/run_host.h"
 #include "engine/run_state.h"
 #include "geometry/imported_image.h"
 #include "geometry/material_map.h"
 #include "geometry/simulation_grids.h"
 #include "settings/model_settings.h"
+#include "sweep/frequency_plan.h"
+#include "sweep/frequency_solver.h"
+#include "sweep/response_table.h"
+#include "sweep/run_host.h"
+#include "sweep/sweep_runner.h"
 
 namespace zozava {
 
-inline constexpr float kSweepStartHz = 10.0f;
-inline constexpr float kSweepEndHz = 1000.0f;
-inline constexpr double kTwoPi = 6.283185;        // as the run computes angularFrequency
-inline constexpr double kDriveAmplitude = -1.41;  // peak factor of the source sine, sign included
 inline constexpr long long kMaxStepsPerFrequency = 20'000'000;  // refuse longer windows
 
 // Which field update a run uses: the plain reference path or the fast one (the same bits).
@@ -62,16 +63,13 @@ struct SimulationContext {
   int bandThreads = 1;
   FieldTeam fieldTeam;
   std::unique_ptr<FieldWorkers> bandWorkers;  // after fieldTeam: stops before it goes
-  FieldPicture fieldPicture;                  // the field view, redrawn where it changed
+  // Set by the sweep runner while it wants the frequency in progress; cleared, the
+  // frequency stops at its next step as if Stop had been pressed.
+  const std::atomic<bool>* sweepStop = nullptr;
 };
 
 // The field stage of one step: the chosen kernel, through the context's team.
 void advanceField(SimulationContext& ctx, const FieldStepInputs& in, float pressureJump);
-
-// The frequencies of a sweep run: 10 Hz times sweepStepRatio^n while not above 1000 Hz
-// (the product compared in double before it is stored as a float).
-std::vector<float> sweepFrequencies(float sweepStepRatio, float start = kSweepStartHz,
-                                    float end = kSweepEndHz);
 
 // Checks the settings a run divides by or loops over; the texts are the system's own.
 std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometry& g, bool sweep,
@@ -82,19 +80,39 @@ std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometr
 // refusal has then been shown through the host.
 bool prepareRun(SimulationContext& ctx);
 
-enum class FrequencyOutcome { kFinished, kStopped, kRefused };
-
 // One frequency from rest to its end (or to Stop). On kFinished the levels and the driver
 // sums hold the frequency's results.
 FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency);
 
-// End of a sweep frequency: the frequency line, storeResponse, the chart and its repaint.
+// End of a sweep frequency: storeResponse, the table's impedance limited to the chart, and
+// the observer's frequency line, chart and repaint.
 void finishSweepFrequency(SimulationContext& ctx, const ResponseEntry& entry);
 
 // The end of every run: release the drawing context, clear sweepMode and running.
 void endRun(SimulationContext& ctx);
 
-// The whole worker body. Preconditions as the start commands establish them.
-int runSimulation(SimulationContext& ctx);
+// How the frequencies of a run are spread over the machine. The window runs one job (its
+// frequency split into row bands by the context's bandThreads); the batch runner many.
+struct RunLimits {
+  int threads = 1;               // 0: every core
+  std::size_t memoryBudget = 0;  // 0: the sweep runner's default
+  IdleWorkers idle = IdleWorkers::kHelpRunning;
+  std::function<void(int done, int total)> progress;  // after each stored frequency
+};
+
+struct RunResult {
+  bool completed = false;  // a sweep whose every frequency finished and was stored
+  // Each entry as storeResponse stored it, before the chart's limit lowered its impedance.
+  std::vector<ResponseEntry> entries;
+};
+
+// The whole worker body: prepareRun, the frequencies through the sweep runner, each stored
+// with finishSweepFrequency in order on this thread, endRun. Preconditions as the start
+// commands establish them.
+RunResult runSimulation(SimulationContext& ctx, const RunLimits& limits = {});
+
+// A finished frequency's entry as a sweep row and back, bit for bit.
+SweepRow rowFromEntry(const ResponseEntry& entry);
+ResponseEntry entryFromRow(const SweepRow& row);
 
 }  // namespace zozava

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "accuracy/accurate_run.h"
-#include "engine/response_table.h"
 #include "settings/model_settings.h"
+#include "sweep/response_table.h"
 
 namespace zozava {
 

@@ -1,11 +1,12 @@
-// The worker's calls toward the window, in one narrow interface: the desktop program
+// The run's calls toward the window, in one narrow interface: the desktop program
 // implements it over its main window, the batch runner and the tests with recorders.
-// Every call is made from the worker's thread and is synchronous.
+// Every call is made from the thread that runs the sweep and is synchronous.
 #pragma once
 
 #include <string_view>
 
 #include "support/refusal.h"
+#include "sweep/run_observer.h"
 
 namespace zozava {
 
@@ -26,9 +27,10 @@ class RunHost {
   // false for the boxes the system shows without an owner window.
   virtual void showMessage(const Refusal& /*message*/, bool /*ownedByMainWindow*/) {}
 
-  // Whether the field picture and the status lines are drawn at every step. A host that
-  // shows no window answers false and the run skips that work (results are unaffected).
-  virtual bool showsField() const { return false; }
+  // What this host shows of a run while it runs: the observer that draws the field, the
+  // status lines and the chart (see run_observer.h). A host that shows nothing answers
+  // nullptr and the run skips that work; the results are the same either way.
+  virtual RunObserver* observer() { return nullptr; }
 };
 
 }  // namespace zozava

@@ -1,15 +1,16 @@
-// The results of a sweep: one entry per finished frequency, eleven parallel columns.
-// Written by storeResponse, read by the chart (which may lower the newest impedance to the
-// chart's top) and by the front ends' tables and files.
+// The results of a built-in sweep as the classic window keeps them: one entry per finished
+// frequency, eleven parallel columns. Written by storeResponse (and lowered to the chart's top
+// by limitImpedanceToChart), read by the chart and by the front ends' tables and files.
 #pragma once
 
 #include <array>
 #include <vector>
 
+#include "geometry/microphone_layout.h"
+
 namespace zozava {
 
-inline constexpr int kChannelCount = 9;  // eight microphones and the side-line mean
-inline constexpr int kMicrophoneCount = 8;
+inline constexpr int kChannelCount = 9;        // eight microphones and the side-line mean
 inline constexpr int kResponseCapacity = 200;  // entries of each column
 
 struct ResponseTable {
@@ -33,5 +34,13 @@ struct ResponseEntry {
   std::array<float, kChannelCount> levelDb{};
   float impedance = 0.0f;
 };
+
+// Writes entry frequencyIndex and advances it.
+void storeResponse(ResponseTable& table, int& frequencyIndex, const ResponseEntry& entry);
+
+// The table keeps an impedance above the chart's top as that top, from the second entry on,
+// when a chart is kept at all: what the chart's impedance curve shows is what the table
+// holds. `frequencyIndex` is the count of stored entries.
+void limitImpedanceToChart(ResponseTable& table, int frequencyIndex, float topOhm);
 
 }  // namespace zozava

@@ -1,0 +1,199 @@
+// The worker pool: owners take frequencies from a counter and leave each result in its
+// slot; the caller takes the slots in order. A frequency that did not finish ends the
+// sweep there: the frequencies after it are not wanted, so the jobs still on them stop.
+#include "sweep/sweep_runner.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace zozava {
+namespace {
+
+constexpr std::chrono::microseconds kHelperPoll{50};
+// How often the caller looks at Stop while it waits for the next row.
+constexpr std::chrono::milliseconds kStopPoll{10};
+
+// The running frequency whose end lies furthest away once one more helper joins it.
+SharedWork* workToHelp(const std::vector<SharedWork*>& work) {
+  SharedWork* best = nullptr;
+  double bestTime = 0.0;
+  for (SharedWork* w : work) {
+    if (!w->acceptsHelpers()) continue;
+    const double time = static_cast<double>(w->workLeft()) / (w->members() + 1);
+    if (best == nullptr || time > bestTime) {
+      best = w;
+      bestTime = time;
+    }
+  }
+  return best;
+}
+
+bool stopWanted(const SweepEvents& events) {
+  return events.stopRequested && events.stopRequested();
+}
+
+// Hands one solved frequency to the caller; false when the sweep ends with it.
+bool handOver(SolvedFrequency& solved, std::size_t index, int total, const SweepEvents& events,
+              SweepOutcome& outcome) {
+  for (const MessageToShow& m : solved.messages) {
+    if (events.message) events.message(m);
+  }
+  if (solved.outcome != FrequencyOutcome::kFinished) return false;
+  ++outcome.rowsHandedOver;
+  const bool goOn = !events.rowReady || events.rowReady(index, solved.row);
+  if (events.progress) events.progress(static_cast<int>(index) + 1, total);
+  return goOn;
+}
+
+}  // namespace
+
+int machineThreads() {
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::size_t defaultMemoryBudget() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return std::size_t{4} << 30;
+  return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
+}
+
+int sweepJobCount(int threads, int frequencies, std::size_t bytesPerJob, std::size_t budget) {
+  long long jobs = threads > 0 ? threads : machineThreads();
+  jobs = std::min<long long>(jobs, frequencies);
+  if (bytesPerJob > 0)
+    jobs = std::min<long long>(jobs, static_cast<long long>(budget / bytesPerJob));
+  return static_cast<int>(std::max<long long>(jobs, 1));
+}
+
+void helpRunningFrequencies(const std::vector<SharedWork*>& work,
+                            const std::atomic<int>& ownersDone, int owners) {
+  while (ownersDone.load() < owners) {
+    if (SharedWork* w = workToHelp(work)) {
+      w->serve();
+    } else {
+      std::this_thread::sleep_for(kHelperPoll);
+    }
+  }
+}
+
+SweepOutcome SweepRunner::run(FrequencySolver& solver, const std::vector<double>& plan,
+                              const SweepEvents& events) const {
+  SweepOutcome outcome;
+  const int total = static_cast<int>(plan.size());
+  std::variant<Refusal, SolverReady> ready = solver.prepare(plan);
+  if (Refusal* refused = std::get_if<Refusal>(&ready)) {
+    outcome.refusal = *refused;
+    return outcome;
+  }
+  if (total == 0) {
+    outcome.completed = true;
+    return outcome;
+  }
+  const std::size_t budget =
+      limits_.memoryBudget > 0 ? limits_.memoryBudget : defaultMemoryBudget();
+  const int threads = limits_.threads > 0 ? limits_.threads : machineThreads();
+  const int wanted =
+      sweepJobCount(threads, total, std::get<SolverReady>(ready).bytesPerJob, budget);
+  std::atomic<bool> stop{false};
+
+  // One thread, one job: the caller's own thread runs everything, as a plain loop.
+  if (threads == 1 && wanted == 1) {
+    SolverJob* job = solver.makeJob(0, 1, 1);
+    if (!job) {
+      outcome.refusal = solver.noMemory();
+      return outcome;
+    }
+    outcome.jobs = 1;
+    for (int k = 0; k < total; ++k) {
+      if (stopWanted(events)) break;
+      SolvedFrequency solved = job->solve(k, plan[k], stop);
+      if (!handOver(solved, k, total, events, outcome)) break;
+    }
+    outcome.completed = static_cast<int>(outcome.rowsHandedOver) == total;
+    return outcome;
+  }
+
+  std::vector<SolverJob*> jobs;
+  for (int j = 0; j < wanted; ++j) {
+    SolverJob* job = solver.makeJob(j, wanted, threads);
+    if (!job) break;  // fewer jobs than asked for
+    jobs.push_back(job);
+  }
+  if (jobs.empty()) {
+    outcome.refusal = solver.noMemory();
+    return outcome;
+  }
+  const int owners = static_cast<int>(jobs.size());
+  outcome.jobs = owners;
+  std::vector<SharedWork*> shared;
+  for (SolverJob* job : jobs) {
+    if (SharedWork* w = job->sharedWork()) shared.push_back(w);
+  }
+
+  struct Slot {
+    bool done = false;
+    SolvedFrequency solved;
+  };
+  std::vector<Slot> slots(total);
+  std::mutex mutex;
+  std::condition_variable slotFilled;
+  std::atomic<int> next{0};
+  std::atomic<int> ownersDone{0};
+
+  auto work = [&](int worker) {
+    if (worker < owners) {
+      SolverJob& job = *jobs[worker];
+      for (int k = next.fetch_add(1); k < total && !stop.load(); k = next.fetch_add(1)) {
+        SolvedFrequency solved = job.solve(k, plan[k], stop);
+        const bool finished = solved.outcome == FrequencyOutcome::kFinished;
+        {
+          std::lock_guard lock(mutex);
+          slots[k] = {true, std::move(solved)};
+        }
+        slotFilled.notify_all();
+        if (!finished) break;
+      }
+      ownersDone.fetch_add(1);
+    }
+    if (limits_.idle == IdleWorkers::kStop || shared.empty()) return;
+    helpRunningFrequencies(shared, ownersDone, owners);
+  };
+  std::vector<std::thread> workers;
+  const int workerCount = std::max(threads, owners);
+  for (int w = 0; w < workerCount; ++w) workers.emplace_back(work, w);
+
+  for (int k = 0; k < total; ++k) {
+    Slot slot;
+    bool stopped = false;
+    {
+      std::unique_lock lock(mutex);
+      while (!slots[k].done) {
+        if (stopWanted(events)) {
+          stopped = true;
+          break;
+        }
+        // Every owner has given up before reaching k: nothing more will come.
+        if (ownersDone.load() == owners && !slots[k].done) {
+          stopped = true;
+          break;
+        }
+        slotFilled.wait_for(lock, kStopPoll);
+      }
+      if (!stopped) slot = std::move(slots[k]);
+    }
+    if (stopped || !handOver(slot.solved, k, total, events, outcome)) break;
+  }
+  stop = true;
+  slotFilled.notify_all();
+  for (std::thread& w : workers) w.join();
+  outcome.completed = static_cast<int>(outcome.rowsHandedOver) == total;
+  return outcome;
+}
+
+}  // namespace zozava

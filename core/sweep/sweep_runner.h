@@ -1,0 +1,77 @@
+// The one sweep runner: every sweep of the program (the built-in run in the window and in
+// the batch runner, the steady-state solvers, the validation) goes through it. A pool of
+// workers takes the plan's frequencies one at a time from an atomic counter, each with a job
+// of its own; once none are left to start, idle workers join the frequencies still running
+// where the solver allows it. The rows are handed over in frequency order on the caller's
+// thread, which also polls for Stop. How many threads and jobs is decided here only.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "sweep/frequency_solver.h"
+
+namespace zozava {
+
+// The processor's threads (at least 1): what "every core" means everywhere.
+int machineThreads();
+
+// Half of the machine's memory: the default budget of a sweep's jobs together.
+std::size_t defaultMemoryBudget();
+
+// Jobs for `frequencies` on `threads` threads (0: every core) when one job holds
+// `bytesPerJob` of a budget of `memoryBudget`: no more than the threads, the frequencies or
+// the budget allow, at least 1.
+int sweepJobCount(int threads, int frequencies, std::size_t bytesPerJob, std::size_t memoryBudget);
+
+// What a worker does once no frequency is left to start.
+enum class IdleWorkers {
+  kHelpRunning,  // join the frequencies still running (where the solver allows it)
+  kStop,         // nothing (to measure what the helpers bring)
+};
+
+struct SweepLimits {
+  int threads = 0;               // 0: every core
+  std::size_t memoryBudget = 0;  // 0: defaultMemoryBudget()
+  IdleWorkers idle = IdleWorkers::kHelpRunning;
+};
+
+// The caller's side of a sweep; every call is made on the caller's thread.
+struct SweepEvents {
+  // Polled before each frequency is handed over (and while waiting for one): true ends the
+  // sweep, and the frequencies in progress are stopped.
+  std::function<bool()> stopRequested;
+  // A message a frequency raised, in frequency order.
+  std::function<void(const MessageToShow&)> message;
+  // A finished row, in frequency order; false ends the sweep after it.
+  std::function<bool(std::size_t index, SweepRow& row)> rowReady;
+  std::function<void(int done, int total)> progress;
+};
+
+struct SweepOutcome {
+  std::optional<Refusal> refusal;  // prepare refused, or no job fitted in memory
+  std::size_t rowsHandedOver = 0;
+  bool completed = false;  // every frequency of the plan finished and was handed over
+  int jobs = 0;            // jobs the run used
+};
+
+class SweepRunner {
+ public:
+  explicit SweepRunner(SweepLimits limits = {}) : limits_(limits) {}
+  // Runs `plan` on `solver`. With one thread and one job everything runs on the caller's
+  // thread, in the caller's own state where the solver allows it.
+  SweepOutcome run(FrequencySolver& solver, const std::vector<double>& plan,
+                   const SweepEvents& events) const;
+
+ private:
+  SweepLimits limits_;
+};
+
+// Serves, as a helper, whichever of `work` has its end furthest away once one more helper
+// joins it, again and again, until `ownersDone` reaches `owners`.
+void helpRunningFrequencies(const std::vector<SharedWork*>& work,
+                            const std::atomic<int>& ownersDone, int owners);
+
+}  // namespace zozava
