@@ -517,10 +517,11 @@ TEST(DefaultModeTest, SweepEqualsTheStoredTableBitForBit) {
   const std::string actual = defaultSweepCsv();
   // Every float is written as the shortest text that reads back as the same value, so equal
   // text is equal bits.
-  if (actual != expected.str()) {
-    std::ofstream("default_sweep.actual.csv") << actual;
-  }
-  EXPECT_EQ(actual, expected.str()) << "the actual table is in default_sweep.actual.csv";
+  // A differing table is kept in the test's temporary folder, never in the source tree.
+  const std::filesystem::path kept =
+      std::filesystem::path(::testing::TempDir()) / "default_sweep.actual.csv";
+  if (actual != expected.str()) std::ofstream(kept) << actual;
+  EXPECT_EQ(actual, expected.str()) << "the actual table is in " << kept.string();
 }
 
 }  // namespace
