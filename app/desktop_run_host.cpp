@@ -1,7 +1,7 @@
 // The worker's side of the window traffic.
 #include "desktop_run_host.h"
 
-#include "display/colours.h"
+#include "support/colours.h"
 #include "platform/message_box.h"
 
 namespace zozava::app {

@@ -20,7 +20,7 @@
 #include <tuple>
 
 #include "accuracy/accurate_run.h"
-#include "accuracy/validation.h"
+#include "validation/validation.h"
 #include "chart_picture.h"
 #include "display/run_pictures.h"
 #include "driver_ts.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/colours.h"
+#include "support/colours.h"
 #include "display/response_chart.h"
 #include "display/text_raster.h"
 

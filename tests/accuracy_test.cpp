@@ -16,7 +16,7 @@
 #include "accuracy/accurate_field.h"
 #include "accuracy/accurate_run.h"
 #include "accuracy/lumped_model.h"
-#include "accuracy/validation.h"
+#include "validation/validation.h"
 #include "box_run.h"
 #include "engine/simulation_run.h"
 #include "geometry/enclosure_bitmap.h"

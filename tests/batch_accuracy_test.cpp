@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "accuracy/validation.h"
+#include "validation/validation.h"
 #include "batch_runner.h"
 #include "batch_test_support.h"
 

@@ -2,7 +2,7 @@
 // view and the chart.
 #pragma once
 
-#include "display/colours.h"
+#include "support/colours.h"
 #include "geometry/simulation_grids.h"
 
 namespace zozava {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "display/colours.h"
+#include "support/colours.h"
 #include "geometry/simulation_grids.h"
 
 namespace zozava {

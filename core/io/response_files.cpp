@@ -110,7 +110,7 @@ std::vector<ExportFile> defaultModeExports(const std::vector<ResponseEntry>& ent
   return files;
 }
 
-std::vector<ExportFile> accurateModeExports(const AccurateSweepResult& r,
+std::vector<ExportFile> accurateModeExports(const SweepResult& r,
                                             const ExportHeader& header, bool normalized,
                                             const std::string& zmaName) {
   const std::string mode = "accuracy (steady state, fundamental over whole periods)";
@@ -119,7 +119,7 @@ std::vector<ExportFile> accurateModeExports(const AccurateSweepResult& r,
   const std::size_t channels = r.microphones.size() + 1;
   for (std::size_t c = 0; c < channels; ++c) {
     std::vector<ResponsePoint> points;
-    for (const AccurateFrequencyResult& row : r.rows) {
+    for (const SweepRow& row : r.rows) {
       if (c < row.levelDb.size())
         points.push_back({row.frequency, row.levelDb[c], row.phaseDeg[c]});
     }
@@ -129,7 +129,7 @@ std::vector<ExportFile> accurateModeExports(const AccurateSweepResult& r,
                             points, "dB")});
   }
   std::vector<ResponsePoint> z;
-  for (const AccurateFrequencyResult& row : r.rows) {
+  for (const SweepRow& row : r.rows) {
     z.push_back({row.frequency, row.impedance, row.impedancePhaseDeg});
   }
   files.push_back(
@@ -140,7 +140,7 @@ std::vector<ExportFile> accurateModeExports(const AccurateSweepResult& r,
   return files;
 }
 
-std::string accurateCsv(const AccurateSweepResult& r) {
+std::string accurateCsv(const SweepResult& r) {
   // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "," + std::string.
   std::string out = "frequency";
   auto field = [&out](const std::string& text) {
@@ -156,7 +156,7 @@ std::string accurateCsv(const AccurateSweepResult& r) {
   for (std::size_t e = 0; e < extra; ++e)
     field(std::string("L").append(std::to_string(kChannelCount + e)));
   out.push_back('\n');
-  for (const AccurateFrequencyResult& row : r.rows) {
+  for (const SweepRow& row : r.rows) {
     out.append(formatFixed(row.frequency, kFrequencyDecimals));
     for (int c = 0; c < kChannelCount; ++c) field(formatFixed(row.levelDb[c], kValueDecimals));
     field(formatFixed(row.impedance, kValueDecimals));
@@ -170,7 +170,7 @@ std::string accurateCsv(const AccurateSweepResult& r) {
   return out;
 }
 
-std::string accurateTable(const AccurateSweepResult& r) {
+std::string accurateTable(const SweepResult& r) {
   const std::size_t channels = r.microphones.size() + 1;
   std::string out = padLeft("f/Hz", 10);
   for (std::size_t c = 0; c < channels; ++c) {
@@ -178,7 +178,7 @@ std::string accurateTable(const AccurateSweepResult& r) {
   }
   out.append(padLeft("|Z|/Ohm", 10)).append(padLeft("phase", 9)).append(padLeft("x/mm", 9));
   out.push_back('\n');
-  for (const AccurateFrequencyResult& row : r.rows) {
+  for (const SweepRow& row : r.rows) {
     out.append(padLeft(formatFixed(row.frequency, 2), 10));
     for (std::size_t c = 0; c < channels && c < row.levelDb.size(); ++c) {
       out.append(padLeft(formatFixed(row.levelDb[c], 2), 8));

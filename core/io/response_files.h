@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "accuracy/accurate_run.h"
+#include "sweep/sweep_row.h"
 #include "settings/model_settings.h"
 #include "sweep/response_table.h"
 
@@ -45,18 +45,18 @@ std::vector<ExportFile> defaultModeExports(const std::vector<ResponseEntry>& ent
                                            const ExportHeader& header, const std::string& zmaName);
 
 // Accuracy mode: levels dB SPL re 20 uPa (or normalised), phase relative to the amplifier.
-std::vector<ExportFile> accurateModeExports(const AccurateSweepResult& result,
+std::vector<ExportFile> accurateModeExports(const SweepResult& result,
                                             const ExportHeader& header, bool normalized,
                                             const std::string& zmaName);
 
 // The accuracy mode's table: frequency,L0,...,L8,impedance,impedancePhaseDeg,excursionMm and
 // one column L9, L10, ... per extra microphone.
-std::string accurateCsv(const AccurateSweepResult& result);
+std::string accurateCsv(const SweepResult& result);
 
 // The accuracy mode's table for a person: frequency, the nine channels and the extra
 // microphones, |Z|, its phase and the excursion; a frequency that did not reach its steady
 // state is marked.
-std::string accurateTable(const AccurateSweepResult& result);
+std::string accurateTable(const SweepResult& result);
 
 // Writes the text; false when the file cannot be written.
 bool writeTextFile(const std::string& path, const std::string& text);

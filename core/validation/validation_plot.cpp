@@ -10,8 +10,8 @@
 #include <numbers>
 
 #include "accuracy/lumped_model.h"
-#include "accuracy/validation.h"
-#include "display/colours.h"
+#include "validation/validation.h"
+#include "support/colours.h"
 #include "io/text_numbers.h"
 
 namespace zozava {

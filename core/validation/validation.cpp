@@ -1,6 +1,6 @@
 // The validation run: the box drawing, the impedance sweep with its fine sweep around the
 // peak, the far-field case in an enlarged room, and the report.
-#include "accuracy/validation.h"
+#include "validation/validation.h"
 
 #include "geometry/bitmap_writer.h"
 
