@@ -16,14 +16,15 @@
 #include "accuracy/accurate_field.h"
 #include "accuracy/accurate_run.h"
 #include "accuracy/lumped_model.h"
-#include "validation/validation.h"
 #include "box_run.h"
 #include "engine/simulation_run.h"
 #include "geometry/enclosure_bitmap.h"
 #include "io/response_files.h"
 #include "io/text_numbers.h"
 #include "recording_host.h"
+#include "scratch_path.h"
 #include "test_drawings.h"
+#include "validation/validation.h"
 
 #ifndef ZOZAVA_TEST_DATA_DIR
 #error "ZOZAVA_TEST_DATA_DIR must name tests/data"
@@ -402,7 +403,7 @@ TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
   EXPECT_LE(std::abs(r.standing.checks.front().errorDb), kFarFieldToleranceDb);
   EXPECT_LT(r.standing.checks.back().errorDb, -kFarFieldToleranceDb);
   EXPECT_NE(formatValidationReport(r).find("Resonance (impedance peak)"), std::string::npos);
-  const std::filesystem::path plot = std::filesystem::temp_directory_path() / "zozava_plot.png";
+  const std::filesystem::path plot = testing::scratchPath("plot.png");
   ASSERT_TRUE(writeValidationPlot(r, plot.string()));
   std::ifstream png(plot, std::ios::binary);
   char magic[8] = {};

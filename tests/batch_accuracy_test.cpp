@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "validation/validation.h"
 #include "batch_runner.h"
 #include "batch_test_support.h"
+#include "validation/validation.h"
 
 namespace zozava::batch {
 namespace {

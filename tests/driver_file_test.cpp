@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "scratch_path.h"
 #include "settings/driver_file.h"
 
 namespace zozava {
@@ -17,7 +18,7 @@ const std::array<std::uint8_t, 28> kDefaultBytes = {
     0x03, 0x3d, 0x00, 0x00, 0x20, 0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x88, 0x41};
 
 std::filesystem::path tempPath(const char* name) {
-  return std::filesystem::temp_directory_path() / (std::string("zozava_") + name);
+  return testing::scratchPath(name);
 }
 
 TEST(DriverFileTest, DefaultSettingsGiveTheKnownBytes) {

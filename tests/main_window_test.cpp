@@ -1,6 +1,7 @@
 // The main window and its commands on Qt's offscreen platform: the menu, the start and Stop
 // of runs, the file commands, the status lines and labels as the recording backend saw them.
 #include "app/main_window.h"
+#include "scratch_path.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ std::vector<unsigned char> settingsBytes(const ModelSettings& s) {
 }
 
 std::string tempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("zozava_gui_" + name)).string();
+  return testing::scratchPath(name).string();
 }
 
 TEST(MainWindowTest, StartUpStateAndMenu) {

@@ -273,6 +273,123 @@ double degrees(const std::complex<double>& z) {
   return std::arg(z) * 180.0 / kPi;
 }
 
+// The settling of one frequency: the fundamentals of whole-period windows, compared a window
+// apart every quarter window, and the extrapolated estimate when the transient still decays.
+// The time loop adds each step's samples to piece() and asks finished() at each step's start.
+class SteadyStateWatch {
+ public:
+  SteadyStateWatch(long long blockSteps, std::size_t channels, double dt, double eligibleFrom,
+                   long long maxSteps, const AccurateRunOptions& o, double sourceResistance)
+      : blockSteps_(blockSteps),
+        channels_(channels),
+        dt_(dt),
+        eligibleFrom_(eligibleFrom),
+        maxSteps_(maxSteps),
+        options_(o),
+        sourceResistance_(sourceResistance),
+        pieceEnd_(kPieces + 1) {
+    for (long long q = 0; q <= kPieces; ++q) pieceEnd_[q] = blockSteps * q / kPieces;
+    piece_.reset(channels);
+  }
+
+  Block& piece() { return piece_; }
+
+  // At the start of step n: whether the frequency is done (settled, or out of time).
+  bool finished(long long n) {
+    if (n != pieceStart(pieceIndex_ + 1)) return false;
+    pieces_.push_back(piece_);
+    piece_.reset(channels_);
+    ++pieceIndex_;
+    if (pieces_.size() > 2 * kPieces) pieces_.pop_front();
+    const std::size_t have = pieces_.size();
+    bool done = false;
+    if (have >= kPieces) {
+      window_ = windowSum(pieces_, have - kPieces, kPieces, channels_);
+      history_.push_back(window_);
+      if (history_.size() > kHistory) history_.pop_front();
+    }
+    if (have == 2 * kPieces &&
+        static_cast<double>(pieceStart(pieceIndex_ - 2 * kPieces)) * dt_ >= eligibleFrom_) {
+      const Block before = windowSum(pieces_, 0, kPieces, channels_);
+      const double floor = quietFloor(window_);
+      const double tol = options_.steadyTolerance;
+      done = unchanged(window_, before, floor, tol);
+      settled_ = done;
+      // The extrapolated path: its oldest window must count as well.
+      const long long oldest = pieceIndex_ - static_cast<long long>(kHistory + kPieces - 1);
+      if (!done && options_.extrapolate && history_.size() == kHistory && oldest >= 0 &&
+          static_cast<double>(pieceStart(oldest)) * dt_ >= eligibleFrom_) {
+        const Block now = extrapolate(history_, kHistory - 1, sourceResistance_);
+        const Block earlier = extrapolate(history_, kHistory - 1 - kPieces, sourceResistance_);
+        agreeing_ = unchanged(now, earlier, quietFloor(now), tol) ? agreeing_ + 1 : 0;
+        if (agreeing_ >= kAgreeingMarks) {
+          window_ = now;
+          done = true;
+          settled_ = true;
+          extrapolated_ = true;
+        }
+      }
+    }
+    return done || (n >= maxSteps_ && have >= kPieces);
+  }
+
+  // The window the frequency is measured by: the last whole one, or the extrapolated one.
+  const Block& window() const { return window_; }
+  bool settled() const { return settled_; }
+  bool extrapolated() const { return extrapolated_; }
+
+ private:
+  long long pieceStart(long long index) const {
+    return (index / kPieces) * blockSteps_ + pieceEnd_[index % kPieces];
+  }
+
+  long long blockSteps_;
+  std::size_t channels_;
+  double dt_;
+  double eligibleFrom_;
+  long long maxSteps_;
+  const AccurateRunOptions& options_;
+  double sourceResistance_;
+  // The window is whole periods; it is cut into kPieces pieces so that the comparison of the
+  // last window with the one before it can be made every quarter window.
+  std::vector<long long> pieceEnd_;
+  std::deque<Block> pieces_;  // the last 2 x kPieces finished pieces
+  Block piece_;
+  long long pieceIndex_ = 0;  // of the piece being filled
+  Block window_;
+  // The windows at the last quarter-window marks, newest last: what the extrapolation reads.
+  std::deque<Block> history_;
+  int agreeing_ = 0;  // consecutive marks at which the extrapolated estimates agreed
+  bool settled_ = false;
+  bool extrapolated_ = false;
+};
+
+// The row of a frequency from the window it is measured by: amplitudes of the fundamentals
+// (2 / N times the window's sums), the impedance, the excursion, the levels and phases.
+void measure(const Block& block, long long blockSteps, double omega,
+             AccurateFrequencyResult& result) {
+  const double scale = 2.0 / static_cast<double>(blockSteps);
+  const std::complex<double> source = block.source.sum * scale;
+  const std::complex<double> current = block.current.sum * scale;
+  const std::complex<double> terminal = block.terminal.sum * scale;
+  const std::complex<double> impedance = terminal / current;
+  result.impedance = std::abs(impedance);
+  result.impedancePhaseDeg = degrees(impedance);
+  result.excursionMm = std::abs(block.displacement.sum * scale) * 1000.0;
+  result.velocity =
+      relativeTo(block.displacement.sum * scale, source) * std::complex<double>(0.0, omega);
+  for (const Channel& ch : block.mics)
+    result.pressure.push_back(relativeTo(ch.sum * scale, source));
+  result.levelDb = channelLevels(result.pressure);
+  result.phaseDeg.clear();
+  for (std::size_t i = 0; i < result.pressure.size(); ++i) {
+    result.phaseDeg.push_back(degrees(result.pressure[i]));
+    if (i + 1 == kMicrophoneCount) result.phaseDeg.push_back(0.0);  // channel 8
+  }
+  result.hasPhases = true;
+  result.hasExcursion = true;
+}
+
 AccurateFrequencyResult runOneFrequency(const RunPlan& p, const AccurateRunOptions& o,
                                         double frequency) {
   const ModelSettings& s = p.settings;
@@ -320,66 +437,17 @@ AccurateFrequencyResult runOneFrequency(const RunPlan& p, const AccurateRunOptio
   const double upperScale = disc.upperArea > 0.0 ? sd / disc.upperArea : 0.0;
   const double lowerScale = disc.lowerArea > 0.0 ? sd / disc.lowerArea : 0.0;
 
-  // The window is whole periods; it is cut into kPieces pieces so that the comparison of the
-  // last window with the one before it can be made every quarter window.
-  std::vector<long long> pieceEnd(kPieces + 1);
-  for (long long q = 0; q <= kPieces; ++q) pieceEnd[q] = blockSteps * q / kPieces;
-  std::deque<Block> pieces;  // the last 2 x kPieces finished pieces
-  Block piece;
-  piece.reset(micCells.size());
-  long long pieceIndex = 0;  // of the piece being filled
-  auto pieceStart = [&](long long index) {
-    return (index / kPieces) * blockSteps + pieceEnd[index % kPieces];
-  };
-
   double x = 0.0, v = 0.0;  // displacement at t_n, velocity at t_(n - 1/2)
   AccurateFrequencyResult result;
   result.frequency = frequency;
   result.timeStep = dt;
   const long long maxSteps =
       std::max(3 * blockSteps, static_cast<long long>(std::ceil(o.maximumSettleSeconds / dt)));
-  Block window;
-  // The windows at the last quarter-window marks, newest last: what the extrapolation reads.
-  std::deque<Block> history;
-  int agreeing = 0;  // consecutive marks at which the extrapolated estimates agreed
+  SteadyStateWatch watch(blockSteps, micCells.size(), dt, eligibleFrom, maxSteps, o, rg);
   long long n = 0;
   for (;; ++n) {
-    if (n == pieceStart(pieceIndex + 1)) {
-      pieces.push_back(piece);
-      piece.reset(micCells.size());
-      ++pieceIndex;
-      if (pieces.size() > 2 * kPieces) pieces.pop_front();
-      const std::size_t have = pieces.size();
-      bool done = false;
-      if (have >= kPieces) {
-        window = windowSum(pieces, have - kPieces, kPieces, micCells.size());
-        history.push_back(window);
-        if (history.size() > kHistory) history.pop_front();
-      }
-      if (have == 2 * kPieces &&
-          static_cast<double>(pieceStart(pieceIndex - 2 * kPieces)) * dt >= eligibleFrom) {
-        const Block before = windowSum(pieces, 0, kPieces, micCells.size());
-        const double floor = quietFloor(window);
-        const double tol = o.steadyTolerance;
-        done = unchanged(window, before, floor, tol);
-        result.settled = done;
-        // The extrapolated path: its oldest window must count as well.
-        const long long oldest = pieceIndex - static_cast<long long>(kHistory + kPieces - 1);
-        if (!done && o.extrapolate && history.size() == kHistory && oldest >= 0 &&
-            static_cast<double>(pieceStart(oldest)) * dt >= eligibleFrom) {
-          const Block now = extrapolate(history, kHistory - 1, rg);
-          const Block earlier = extrapolate(history, kHistory - 1 - kPieces, rg);
-          agreeing = unchanged(now, earlier, quietFloor(now), tol) ? agreeing + 1 : 0;
-          if (agreeing >= kAgreeingMarks) {
-            window = now;
-            done = true;
-            result.settled = true;
-            result.extrapolated = true;
-          }
-        }
-      }
-      if (done || (n >= maxSteps && have >= kPieces)) break;
-    }
+    if (watch.finished(n)) break;
+    Block& piece = watch.piece();
     const long long m = n % perPeriod;
     const double cs = cosTable[m], sn = sinTable[m];
     const double t = static_cast<double>(n) * dt;
@@ -421,27 +489,9 @@ AccurateFrequencyResult runOneFrequency(const RunPlan& p, const AccurateRunOptio
     }
   }
 
-  const Block& block = window;
-  const double scale = 2.0 / static_cast<double>(blockSteps);
-  const std::complex<double> source = block.source.sum * scale;
-  const std::complex<double> current = block.current.sum * scale;
-  const std::complex<double> terminal = block.terminal.sum * scale;
-  const std::complex<double> impedance = terminal / current;
-  result.impedance = std::abs(impedance);
-  result.impedancePhaseDeg = degrees(impedance);
-  result.excursionMm = std::abs(block.displacement.sum * scale) * 1000.0;
-  result.velocity =
-      relativeTo(block.displacement.sum * scale, source) * std::complex<double>(0.0, omega);
-  for (const Channel& ch : block.mics)
-    result.pressure.push_back(relativeTo(ch.sum * scale, source));
-  result.levelDb = channelLevels(result.pressure);
-  result.phaseDeg.clear();
-  for (std::size_t i = 0; i < result.pressure.size(); ++i) {
-    result.phaseDeg.push_back(degrees(result.pressure[i]));
-    if (i + 1 == kMicrophoneCount) result.phaseDeg.push_back(0.0);  // channel 8
-  }
-  result.hasPhases = true;
-  result.hasExcursion = true;
+  measure(watch.window(), blockSteps, omega, result);
+  result.settled = watch.settled();
+  result.extrapolated = watch.extrapolated();
   result.steps = n;
   return result;
 }
