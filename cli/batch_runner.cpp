@@ -20,7 +20,6 @@
 #include <tuple>
 
 #include "accuracy/accurate_run.h"
-#include "validation/validation.h"
 #include "chart_picture.h"
 #include "display/run_pictures.h"
 #include "driver_ts.h"
@@ -34,6 +33,7 @@
 #include "settings/driver_file.h"
 #include "settings_fields.h"
 #include "sweep/run_host.h"
+#include "validation/validation.h"
 
 namespace zozava::batch {
 namespace {

@@ -110,9 +110,8 @@ std::vector<ExportFile> defaultModeExports(const std::vector<ResponseEntry>& ent
   return files;
 }
 
-std::vector<ExportFile> accurateModeExports(const SweepResult& r,
-                                            const ExportHeader& header, bool normalized,
-                                            const std::string& zmaName) {
+std::vector<ExportFile> accurateModeExports(const SweepResult& r, const ExportHeader& header,
+                                            bool normalized, const std::string& zmaName) {
   const std::string mode = "accuracy (steady state, fundamental over whole periods)";
   const char* reference = normalized ? kNormalizedLevelReference : kAccurateLevelReference;
   std::vector<ExportFile> files;

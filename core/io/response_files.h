@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "sweep/sweep_row.h"
 #include "settings/model_settings.h"
 #include "sweep/response_table.h"
+#include "sweep/sweep_row.h"
 
 namespace zozava {
 
@@ -45,9 +45,8 @@ std::vector<ExportFile> defaultModeExports(const std::vector<ResponseEntry>& ent
                                            const ExportHeader& header, const std::string& zmaName);
 
 // Accuracy mode: levels dB SPL re 20 uPa (or normalised), phase relative to the amplifier.
-std::vector<ExportFile> accurateModeExports(const SweepResult& result,
-                                            const ExportHeader& header, bool normalized,
-                                            const std::string& zmaName);
+std::vector<ExportFile> accurateModeExports(const SweepResult& result, const ExportHeader& header,
+                                            bool normalized, const std::string& zmaName);
 
 // The accuracy mode's table: frequency,L0,...,L8,impedance,impedancePhaseDeg,excursionMm and
 // one column L9, L10, ... per extra microphone.

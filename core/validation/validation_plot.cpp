@@ -10,9 +10,9 @@
 #include <numbers>
 
 #include "accuracy/lumped_model.h"
-#include "validation/validation.h"
-#include "support/colours.h"
 #include "io/text_numbers.h"
+#include "support/colours.h"
+#include "validation/validation.h"
 
 namespace zozava {
 namespace {
