@@ -173,11 +173,12 @@ SweepOutcome SweepRunner::run(FrequencySolver& solver, const std::vector<double>
     bool stopped = false;
     {
       std::unique_lock lock(mutex);
-      while (!slots[k].done) {
+      while (true) {
         if (stopWanted(events)) {
           stopped = true;
           break;
         }
+        if (slots[k].done) break;
         // Every owner has given up before reaching k: nothing more will come.
         if (ownersDone.load() == owners && !slots[k].done) {
           stopped = true;
