@@ -81,7 +81,7 @@ SweepResult runParallelSweep(SimulationContext& ctx, int threads, bool renderFie
     job->state.stopRequested = 0;
     if (!allocateGrids(job->grids, ctx.grids.radialCount(), ctx.grids.axialCount(), 4, 1)) {
       if (jobs.empty()) {
-        ctx.host.showMessage({"Error", "Not enough memory for the grids of this room."}, true);
+        ctx.host.showMessage(makeRefusal("Not enough memory for the grids of this room."), true);
         return {};
       }
       break;  // fewer jobs than asked for

@@ -31,8 +31,7 @@ std::optional<Refusal> loadCase(const ValidationOptions& o, ModelSettings& s, Im
       o.drawing ? *o.drawing : closedBoxBitmap(o.box, o.cellSize);
   const BitmapReadResult r = readEnclosureBitmapBytes(bmp, s, im);
   if (r.status != BitmapReadStatus::kImported) {
-    return r.messages.empty() ? Refusal{"Error", "The box drawing cannot be read."}
-                              : r.messages.front();
+    return r.messages.empty() ? makeRefusal("The box drawing cannot be read.") : r.messages.front();
   }
   layOutRoom(s, true);
   s.cellSize = static_cast<float>(o.cellSize);
@@ -122,7 +121,7 @@ ValidationReport runValidation(const ValidationOptions& o) {
       }
     }
     if (!(report.boxVolume > 0.0)) {
-      report.refusal = Refusal{"Error", "The air below the driver is not a closed box."};
+      report.refusal = makeRefusal("The air below the driver is not a closed box.");
       return report;
     }
   }
