@@ -1,8 +1,8 @@
 // The worker's side of the window traffic.
 #include "desktop_run_host.h"
 
-#include "display/colours.h"
 #include "platform/message_box.h"
+#include "support/colours.h"
 
 namespace zozava::app {
 

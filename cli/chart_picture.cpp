@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "display/colours.h"
 #include "display/response_chart.h"
 #include "display/text_raster.h"
+#include "support/colours.h"
 
 namespace zozava::batch {
 

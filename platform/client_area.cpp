@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstring>
 
-#include "display/colours.h"
+#include "support/colours.h"
 
 namespace zozava::platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <random>
 
-#include "display/colours.h"
+#include "support/colours.h"
 
 namespace zozava::platform {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "accuracy/lumped_model.h"
 #include "accuracy/validation.h"
-#include "display/colours.h"
 #include "io/text_numbers.h"
+#include "support/colours.h"
 
 namespace zozava {
 namespace {

@@ -2,8 +2,8 @@
 // view and the chart.
 #pragma once
 
-#include "display/colours.h"
 #include "geometry/simulation_grids.h"
+#include "support/colours.h"
 
 namespace zozava {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "display/colours.h"
+#include "support/colours.h"
 
 namespace zozava {
 

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "display/colours.h"
 #include "geometry/simulation_grids.h"
+#include "support/colours.h"
 
 namespace zozava {
 

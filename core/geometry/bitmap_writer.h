@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "display/colours.h"
+#include "support/colours.h"
 
 namespace zozava {
 

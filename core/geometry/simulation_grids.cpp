@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "display/colours.h"
+#include "support/colours.h"
 
 namespace zozava {
 namespace {
