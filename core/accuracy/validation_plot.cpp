@@ -1,8 +1,6 @@
 // The validation plot: |Z| (top) and its phase (bottom) against log frequency, the lumped
 // model as a blue line, the accuracy mode as red points joined by a thin line, with a small
-// built-in pixel font for the axis numbers and the legend. Written as PNG through libpng.
-#include <png.h>
-
+// built-in pixel font for the axis numbers and the legend. Written with the core's PNG file.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +9,7 @@
 
 #include "accuracy/lumped_model.h"
 #include "accuracy/validation.h"
+#include "io/png_file.h"
 #include "io/text_numbers.h"
 #include "support/colours.h"
 
@@ -47,14 +46,15 @@ const std::map<char, const char*>& glyphs() {
   return g;
 }
 
+// The plot in an image of the grids' kind (bottom-up, blue-green-red), addressed top-down.
 struct Canvas {
-  std::vector<std::uint8_t> rgb = std::vector<std::uint8_t>(kWidth * kHeight * 3, 255);
+  Image24 image{std::vector<std::uint8_t>(kWidth * kHeight * 3, 255), kWidth, kHeight};
   void put(int x, int y, Rgb c) {
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
-    std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * kWidth + x) * 3;
-    p[0] = c.r;
+    std::uint8_t* p = image.pixel(x, kHeight - 1 - y);
+    p[0] = c.b;
     p[1] = c.g;
-    p[2] = c.b;
+    p[2] = c.r;
   }
   void line(double x0, double y0, double x1, double y1, Rgb c) {
     const int n = static_cast<int>(std::max(std::abs(x1 - x0), std::abs(y1 - y0))) + 1;
@@ -127,27 +127,6 @@ void drawFrame(Canvas& c, const Panel& p, double step, const std::string& title)
   c.text(kLeft + 8, p.top + 8, title, kAxisColour);
 }
 
-bool writePng(const std::string& path, const Canvas& c) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = png != nullptr && info != nullptr;
-  if (ok && setjmp(png_jmpbuf(png)) != 0) ok = false;
-  if (ok) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < kHeight; ++y) {
-      png_write_row(png, c.rgb.data() + static_cast<std::size_t>(y) * kWidth * 3);
-    }
-    png_write_end(png, nullptr);
-  }
-  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  return std::fclose(file) == 0 && ok;
-}
-
 }  // namespace
 
 bool writeValidationPlot(const ValidationReport& r, const std::string& path) {
@@ -197,7 +176,7 @@ bool writeValidationPlot(const ValidationReport& r, const std::string& path) {
   c.dot(legendX + 10, kTop + 26, kSimColour);
   c.text(legendX + 26, kTop + 23, "SIMULATION", kAxisColour);
   c.text(kWidth / 2 - 6, kHeight - 16, "HZ", kAxisColour);
-  return writePng(path, c);
+  return !writePng(path, c.image).has_value();
 }
 
 }  // namespace zozava
