@@ -3,17 +3,16 @@
 #include "example_files.h"
 
 #include <bit>
-#include <cstring>
+
+#include "geometry/bitmap_writer.h"
 
 namespace zozava::examples {
 namespace {
 
-struct Colour {
-  std::uint8_t r, g, b;
-};
-constexpr Colour kAirWhite{255, 255, 255};
-constexpr Colour kWallBlack{0, 0, 0};
-constexpr Colour kDriverRed{255, 0, 0};
+constexpr Rgb kAirWhite = kWhite;
+constexpr Rgb kWallBlack = kBlack;
+// The bundled drawings say 72 dpi, as paint programs write it.
+constexpr int kPaintProgramPixelsPerMetre = 2835;
 
 // A drawing addressed as (column, row counted from the bottom), like the grid.
 class Drawing {
@@ -22,62 +21,28 @@ class Drawing {
       : width_(width),
         height_(height),
         pixels_(static_cast<std::size_t>(width) * height, kAirWhite) {}
-  void fill(int firstColumn, int lastColumn, int firstRow, int lastRow, Colour c) {
+  void fill(int firstColumn, int lastColumn, int firstRow, int lastRow, Rgb c) {
     for (int row = firstRow; row <= lastRow; ++row) {
       for (int col = firstColumn; col <= lastColumn; ++col) {
         pixels_[static_cast<std::size_t>(row) * width_ + col] = c;
       }
     }
   }
-  // A 24-bit uncompressed BMP, rows bottom-up, each padded to a multiple of 4 bytes.
-  std::vector<std::uint8_t> toBmp() const;
+  std::vector<std::uint8_t> toBmp() const {
+    return encodeBmp24(
+        width_, height_,
+        [this](int col, int row) { return pixels_[static_cast<std::size_t>(row) * width_ + col]; },
+        kPaintProgramPixelsPerMetre);
+  }
 
  private:
   int width_;
   int height_;
-  std::vector<Colour> pixels_;
+  std::vector<Rgb> pixels_;
 };
 
 void putLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-std::vector<std::uint8_t> Drawing::toBmp() const {
-  constexpr std::uint32_t kHeadersSize = 14 + 40;
-  const std::uint32_t rowBytes = (static_cast<std::uint32_t>(width_) * 3 + 3) / 4 * 4;
-  const std::uint32_t imageSize = rowBytes * static_cast<std::uint32_t>(height_);
-  std::vector<std::uint8_t> out;
-  out.reserve(kHeadersSize + imageSize);
-  // File header.
-  out.push_back('B');
-  out.push_back('M');
-  putLe(out, kHeadersSize + imageSize, 4);  // file size
-  putLe(out, 0, 4);                         // two reserved words
-  putLe(out, kHeadersSize, 4);              // pixel data offset
-  // Information header.
-  putLe(out, 40, 4);
-  putLe(out, static_cast<std::uint32_t>(width_), 4);
-  putLe(out, static_cast<std::uint32_t>(height_), 4);  // positive: bottom-up
-  putLe(out, 1, 2);                                    // planes
-  putLe(out, 24, 2);                                   // bits per pixel
-  putLe(out, 0, 4);                                    // uncompressed
-  putLe(out, imageSize, 4);
-  putLe(out, 2835, 4);  // 72 dpi, as paint programs write it
-  putLe(out, 2835, 4);
-  putLe(out, 0, 4);
-  putLe(out, 0, 4);
-  for (int row = 0; row < height_; ++row) {
-    for (int col = 0; col < width_; ++col) {
-      const Colour c = pixels_[static_cast<std::size_t>(row) * width_ + col];
-      out.push_back(c.b);
-      out.push_back(c.g);
-      out.push_back(c.r);
-    }
-    for (std::uint32_t pad = static_cast<std::uint32_t>(width_) * 3; pad < rowBytes; ++pad) {
-      out.push_back(0);
-    }
-  }
-  return out;
 }
 
 // A cylinder standing on its bottom, the driver in the middle of the top baffle. Inside
