@@ -1,7 +1,6 @@
-// A small bitmap font of our own (5 x 7 glyphs in 6 x 8 cells) and the drawing of a text
-// with a foreground and an opaque background into a bottom-up 24-bit image. The batch runner
-// uses it to put the window's labels into its PNG pictures, where no window font exists, and
-// the validation plot for its axis numbers and legend.
+// Our one bitmap font (5 x 7 glyphs in 6 x 8 cells), drawn with an opaque background into a
+// bottom-up 24-bit image where no window font exists: the window's labels in the batch
+// runner's PNG pictures, the axis numbers and legend of the validation plot.
 #pragma once
 
 #include <string_view>
