@@ -4,29 +4,25 @@
 #include <cmath>
 #include <filesystem>
 
-#include "geometry/bitmap_writer.h"
+#include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
 
 namespace zozava::bench {
 namespace {
 
-constexpr int kBoxWidth = 40;     // pixels (cells), axis to outer wall
-constexpr int kBoxHeight = 100;   // pixels, floor to the top of the drawing
-constexpr int kDriverRow = 96;    // the baffle and the diaphragm, near the top
-constexpr int kDriverCells = 16;  // from the axis: R = 15 and the axis cell
-constexpr int kWallCells = 2;
 constexpr int kLargeRoomCells = 640;
 
-// A closed box on the floor: bottom and outer walls up to the baffle, whose inner part is the
-// red driver line; open air above the baffle.
-std::vector<unsigned char> closedBoxBmp() {
-  return encodeBmp24(kBoxWidth, kBoxHeight, [](int col, int row) -> Rgb {
-    if (row == kDriverRow && col < kDriverCells) return kDriverRed;
-    const bool wall = row < kWallCells || (col >= kBoxWidth - kWallCells && row <= kDriverRow) ||
-                      row == kDriverRow;
-    return wall ? kBlack : kWhite;
-  });
-}
+// A closed box on the floor, 40 x 100 pixels: two-cell bottom and outer walls up to the baffle
+// in row 96, whose inner 16 cells (R = 15 and the axis cell) are the red driver line; open air
+// above the baffle.
+constexpr ClosedBoxDrawing kGeneratedBox{
+    .innerRadius = 38,
+    .innerHeight = 94,
+    .wallThickness = 2,
+    .driverCells = 16,
+    .width = 40,
+    .height = 100,
+};
 
 }  // namespace
 
@@ -40,7 +36,7 @@ BenchRun::BenchRun(Room room, bool showsField)
     drawing = "examples/closed_box.bmp";
   }
   if (read.status != BitmapReadStatus::kImported) {
-    read = readEnclosureBitmapBytes(closedBoxBmp(), settings, image);
+    read = readEnclosureBitmapBytes(closedBoxBmp(kGeneratedBox), settings, image);
     drawing = "a generated 40 x 100 closed box";
   }
   if (read.status != BitmapReadStatus::kImported) return;

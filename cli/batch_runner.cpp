@@ -24,11 +24,11 @@
 #include "display/run_pictures.h"
 #include "driver_ts.h"
 #include "engine/simulation_run.h"
-#include "example_files.h"
+#include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
+#include "io/png_file.h"
 #include "io/response_files.h"
 #include "number_text.h"
-#include "png_file.h"
 #include "response_output.h"
 #include "settings/driver_file.h"
 #include "settings_fields.h"
@@ -593,9 +593,7 @@ int runValidate(const ValidateOptions& v, std::ostream& out, std::ostream& err) 
   }
   if (auto problem = outputFolderProblem("--plot", v.plotPath)) return badArgument(err, *problem);
   if (v.enclosure.empty()) {
-    for (const examples::ExampleFile& f : examples::exampleFiles()) {
-      if (f.name == "closed_box.bmp") options.drawing.emplace(f.bytes.begin(), f.bytes.end());
-    }
+    options.drawing = closedBoxBmp(kBundledClosedBox);
   } else {
     std::ifstream in(v.enclosure, std::ios::binary);
     if (!in) return badArgument(err, "--enclosure " + v.enclosure + ": cannot open the file");

@@ -40,7 +40,7 @@ struct SmallCase {
   ModelSettings settings = startupSettings();
   ImportedImage image;
   explicit SmallCase(bool onFloor = true, double cellSize = 0.02) {
-    const auto bmp = closedBoxBitmap(ClosedBoxDrawing{}, cellSize);
+    const auto bmp = closedBoxBitmap(ClosedBoxMeasures{}, cellSize);
     EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
     layOutRoom(settings, onFloor);
     settings.cellSize = static_cast<float>(cellSize);

@@ -149,7 +149,7 @@ TEST(BatchAccuracyRunTest, DefaultModeExportsKeepTheDefaultReferenceAndZeroPhase
 TEST(BatchValidateTest, RunsPrintsTheTableAndDrawsThePlot) {
   TempFolder folder;
   ValidateOptions v;
-  v.enclosure = folder.write("box.bmp", closedBoxBitmap(ClosedBoxDrawing{}, 0.04));
+  v.enclosure = folder.write("box.bmp", closedBoxBitmap(ClosedBoxMeasures{}, 0.04));
   v.cellSize = "0.04";
   v.farField = false;
   v.plotPath = folder.path("z.png");

@@ -14,8 +14,8 @@
 #include "chart_picture.h"
 #include "display/response_chart.h"
 #include "display/text_raster.h"
+#include "io/png_file.h"
 #include "number_text.h"
-#include "png_file.h"
 #include "response_output.h"
 
 namespace zozava::batch {

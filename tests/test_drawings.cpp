@@ -1,6 +1,7 @@
 #include "test_drawings.h"
 
 #include "geometry/bitmap_writer.h"
+#include "geometry/closed_box_drawing.h"
 
 namespace zozava::testing {
 
@@ -10,13 +11,16 @@ std::vector<unsigned char> makeBmp(int width, int height,
 }
 
 std::vector<unsigned char> makeBoxBmp(int width, int height, int driverRow, int driverCells) {
-  return makeBmp(width, height, [=](int col, int row) -> Rgb {
-    if (row == driverRow && col < driverCells) return kDriverRed;
-    // Bottom and side walls up to the baffle; above the driver row the drawing is open air.
-    const bool outerWall = (col >= width - 2 && row <= driverRow) || row < 2;
-    const bool baffle = row == driverRow && col >= driverCells;
-    return outerWall || baffle ? kBlack : kWhite;
-  });
+  // Two-cell walls and a one-row baffle: the box's air fills the rest below the driver row.
+  constexpr int kWall = 2;
+  ClosedBoxDrawing box;
+  box.innerRadius = width - kWall;
+  box.innerHeight = driverRow - kWall;
+  box.wallThickness = kWall;
+  box.driverCells = driverCells;
+  box.width = width;
+  box.height = height;
+  return closedBoxBmp(box);
 }
 
 }  // namespace zozava::testing

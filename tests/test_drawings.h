@@ -14,8 +14,9 @@ namespace zozava::testing {
 std::vector<unsigned char> makeBmp(int width, int height,
                                    const std::function<Rgb(int column, int row)>& paint);
 
-// A small closed box: bottom and side walls up to a baffle in `driverRow`, whose first
-// `driverCells` columns from the axis are the red driver line; open air above it.
+// A small closed box (closedBoxBmp): two-cell bottom and side walls up to a one-row baffle
+// in `driverRow`, whose first `driverCells` columns from the axis are the red driver line;
+// open air above it.
 std::vector<unsigned char> makeBoxBmp(int width, int height, int driverRow, int driverCells);
 
 }  // namespace zozava::testing

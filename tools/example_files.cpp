@@ -3,109 +3,33 @@
 #include "example_files.h"
 
 #include <bit>
-#include <cstring>
+
+#include "geometry/bitmap_writer.h"
 
 namespace zozava::examples {
 namespace {
-
-struct Colour {
-  std::uint8_t r, g, b;
-};
-constexpr Colour kAirWhite{255, 255, 255};
-constexpr Colour kWallBlack{0, 0, 0};
-constexpr Colour kDriverRed{255, 0, 0};
-
-// A drawing addressed as (column, row counted from the bottom), like the grid.
-class Drawing {
- public:
-  Drawing(int width, int height)
-      : width_(width),
-        height_(height),
-        pixels_(static_cast<std::size_t>(width) * height, kAirWhite) {}
-  void fill(int firstColumn, int lastColumn, int firstRow, int lastRow, Colour c) {
-    for (int row = firstRow; row <= lastRow; ++row) {
-      for (int col = firstColumn; col <= lastColumn; ++col) {
-        pixels_[static_cast<std::size_t>(row) * width_ + col] = c;
-      }
-    }
-  }
-  // A 24-bit uncompressed BMP, rows bottom-up, each padded to a multiple of 4 bytes.
-  std::vector<std::uint8_t> toBmp() const;
-
- private:
-  int width_;
-  int height_;
-  std::vector<Colour> pixels_;
-};
 
 void putLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-std::vector<std::uint8_t> Drawing::toBmp() const {
-  constexpr std::uint32_t kHeadersSize = 14 + 40;
-  const std::uint32_t rowBytes = (static_cast<std::uint32_t>(width_) * 3 + 3) / 4 * 4;
-  const std::uint32_t imageSize = rowBytes * static_cast<std::uint32_t>(height_);
-  std::vector<std::uint8_t> out;
-  out.reserve(kHeadersSize + imageSize);
-  // File header.
-  out.push_back('B');
-  out.push_back('M');
-  putLe(out, kHeadersSize + imageSize, 4);  // file size
-  putLe(out, 0, 4);                         // two reserved words
-  putLe(out, kHeadersSize, 4);              // pixel data offset
-  // Information header.
-  putLe(out, 40, 4);
-  putLe(out, static_cast<std::uint32_t>(width_), 4);
-  putLe(out, static_cast<std::uint32_t>(height_), 4);  // positive: bottom-up
-  putLe(out, 1, 2);                                    // planes
-  putLe(out, 24, 2);                                   // bits per pixel
-  putLe(out, 0, 4);                                    // uncompressed
-  putLe(out, imageSize, 4);
-  putLe(out, 2835, 4);  // 72 dpi, as paint programs write it
-  putLe(out, 2835, 4);
-  putLe(out, 0, 4);
-  putLe(out, 0, 4);
-  for (int row = 0; row < height_; ++row) {
-    for (int col = 0; col < width_; ++col) {
-      const Colour c = pixels_[static_cast<std::size_t>(row) * width_ + col];
-      out.push_back(c.b);
-      out.push_back(c.g);
-      out.push_back(c.r);
-    }
-    for (std::uint32_t pad = static_cast<std::uint32_t>(width_) * 3; pad < rowBytes; ++pad) {
-      out.push_back(0);
-    }
-  }
-  return out;
-}
-
-// A cylinder standing on its bottom, the driver in the middle of the top baffle. Inside
-// 20 cm radius and 37 cm high: pi x 0.2^2 x 0.37 m^3, about 46.5 litres. The baffle is cut
-// away above and below the red line so that both faces of the diaphragm see air.
-Drawing closedBox() {
-  Drawing d(kDrawingWidth, kDrawingHeight);
-  const int outer = kInnerRadius + kWallThickness - 1;  // last wall column
-  const int baffleBottom = kWallThickness + kInnerHeight;
-  const int baffleTop = baffleBottom + kWallThickness - 1;
-  d.fill(0, outer, 0, kWallThickness - 1, kWallBlack);               // bottom
-  d.fill(kInnerRadius, outer, 0, baffleTop, kWallBlack);             // side wall
-  d.fill(0, outer, baffleBottom, baffleTop, kWallBlack);             // front baffle
-  d.fill(0, kDriverLastColumn, baffleBottom, baffleTop, kAirWhite);  // cut-out
-  d.fill(0, kDriverLastColumn, kDriverRow, kDriverRow, kDriverRed);
-  return d;
-}
-
-// The same box with an annular port beside the driver: a gap of 2 cm in the baffle along the
-// side wall, continued inwards by a tube wall 28 cm long.
-Drawing portedBox() {
-  Drawing d = closedBox();
+// The bundled closed box with an annular port beside the driver: a gap of 2 cm in the baffle
+// along the side wall, continued inwards by a tube wall 28 cm long.
+std::vector<std::uint8_t> portedBox() {
   constexpr int kTubeWall = kInnerRadius - 3;  // the gap is columns 18 and 19
   constexpr int kTubeLength = 28;
-  const int baffleTop = kDriverRow + 1;
-  d.fill(kTubeWall + 1, kInnerRadius - 1, kDriverRow - 1, baffleTop, kAirWhite);
-  d.fill(kTubeWall, kTubeWall, baffleTop - kTubeLength + 1, baffleTop, kWallBlack);
-  return d;
+  constexpr int kBaffleBottom = kBundledClosedBox.baffleBottom();
+  constexpr int kBaffleTop = kBundledClosedBox.baffleTop();
+  return encodeBmp24(
+      kDrawingWidth, kDrawingHeight,
+      [](int col, int row) {
+        const bool gap =
+            col > kTubeWall && col < kInnerRadius && row >= kBaffleBottom && row <= kBaffleTop;
+        const bool tube = col == kTubeWall && row > kBaffleTop - kTubeLength && row <= kBaffleTop;
+        if (gap) return kWhite;
+        return tube ? kBlack : closedBoxColour(kBundledClosedBox, col, row);
+      },
+      kBundledClosedBox.pixelsPerMetre);
 }
 
 // Seven little-endian floats in the driver file's order: mms, cms, rms, sd, re,
@@ -131,8 +55,8 @@ std::vector<ExampleFile> exampleFiles() {
   // Qes 0.4, Vas 100 l), as the driver dialog shows it after "Calculate".
   const DriverValues woofer{0.0236f, 0.0006705f, 1.1869f, 0.032f, 6.0f, 0.0f, 9.435f};
   return {
-      {"closed_box.bmp", closedBox().toBmp()},
-      {"ported_box.bmp", portedBox().toBmp()},
+      {"closed_box.bmp", closedBoxBmp(kBundledClosedBox)},
+      {"ported_box.bmp", portedBox()},
       {"default.driver", driverFile(defaults)},
       {"woofer.driver", driverFile(woofer)},
   };

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "geometry/closed_box_drawing.h"
+
 namespace zozava::examples {
 
 struct ExampleFile {
@@ -17,15 +19,16 @@ struct ExampleFile {
 // closed_box.bmp, ported_box.bmp, default.driver and woofer.driver.
 std::vector<ExampleFile> exampleFiles();
 
-// The measures of the two drawings, in pixels (one pixel is one 1 cm cell).
-inline constexpr int kDrawingWidth = 28;
-inline constexpr int kDrawingHeight = 48;
-inline constexpr int kInnerRadius = 20;       // air inside the box: columns 0 .. 19
-inline constexpr int kWallThickness = 3;      // side wall, bottom and front baffle
-inline constexpr int kInnerHeight = 37;       // air rows between bottom and baffle
-inline constexpr int kDriverLastColumn = 15;  // the red line covers columns 0 .. 15
+// The measures of the two drawings, in pixels (one pixel is one 1 cm cell): the bundled
+// closed box, which the core draws.
+inline constexpr int kDrawingWidth = kBundledClosedBox.width;
+inline constexpr int kDrawingHeight = kBundledClosedBox.height;
+inline constexpr int kInnerRadius = kBundledClosedBox.innerRadius;      // air: columns 0 .. 19
+inline constexpr int kWallThickness = kBundledClosedBox.wallThickness;  // side, bottom, baffle
+inline constexpr int kInnerHeight = kBundledClosedBox.innerHeight;  // air between bottom and baffle
+inline constexpr int kDriverLastColumn = kBundledClosedBox.driverCells - 1;  // red: 0 .. 15
 
 // Row of the red driver line (counted from the bottom): the middle row of the front baffle.
-inline constexpr int kDriverRow = kWallThickness + kInnerHeight + 1;
+inline constexpr int kDriverRow = kBundledClosedBox.driverRow();
 
 }  // namespace zozava::examples

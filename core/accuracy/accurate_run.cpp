@@ -39,10 +39,6 @@ constexpr long long kPieces = 4;
 constexpr std::size_t kHistory = 3 * kPieces + 1;
 constexpr int kAgreeingMarks = 3;  // and they must agree at this many marks in a row
 
-Refusal refusal(std::string text) {
-  return Refusal{"Error", std::move(text)};
-}
-
 // Axial face area of cell j, in units of h^2 (2 pi j, the axis cell pi / 4).
 double faceArea(int j) {
   return j == 0 ? kPi / 4.0 : 2.0 * kPi * j;
@@ -115,7 +111,7 @@ std::optional<Refusal> plan(const ModelSettings& settings, const ImportedImage& 
   RunGeometry g = captureRunGeometry(s);
   if (g.imageWidth >= g.radialCells || g.imageAxialOffset + g.imageHeight >= g.axialCells ||
       g.imageAxialOffset < 0 || g.imageWidth < 0 || g.imageHeight < 0) {
-    return refusal("Speaker is outside the room.");
+    return makeRefusal("Speaker is outside the room.");
   }
   if (std::optional<Refusal> r = checkRunSettings(s, g, false, kResponseCapacity)) return r;
   p.map.radialCount = g.radialCells;
@@ -123,11 +119,11 @@ std::optional<Refusal> plan(const ModelSettings& settings, const ImportedImage& 
   try {
     p.map.cells.assign(static_cast<std::size_t>(g.radialCells) * g.axialCells, kAir);
   } catch (const std::bad_alloc&) {
-    return refusal("Not enough memory for the grids of this room.");
+    return makeRefusal("Not enough memory for the grids of this room.");
   }
   if (std::optional<Refusal> notFound = buildMaterialMap(p.map, image, s, g)) return notFound;
   p.driverRow = g.driverAxialIndex - 1;
-  if (o.raisedFloorRows >= g.axialCells) return refusal("The raised floor fills the room.");
+  if (o.raisedFloorRows >= g.axialCells) return makeRefusal("The raised floor fills the room.");
   // The raised floor reaches up to the drawing's outer surface: in each of its rows, the air
   // beyond the outermost solid cell becomes floor (so no gap is left beside the box).
   for (int k = 0; k < o.raisedFloorRows; ++k) {
@@ -145,7 +141,7 @@ std::optional<Refusal> plan(const ModelSettings& settings, const ImportedImage& 
     while (radius + 1 < g.radialCells && p.map.at(radius + 1, p.driverRow) == kDriver) ++radius;
   }
   if (radius >= g.radialCells - 1) {
-    return refusal("The driver radius must be at least one cell and smaller than the room.");
+    return makeRefusal("The driver radius must be at least one cell and smaller than the room.");
   }
   p.radius = radius;
 
@@ -154,10 +150,10 @@ std::optional<Refusal> plan(const ModelSettings& settings, const ImportedImage& 
   p.microphones.assign(standard.begin(), standard.end());
   for (const MicrophonePosition& m : o.extraMicrophones) {
     if (m.radial < 0 || m.radial >= g.radialCells || m.axial < 0 || m.axial >= g.axialCells) {
-      return refusal("The microphone at " + std::to_string(m.radial) + "," +
-                     std::to_string(m.axial) + " lies outside the room of " +
-                     std::to_string(g.radialCells) + " x " + std::to_string(g.axialCells) +
-                     " cells.");
+      return makeRefusal("The microphone at " + std::to_string(m.radial) + "," +
+                         std::to_string(m.axial) + " lies outside the room of " +
+                         std::to_string(g.radialCells) + " x " + std::to_string(g.axialCells) +
+                         " cells.");
     }
     p.microphones.push_back(m);
   }
@@ -168,18 +164,18 @@ std::optional<Refusal> plan(const ModelSettings& settings, const ImportedImage& 
   }
 
   p.frequencies = accurateFrequencies(s, o);
-  if (p.frequencies.empty()) return refusal("The sweep has no frequencies.");
+  if (p.frequencies.empty()) return makeRefusal("The sweep has no frequencies.");
   const double highest = s.soundSpeed / (kFinestCellsPerWave * h);
   const double dt0 = std::sqrt(0.3) * h / s.soundSpeed;
   for (double f : p.frequencies) {
     if (!(f > 0.0) || !std::isfinite(f) || f > highest) {
-      return refusal("Frequencies must lie above 0 Hz and at most " +
-                     std::to_string(static_cast<int>(highest)) +
-                     " Hz, where a wave still spans six cells.");
+      return makeRefusal("Frequencies must lie above 0 Hz and at most " +
+                         std::to_string(static_cast<int>(highest)) +
+                         " Hz, where a wave still spans six cells.");
     }
     if (1.0 / (f * dt0) * 2.0 > static_cast<double>(kMaxStepsPerFrequency) ||
         o.maximumSettleSeconds / dt0 > static_cast<double>(kMaxStepsPerFrequency)) {
-      return refusal("A frequency would need more than 20000000 time steps.");
+      return makeRefusal("A frequency would need more than 20000000 time steps.");
     }
   }
   return std::nullopt;
@@ -520,7 +516,7 @@ class AccurateSolver final : public FrequencySolver {
   }
 
   Refusal noMemory() const override {
-    return refusal("Not enough memory for the grids of this room.");
+    return makeRefusal("Not enough memory for the grids of this room.");
   }
 
  private:
@@ -613,7 +609,7 @@ AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const Import
     out.upperArea = d.upperArea;
     out.lowerArea = d.lowerArea;
     if (d.upperFaces.empty() && d.lowerFaces.empty()) {
-      out.refusal = refusal("The diaphragm has no air on either face.");
+      out.refusal = makeRefusal("The diaphragm has no air on either face.");
       return out;
     }
   }
@@ -633,7 +629,7 @@ AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const Import
   if (outcome.refusal) failed = outcome.refusal;
   if (failed || out.rows.size() != count) {
     out.rows.clear();
-    out.refusal = failed ? *failed : refusal("Not enough memory for the grids of this room.");
+    out.refusal = failed ? *failed : makeRefusal("Not enough memory for the grids of this room.");
     return out;
   }
 

@@ -1,6 +1,6 @@
-// A small bitmap font of our own (5 x 7 glyphs in 6 x 8 cells) and the drawing of a text
-// with a foreground and an opaque background into a bottom-up 24-bit image. The batch runner
-// uses it to put the window's labels into its PNG pictures, where no window font exists.
+// Our one bitmap font (5 x 7 glyphs in 6 x 8 cells), drawn with an opaque background into a
+// bottom-up 24-bit image where no window font exists: the window's labels in the batch
+// runner's PNG pictures, the axis numbers and legend of the validation plot.
 #pragma once
 
 #include <string_view>
@@ -15,8 +15,8 @@ inline constexpr int kGlyphHeight = 7;
 inline constexpr int kTextCellWidth = 6;   // advance per character, one blank column
 inline constexpr int kTextCellHeight = 8;  // line height, one blank row under the glyph
 
-// Whether the font holds a picture for c (digits, '.', '-', ' ' and the letters of the
-// window's labels). Other characters are drawn as a hollow box.
+// Whether the font holds a picture for c (digits, '.', '-', '|', ' ' and the letters of the
+// window's labels and the validation plot). Other characters are drawn as a hollow box.
 bool hasGlyph(char c);
 
 // Width and height in pixels of the opaque box that drawText fills for `text`.

@@ -18,22 +18,18 @@ bool positiveFinite(double v) {
   return std::isfinite(v) && v > 0.0;
 }
 
-Refusal refusal(std::string text) {
-  return Refusal{"Error", std::move(text)};
-}
-
 constexpr int kMinimumRoomCells = 3;
 
 // Why a start command could not allocate the grids of a room of nr x nz cells.
 Refusal gridRefusal(long long nr, long long nz) {
   if (nr < kMinimumRoomCells || nz < kMinimumRoomCells) {
-    return refusal("The room must be at least 3 cells in each direction.");
+    return makeRefusal("The room must be at least 3 cells in each direction.");
   }
   if (nr * nz > kMaxGridCells) {
-    return refusal(
+    return makeRefusal(
         "The room is too large: a run can hold at most 33554432 cells. Use larger cells.");
   }
-  return refusal("Not enough memory for the grids of this room.");
+  return makeRefusal("Not enough memory for the grids of this room.");
 }
 
 }  // namespace
@@ -41,29 +37,29 @@ Refusal gridRefusal(long long nr, long long nz) {
 std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometry& g, bool sweep,
                                         int tableCapacity) {
   if (!positiveFinite(s.cellSize) || !positiveFinite(s.soundSpeed)) {
-    return refusal("The cell size and the speed of sound must be positive numbers.");
+    return makeRefusal("The cell size and the speed of sound must be positive numbers.");
   }
   if (!std::isfinite(s.mms) || !std::isfinite(s.cms) || !std::isfinite(s.rms) ||
       !std::isfinite(s.sd) || !std::isfinite(s.re) || !std::isfinite(s.bl) ||
       !std::isfinite(s.sourceResistance) || !std::isfinite(s.sourceRmsVoltage) ||
       !std::isfinite(s.airDensity)) {
-    return refusal("A driver or amplifier value is not a number.");
+    return makeRefusal("A driver or amplifier value is not a number.");
   }
   if (!(s.mms > 0.0f) || !(s.cms > 0.0f) ||
       !(static_cast<double>(s.re) + s.sourceResistance > 0.0)) {
-    return refusal("Mms, Cms and Re + Rg of the driver must be greater than zero.");
+    return makeRefusal("Mms, Cms and Re + Rg of the driver must be greater than zero.");
   }
   if (g.driverRadiusCells < 1 || g.driverRadiusCells >= g.radialCells) {
-    return refusal("The driver radius must be at least one cell and smaller than the room.");
+    return makeRefusal("The driver radius must be at least one cell and smaller than the room.");
   }
   if (g.radialCells < kMinimumRoomCells || g.axialCells < kMinimumRoomCells) {
-    return refusal("The room must be at least 3 cells in each direction.");
+    return makeRefusal("The room must be at least 3 cells in each direction.");
   }
   const MicrophonePositions mics =
       microphonePositions(g.imageWidth, g.imageHeight, g.imageAxialOffset);
   for (const MicrophonePosition& m : mics) {
     if (m.radial < 0 || m.radial >= g.radialCells || m.axial < 0 || m.axial >= g.axialCells) {
-      return refusal(
+      return makeRefusal(
           "A microphone lies outside the room. Import the drawing again to lay out the room.");
     }
   }
@@ -74,15 +70,15 @@ std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometr
   // (A single-frequency run goes on until Stop whatever the window.)
   if (sweep &&
       (!std::isfinite(s.switchOffTime) || steps > static_cast<double>(kMaxStepsPerFrequency))) {
-    return refusal(
+    return makeRefusal(
         "The recording window is too long: a frequency would need more than 20000000 time steps.");
   }
   if (!sweep && !positiveFinite(s.sineFrequency)) {
-    return refusal("The signal frequency must be a positive number.");
+    return makeRefusal("The signal frequency must be a positive number.");
   }
   if (sweep &&
       sweepFrequencies(s.sweepStepRatio).size() > static_cast<std::size_t>(tableCapacity)) {
-    return refusal("The sweep has more frequencies than the response table can hold.");
+    return makeRefusal("The sweep has more frequencies than the response table can hold.");
   }
   return std::nullopt;
 }
@@ -118,7 +114,7 @@ bool prepareRun(SimulationContext& ctx) {
   }
   if (g.imageWidth >= g.radialCells || g.imageAxialOffset + g.imageHeight >= g.axialCells ||
       g.imageAxialOffset < 0 || g.imageWidth < 0 || g.imageHeight < 0) {
-    ctx.host.showMessage(refusal("Speaker is outside the room."), true);
+    ctx.host.showMessage(makeRefusal("Speaker is outside the room."), true);
     return false;
   }
   if (std::optional<Refusal> r = checkRunSettings(s, g, ctx.sweepRun, ctx.table.capacity())) {
@@ -205,7 +201,7 @@ FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency) {
     if (!positiveFinite(s.timeStepMs)) {
       // A dialog changed the grid spacing or the speed of sound to something unusable.
       ctx.host.showMessage(
-          refusal("The cell size and the speed of sound must be positive numbers."), true);
+          makeRefusal("The cell size and the speed of sound must be positive numbers."), true);
       return FrequencyOutcome::kRefused;
     }
     const float simTime = static_cast<float>(static_cast<double>(stepIndex) * s.timeStepMs * 0.001);

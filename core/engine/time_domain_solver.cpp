@@ -114,7 +114,7 @@ SolverJob* TimeDomainSolver::makeJob(int /*index*/, int jobCount, int teamSize) 
 }
 
 Refusal TimeDomainSolver::noMemory() const {
-  return Refusal{"Error", "Not enough memory for the grids of this room."};
+  return makeRefusal("Not enough memory for the grids of this room.");
 }
 
 }  // namespace zozava

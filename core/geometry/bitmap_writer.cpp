@@ -8,7 +8,8 @@ constexpr int kHeadersBytes = 14 + 40;
 }
 
 std::vector<unsigned char> encodeBmp24(int width, int height,
-                                       const std::function<Rgb(int, int)>& paint) {
+                                       const std::function<Rgb(int, int)>& paint,
+                                       int pixelsPerMetre) {
   const int rowBytes = (width * 3 + 3) / 4 * 4;
   const std::uint32_t imageSize = static_cast<std::uint32_t>(rowBytes * height);
   std::vector<unsigned char> f(kHeadersBytes + imageSize, 0);
@@ -25,6 +26,8 @@ std::vector<unsigned char> encodeBmp24(int width, int height,
   f[26] = 1;   // planes
   f[28] = 24;  // bits per pixel; compression stays 0
   put32(34, imageSize);
+  put32(38, static_cast<std::uint32_t>(pixelsPerMetre));
+  put32(42, static_cast<std::uint32_t>(pixelsPerMetre));
   for (int row = 0; row < height; ++row) {
     for (int col = 0; col < width; ++col) {
       const Rgb c = paint(col, row);

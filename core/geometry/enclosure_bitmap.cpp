@@ -29,8 +29,8 @@ struct RoomLayout {
 constexpr RoomLayout kOnFloorLayout{0, 336, 200};
 constexpr RoomLayout kFloatingLayout{100, 216, 300};
 
-const Refusal kNotBmpMessage{"Error", "This is not valid BMP-file!"};
-const Refusal kNotRgb24Message{"Error", "Image is not RGB24"};
+const Refusal kNotBmpMessage = makeRefusal("This is not valid BMP-file!");
+const Refusal kNotRgb24Message = makeRefusal("Image is not RGB24");
 
 std::uint32_t u32(const std::vector<unsigned char>& f, std::size_t at) {
   return static_cast<std::uint32_t>(f[at]) | static_cast<std::uint32_t>(f[at + 1]) << 8 |
@@ -66,7 +66,7 @@ BitmapReadResult readEnclosureBitmapBytes(const std::vector<unsigned char>& file
   const std::int64_t rows = topDown ? -static_cast<std::int64_t>(height) : height;
   if (width <= 0 || rows == 0 || width > kMaxImageSide || rows > kMaxImageSide) {
     return refuse(BitmapReadStatus::kBadSize,
-                  {"Error", "The BMP image must be between 1 and 8192 pixels wide and high."});
+                  makeRefusal("The BMP image must be between 1 and 8192 pixels wide and high."));
   }
   const std::int64_t rowBytes = (static_cast<std::int64_t>(width) * 3 + 3) / 4 * 4;
   const std::int64_t neededBytes = rowBytes * rows;
@@ -77,7 +77,7 @@ BitmapReadResult readEnclosureBitmapBytes(const std::vector<unsigned char>& file
   }
   if (pixelOffset >= file.size()) {
     return refuse(BitmapReadStatus::kNoPixelData,
-                  {"Error", "The BMP file holds no pixel data: it is cut short."});
+                  makeRefusal("The BMP file holds no pixel data: it is cut short."));
   }
 
   const std::uint32_t uwidth = static_cast<std::uint32_t>(width);
@@ -93,7 +93,7 @@ BitmapReadResult readEnclosureBitmapBytes(const std::vector<unsigned char>& file
     pixels.assign(keptBytes, 0);
   } catch (const std::bad_alloc&) {
     return refuse(BitmapReadStatus::kNoMemory,
-                  {"Error", "Not enough memory to read this BMP image."});
+                  makeRefusal("Not enough memory to read this BMP image."));
   }
   // Bytes the file does not hold stay 0, which the material map reads as wall.
   const std::size_t available = std::min<std::size_t>(keptBytes, file.size() - pixelOffset);
@@ -133,7 +133,7 @@ BitmapReadResult readEnclosureBitmap(const std::string& path, ModelSettings& set
     file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   } catch (const std::bad_alloc&) {
     return refuse(BitmapReadStatus::kNoMemory,
-                  {"Error", "Not enough memory to read this BMP image."});
+                  makeRefusal("Not enough memory to read this BMP image."));
   }
   if (in.bad()) return BitmapReadResult{BitmapReadStatus::kNotOpened, {}};
   return readEnclosureBitmapBytes(file, settings, image);

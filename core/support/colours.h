@@ -1,4 +1,5 @@
-// The colours of the window, the field view and the chart, in one place.
+// The colours of the window, the field view and the chart, in one place. Here in support
+// because the grids and the drawings of geometry fill their images with them too.
 #pragma once
 
 #include <array>

@@ -3,12 +3,22 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace zozava {
+
+// The caption of every box that tells the user why something was refused.
+inline constexpr std::string_view kErrorCaption = "Error";
 
 struct Refusal {
   std::string caption;
   std::string text;
 };
+
+// A refusal under the usual caption.
+inline Refusal makeRefusal(std::string text) {
+  return Refusal{std::string(kErrorCaption), std::move(text)};
+}
 
 }  // namespace zozava

@@ -2,13 +2,12 @@
 // peak, the far-field case in an enlarged room, and the report.
 #include "validation/validation.h"
 
-#include "geometry/bitmap_writer.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "accuracy/lumped_model.h"
+#include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
 #include "io/text_numbers.h"
@@ -31,8 +30,7 @@ std::optional<Refusal> loadCase(const ValidationOptions& o, ModelSettings& s, Im
       o.drawing ? *o.drawing : closedBoxBitmap(o.box, o.cellSize);
   const BitmapReadResult r = readEnclosureBitmapBytes(bmp, s, im);
   if (r.status != BitmapReadStatus::kImported) {
-    return r.messages.empty() ? Refusal{"Error", "The box drawing cannot be read."}
-                              : r.messages.front();
+    return r.messages.empty() ? makeRefusal("The box drawing cannot be read.") : r.messages.front();
   }
   layOutRoom(s, true);
   s.cellSize = static_cast<float>(o.cellSize);
@@ -72,20 +70,16 @@ double wrapDegrees(double d) {
 
 }  // namespace
 
-std::vector<unsigned char> closedBoxBitmap(const ClosedBoxDrawing& d, double cellSize) {
-  const int radiusCells = cells(d.innerRadius / cellSize + 0.5, 1.0);  // air cells 0 .. N-1
-  const int heightCells = cells(d.innerHeight, cellSize);
-  const int wallCells = cells(d.wall, cellSize);
-  const int discCells = cells(d.diaphragmRadius / cellSize + 0.5, 1.0);
-  const int width = radiusCells + wallCells;
-  const int driverRow = wallCells + heightCells;
-  const int height = driverRow + 1;
-  return encodeBmp24(width, height, [&](int col, int row) -> Rgb {
-    const bool cavity = row >= wallCells && row < driverRow && col < radiusCells;
-    const bool red = row == driverRow && col < discCells;
-    if (cavity) return kWhite;
-    return red ? kDriverRed : kBlack;
-  });
+std::vector<unsigned char> closedBoxBitmap(const ClosedBoxMeasures& d, double cellSize) {
+  // A one-row baffle that is the red line's row, the drawing ending at its top.
+  ClosedBoxDrawing box;
+  box.innerRadius = cells(d.innerRadius / cellSize + 0.5, 1.0);  // air cells 0 .. N-1
+  box.innerHeight = cells(d.innerHeight, cellSize);
+  box.wallThickness = cells(d.wall, cellSize);
+  box.driverCells = cells(d.diaphragmRadius / cellSize + 0.5, 1.0);
+  box.width = box.innerRadius + box.wallThickness;
+  box.height = box.baffleTop() + 1;
+  return closedBoxBmp(box);
 }
 
 ValidationReport runValidation(const ValidationOptions& o) {
@@ -122,7 +116,7 @@ ValidationReport runValidation(const ValidationOptions& o) {
       }
     }
     if (!(report.boxVolume > 0.0)) {
-      report.refusal = Refusal{"Error", "The air below the driver is not a closed box."};
+      report.refusal = makeRefusal("The air below the driver is not a closed box.");
       return report;
     }
   }

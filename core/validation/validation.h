@@ -24,17 +24,18 @@ inline constexpr double kPhaseToleranceDeg = 3.0;     // away from the resonance
 inline constexpr double kResonanceZone = 0.2;         // "away": more than 20 % from it
 inline constexpr double kFarFieldToleranceDb = 0.5;
 
-// The closed box as drawn: a cylinder on the floor, walls around it, the driver's red line
-// from the axis in its top wall. Sizes in metres, turned into whole cells of `cellSize`.
-struct ClosedBoxDrawing {
+// The validation's own closed box: a cylinder on the floor, walls around it, the driver's
+// red line from the axis in its top wall. Sizes in metres, turned into whole cells of
+// `cellSize`, so that the same box can be run on coarser grids.
+struct ClosedBoxMeasures {
   double innerRadius = 0.245;  // to the outer face of the last air cell
   double innerHeight = 0.24;
   double wall = 0.02;
   double diaphragmRadius = 0.105;  // red cells from the axis: radius (N - 1/2) cells
 };
 
-// A 24-bit BMP of the box (file bytes), one pixel per cell.
-std::vector<unsigned char> closedBoxBitmap(const ClosedBoxDrawing& d, double cellSize);
+// A 24-bit BMP of the box (file bytes), one pixel per cell, drawn by closedBoxBmp.
+std::vector<unsigned char> closedBoxBitmap(const ClosedBoxMeasures& d, double cellSize);
 
 struct ValidationOptions {
   double cellSize = 0.01;
@@ -50,7 +51,7 @@ struct ValidationOptions {
   double farToHz = 100.0;
   int farPointsPerOctave = 12;
   int threads = 1;
-  ClosedBoxDrawing box;
+  ClosedBoxMeasures box;
   std::optional<std::vector<unsigned char>> drawing;  // a drawing of one's own instead
   std::function<void(const std::string&)> progress;   // one line per stage
 };

@@ -1,15 +1,14 @@
 // The validation plot: |Z| (top) and its phase (bottom) against log frequency, the lumped
-// model as a blue line, the accuracy mode as red points joined by a thin line, with a small
-// built-in pixel font for the axis numbers and the legend. Written as PNG through libpng.
-#include <png.h>
-
+// model as a blue line, the accuracy mode as red points joined by a thin line, the axis
+// numbers and the legend in the core's label font at twice its size. Written as PNG.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <map>
 #include <numbers>
+#include <string_view>
 
 #include "accuracy/lumped_model.h"
+#include "display/text_raster.h"
+#include "io/png_file.h"
 #include "io/text_numbers.h"
 #include "support/colours.h"
 #include "validation/validation.h"
@@ -18,43 +17,28 @@ namespace zozava {
 namespace {
 
 constexpr int kWidth = 900, kHeight = 720;
-constexpr int kLeft = 70, kRight = 20, kTop = 30, kGap = 50, kBottom = 40;
+constexpr int kLeft = 70, kRight = 20, kTop = 30, kGap = 50, kBottom = 56;
 constexpr Rgb kModelColour{0, 60, 220};
 constexpr Rgb kSimColour{220, 30, 30};
 constexpr Rgb kGridColour{210, 210, 210};
 constexpr Rgb kAxisColour{60, 60, 60};
 constexpr int kModelSamples = 600;
+// The label font is 5 x 7 pixels; doubled, the numbers read on a plot this size.
+constexpr int kTextScale = 2;
+constexpr int kTextGlyphHeight = kGlyphHeight * kTextScale;
+constexpr int kLegendRow = 20;  // from one legend line to the next
+// Frequencies sit this far below a panel, clear of the value at its bottom corner.
+constexpr int kLabelDrop = 10;
 
-// 5 x 7 glyphs, one string of 7 rows per character.
-const std::map<char, const char*>& glyphs() {
-  static const std::map<char, const char*> g = {
-      {'0', ".###.#...##..###.#.###..##...#.###."},  {'1', "..#...##....#....#....#....#...###."},
-      {'2', ".###.#...#....#...#...#...#....#####"}, {'3', "####.....#...#...###.....##...#.###."},
-      {'4', "...#...##..#.#.#..#.#####...#....#."},  {'5', "#####.....####.....#....##...#.###."},
-      {'6', "..##..#...#....####.#...##...#.###."},  {'7', "#####....#...#...#...#....#....#..."},
-      {'8', ".###.#...##...#.###.#...##...#.###."},  {'9', ".###.#...##...#.####....#...#..##.."},
-      {'-', "...............###..............."},    {'.', "..............................##..."},
-      {'A', ".###.#...##...#######...##...##...#"},  {'D', "####.#...##...##...##...##...#####."},
-      {'E', "######....#....####.#....#....#####"},  {'G', ".###.#...##....#.####...##...#.###."},
-      {'H', "#...##...##...#######...##...##...#"},  {'I', ".###...#....#....#....#....#...###."},
-      {'L', "#....#....#....#....#....#....#####"},  {'M', "#...###.###.#.##...##...##...##...#"},
-      {'N', "#...###..##.#.##..###...##...##...#"},  {'O', ".###.#...##...##...##...##...#.###."},
-      {'P', "####.#...##...#####.#....#....#...."},  {'S', ".####.....#.....###.....#....#####."},
-      {'T', "#####..#....#....#....#....#....#.."},  {'U', "#...##...##...##...##...##...#.###."},
-      {'Z', "#####....#...#...#...#...#....#####"},  {' ', "..................................."},
-      {'(', "...#...#...#....#....#.....#.....#."},  {')', ".#.....#.....#....#....#...#...#..."},
-  };
-  return g;
-}
-
+// The plot in an image of the grids' kind (bottom-up, blue-green-red), addressed top-down.
 struct Canvas {
-  std::vector<std::uint8_t> rgb = std::vector<std::uint8_t>(kWidth * kHeight * 3, 255);
+  Image24 image{std::vector<std::uint8_t>(kWidth * kHeight * 3, 255), kWidth, kHeight};
   void put(int x, int y, Rgb c) {
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
-    std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * kWidth + x) * 3;
-    p[0] = c.r;
+    std::uint8_t* p = image.pixel(x, kHeight - 1 - y);
+    p[0] = c.b;
     p[1] = c.g;
-    p[2] = c.b;
+    p[2] = c.r;
   }
   void line(double x0, double y0, double x1, double y1, Rgb c) {
     const int n = static_cast<int>(std::max(std::abs(x1 - x0), std::abs(y1 - y0))) + 1;
@@ -71,21 +55,11 @@ struct Canvas {
       }
     }
   }
-  void text(int x, int y, const std::string& s, Rgb c) {
-    for (char ch : s) {
-      const auto it = glyphs().find(ch);
-      if (it != glyphs().end()) {
-        const std::string rows = it->second;
-        for (int r = 0; r < 7; ++r) {
-          for (int col = 0; col < 5; ++col) {
-            const std::size_t i = static_cast<std::size_t>(r * 5 + col);
-            if (i < rows.size() && rows[i] == '#') put(x + col, y + r, c);
-          }
-        }
-      }
-      x += 6;
-    }
+  // Text on its own white box, so that grid lines do not run through the digits.
+  void text(int x, int y, std::string_view s) {
+    drawText(image, x, y, s, kAxisColour, kWhite, kTextScale);
   }
+  static int textWidth(std::string_view s) { return textExtent(s, kTextScale).width; }
 };
 
 struct Panel {
@@ -108,8 +82,7 @@ void drawFrame(Canvas& c, const Panel& p, double step, const std::string& title)
       c.line(x, p.top, x, p.bottom, kGridColour);
       if (m == 1 || m == 2 || m == 5) {
         const std::string label = formatFixed(f, 0);
-        c.text(static_cast<int>(x) - 3 * static_cast<int>(label.size()), p.bottom + 6, label,
-               kAxisColour);
+        c.text(static_cast<int>(x) - Canvas::textWidth(label) / 2, p.bottom + kLabelDrop, label);
       }
     }
   }
@@ -117,35 +90,13 @@ void drawFrame(Canvas& c, const Panel& p, double step, const std::string& title)
     const double y = p.y(v);
     c.line(kLeft, y, kWidth - kRight, y, kGridColour);
     const std::string label = formatFixed(v, 0);
-    c.text(kLeft - 8 - 6 * static_cast<int>(label.size()), static_cast<int>(y) - 3, label,
-           kAxisColour);
+    c.text(kLeft - 8 - Canvas::textWidth(label), static_cast<int>(y) - kTextGlyphHeight / 2, label);
   }
   c.line(kLeft, p.top, kLeft, p.bottom, kAxisColour);
   c.line(kLeft, p.bottom, kWidth - kRight, p.bottom, kAxisColour);
   c.line(kWidth - kRight, p.top, kWidth - kRight, p.bottom, kAxisColour);
   c.line(kLeft, p.top, kWidth - kRight, p.top, kAxisColour);
-  c.text(kLeft + 8, p.top + 8, title, kAxisColour);
-}
-
-bool writePng(const std::string& path, const Canvas& c) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = png != nullptr && info != nullptr;
-  if (ok && setjmp(png_jmpbuf(png)) != 0) ok = false;
-  if (ok) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < kHeight; ++y) {
-      png_write_row(png, c.rgb.data() + static_cast<std::size_t>(y) * kWidth * 3);
-    }
-    png_write_end(png, nullptr);
-  }
-  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  return std::fclose(file) == 0 && ok;
+  c.text(kLeft + 8, p.top + 8, title);
 }
 
 }  // namespace
@@ -161,8 +112,8 @@ bool writeValidationPlot(const ValidationReport& r, const std::string& path) {
   const int panelHeight = (kHeight - kTop - kGap - kBottom) * 3 / 5;
   const Panel mag{kTop, kTop + panelHeight, 0.0, zTop, fLo, fHi};
   const Panel phase{kTop + panelHeight + kGap, kHeight - kBottom, -90.0, 90.0, fLo, fHi};
-  drawFrame(c, mag, 50.0, "Z OHM");
-  drawFrame(c, phase, 30.0, "PHASE DEG");
+  drawFrame(c, mag, 50.0, "|Z| Ohm");
+  drawFrame(c, phase, 30.0, "Phase deg");
 
   // The model as a dense line.
   auto modelAt = [&](double f) { return closedBoxImpedance(r.model, f); };
@@ -192,12 +143,15 @@ bool writeValidationPlot(const ValidationReport& r, const std::string& path) {
     }
   }
   const int legendX = kWidth - kRight - 200;
-  c.line(legendX, kTop + 12, legendX + 20, kTop + 12, kModelColour);
-  c.text(legendX + 26, kTop + 9, "LUMPED MODEL", kAxisColour);
-  c.dot(legendX + 10, kTop + 26, kSimColour);
-  c.text(legendX + 26, kTop + 23, "SIMULATION", kAxisColour);
-  c.text(kWidth / 2 - 6, kHeight - 16, "HZ", kAxisColour);
-  return writePng(path, c);
+  const int legendTop = kTop + 8;
+  const int legendMiddle = legendTop + kTextGlyphHeight / 2;
+  c.line(legendX, legendMiddle, legendX + 20, legendMiddle, kModelColour);
+  c.text(legendX + 26, legendTop, "Lumped model");
+  c.dot(legendX + 10, legendMiddle + kLegendRow, kSimColour);
+  c.text(legendX + 26, legendTop + kLegendRow, "Simulation");
+  c.text(kWidth / 2 - Canvas::textWidth("Hz") / 2, kHeight - 6 - kTextCellHeight * kTextScale,
+         "Hz");
+  return !writePng(path, c.image).has_value();
 }
 
 }  // namespace zozava

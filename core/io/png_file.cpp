@@ -1,6 +1,6 @@
 // libpng's error handling is setjmp/longjmp; everything that owns memory lives outside the
 // function that can be jumped out of.
-#include "png_file.h"
+#include "io/png_file.h"
 
 #include <png.h>
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace zozava::batch {
+namespace zozava {
 namespace {
 
 struct FileCloser {
@@ -70,4 +70,4 @@ std::optional<std::string> writePng(const std::string& path, const Image24& imag
   return std::nullopt;
 }
 
-}  // namespace zozava::batch
+}  // namespace zozava
