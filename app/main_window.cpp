@@ -181,15 +181,9 @@ void MainWindow::startRun(bool sweep) {
     }
     worker_.join();
   }
-  state_.sweepMode = sweep ? 1 : 0;
-  state_.stopRequested = 0;
   // A failed allocation leaves the grids absent; the worker then refuses the run with its
   // own message.
-  allocateGrids(grids_, settings_.radialCells, settings_.axialCells, settings_.chartWidth,
-                settings_.chartHeight);
-  grids_.fieldImageWidth = settings_.radialCells;
-  grids_.fieldImageHeight = settings_.axialCells;
-  state_.running = 1;
+  beginRun(state_, grids_, settings_, sweep);
   // The run works on the drawing as it is now; an import during the run applies to the next.
   runImage_ = importedImage_;
   calls_.workerStarting();

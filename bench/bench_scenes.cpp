@@ -47,13 +47,7 @@ BenchRun::BenchRun(Room room, bool showsField)
   }
   deriveRecordingTimes(settings);
   deriveTimeStep(settings);
-  state.sweepMode = 1;
-  state.stopRequested = 0;
-  if (!allocateGrids(grids, settings.radialCells, settings.axialCells, settings.chartWidth,
-                     settings.chartHeight)) {
-    return;
-  }
-  state.running = 1;
+  if (!beginRun(state, grids, settings, true)) return;
   prepared = prepareRun(ctx);
 }
 

@@ -71,11 +71,7 @@ void headless(benchmark::State& state, bool drawing) {
   RunHost& host = drawing ? static_cast<RunHost&>(drawingHost) : plainHost;
   SimulationContext ctx(settings, run, grids, image, table, host);
   for (auto _ : state) {
-    run.sweepMode = 1;
-    run.stopRequested = 0;
-    allocateGrids(grids, settings.radialCells, settings.axialCells, settings.chartWidth,
-                  settings.chartHeight);
-    run.running = 1;
+    beginRun(run, grids, settings, true);
     runSimulation(ctx);
   }
   reportPerStep(state, stepsOfOneFrequency(settings));

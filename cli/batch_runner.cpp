@@ -513,11 +513,7 @@ int runPreparedSweep(PreparedSweep& prepared, int threads, bool renderField, Run
   ModelSettings& settings = prepared.settings;
   PicturesHost pictures(host, renderField);
   SimulationContext ctx(settings, run.state, run.grids, prepared.image, run.table, pictures);
-  run.state.sweepMode = 1;
-  run.state.stopRequested = 0;
-  allocateGrids(run.grids, settings.radialCells, settings.axialCells, settings.chartWidth,
-                settings.chartHeight);  // a failure is refused by prepareRun
-  run.state.running = 1;
+  beginRun(run.state, run.grids, settings, true);  // a failed allocation is refused by prepareRun
   RunLimits limits;
   limits.threads = threads;
   limits.memoryBudget = memoryBudget;

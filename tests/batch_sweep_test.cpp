@@ -70,10 +70,7 @@ TEST(BatchSweepTest, ThreadCountsAndTheDesktopRunGiveTheSameTableBitForBit) {
   ResponseTable table;
   RecordingHost host;
   SimulationContext ctx(desktop.settings, state, grids, desktop.image, table, host);
-  state.sweepMode = 1;
-  ASSERT_TRUE(allocateGrids(grids, desktop.settings.radialCells, desktop.settings.axialCells,
-                            desktop.settings.chartWidth, desktop.settings.chartHeight));
-  state.running = 1;
+  ASSERT_TRUE(beginRun(state, grids, desktop.settings, true));
   runSimulation(ctx);
   ASSERT_EQ(ctx.frequencyIndex, 7);  // 10 Hz to 640 Hz in octaves
 

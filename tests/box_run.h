@@ -40,13 +40,7 @@ struct BoxRun {
     deriveRecordingTimes(settings);
   }
   // What the start command does before the worker exists.
-  void start(int sweep) {
-    state.sweepMode = sweep;
-    state.stopRequested = 0;
-    ASSERT_TRUE(allocateGrids(grids, settings.radialCells, settings.axialCells, settings.chartWidth,
-                              settings.chartHeight));
-    state.running = 1;
-  }
+  void start(int sweep) { ASSERT_TRUE(beginRun(state, grids, settings, sweep == 1)); }
 };
 
 }  // namespace zozava::testing

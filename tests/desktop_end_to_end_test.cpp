@@ -31,11 +31,7 @@ struct Headless {
   explicit Headless(bool drawsField) {
     host.drawsField = drawsField;
     EXPECT_TRUE(testing::useSmallBox(settings, image));
-    state.sweepMode = 1;
-    state.stopRequested = 0;
-    EXPECT_TRUE(allocateGrids(grids, settings.radialCells, settings.axialCells, settings.chartWidth,
-                              settings.chartHeight));
-    state.running = 1;
+    EXPECT_TRUE(beginRun(state, grids, settings, true));
     runSimulation(ctx);
   }
 };

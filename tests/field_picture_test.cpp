@@ -79,11 +79,7 @@ TEST(FieldPictureTest, LiveRunShowsWhatAFullRedrawShows) {
     if (reference.bytes != grids.fieldImage.bytes) ++mismatches;
     if (host.repaints == 1 + 400) state.stopRequested = 1;
   };
-  state.sweepMode = 0;
-  state.stopRequested = 0;
-  ASSERT_TRUE(allocateGrids(grids, settings.radialCells, settings.axialCells, settings.chartWidth,
-                            settings.chartHeight));
-  state.running = 1;
+  ASSERT_TRUE(beginRun(state, grids, settings, false));
   runSimulation(ctx);
   EXPECT_EQ(host.repaints, 1 + 400);
   EXPECT_EQ(mismatches, 0);

@@ -83,6 +83,17 @@ std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometr
   return std::nullopt;
 }
 
+bool beginRun(RunState& state, SimulationGrids& grids, const ModelSettings& s, bool sweep) {
+  state.sweepMode = sweep ? 1 : 0;
+  state.stopRequested = 0;
+  const bool allocated =
+      allocateGrids(grids, s.radialCells, s.axialCells, s.chartWidth, s.chartHeight);
+  grids.fieldImageWidth = s.radialCells;
+  grids.fieldImageHeight = s.axialCells;
+  state.running = 1;
+  return allocated;
+}
+
 bool prepareRun(SimulationContext& ctx) {
   ModelSettings& s = ctx.settings;
   RunState& state = ctx.state;

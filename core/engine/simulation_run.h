@@ -71,6 +71,12 @@ struct SimulationContext {
 // The field stage of one step: the chosen kernel, through the context's team.
 void advanceField(SimulationContext& ctx, const FieldStepInputs& in, float pressureJump);
 
+// What a start command does before the worker exists: the kind of run, Stop cleared, the
+// grids allocated for the room and its chart, the field picture's size, running set. A grid
+// that cannot be allocated is left absent and prepareRun refuses the run with its message;
+// returns whether the grids were allocated.
+bool beginRun(RunState& state, SimulationGrids& grids, const ModelSettings& settings, bool sweep);
+
 // Checks the settings a run divides by or loops over; the texts are the system's own.
 std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometry& g, bool sweep,
                                         int tableCapacity);
