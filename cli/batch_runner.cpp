@@ -28,12 +28,12 @@
 #include "example_files.h"
 #include "geometry/enclosure_bitmap.h"
 #include "io/response_files.h"
-#include "number_text.h"
 #include "parallel_sweep.h"
 #include "png_file.h"
 #include "response_output.h"
 #include "settings/driver_file.h"
 #include "settings_fields.h"
+#include "support/number_text.h"
 
 namespace zozava::batch {
 namespace {

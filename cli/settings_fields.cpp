@@ -6,7 +6,7 @@
 #include "engine/microphones.h"
 #include "engine/response_table.h"
 #include "engine/simulation_run.h"
-#include "number_text.h"
+#include "support/number_text.h"
 
 namespace zozava::batch {
 namespace {

@@ -21,8 +21,8 @@
 #include "engine/simulation_run.h"
 #include "geometry/enclosure_bitmap.h"
 #include "io/response_files.h"
-#include "io/text_numbers.h"
 #include "recording_host.h"
+#include "support/number_text.h"
 #include "test_drawings.h"
 
 #ifndef ZOZAVA_TEST_DATA_DIR

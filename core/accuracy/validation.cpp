@@ -11,7 +11,7 @@
 #include "accuracy/lumped_model.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
-#include "io/text_numbers.h"
+#include "support/number_text.h"
 
 namespace zozava {
 namespace {

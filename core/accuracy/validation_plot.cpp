@@ -12,7 +12,7 @@
 #include "accuracy/lumped_model.h"
 #include "accuracy/validation.h"
 #include "display/colours.h"
-#include "io/text_numbers.h"
+#include "support/number_text.h"
 
 namespace zozava {
 namespace {

@@ -14,7 +14,7 @@
 #endif
 
 #include "engine/microphones.h"
-#include "settings/dialog_fields.h"
+#include "support/number_text.h"
 
 namespace zozava {
 namespace {
