@@ -28,10 +28,10 @@
 #include "geometry/enclosure_bitmap.h"
 #include "io/png_file.h"
 #include "io/response_files.h"
-#include "number_text.h"
 #include "response_output.h"
 #include "settings/driver_file.h"
 #include "settings_fields.h"
+#include "support/number_text.h"
 #include "sweep/run_host.h"
 #include "validation/validation.h"
 

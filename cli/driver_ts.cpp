@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "number_text.h"
 #include "settings/dialog_fields.h"
 #include "settings/driver_dialogs.h"
+#include "support/number_text.h"
 
 namespace zozava::batch {
 namespace {

@@ -3,7 +3,7 @@
 #include <iomanip>
 #include <string>
 
-#include "number_text.h"
+#include "support/number_text.h"
 
 namespace zozava::batch {
 namespace {

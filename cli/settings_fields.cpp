@@ -5,7 +5,7 @@
 
 #include "engine/microphones.h"
 #include "engine/simulation_run.h"
-#include "number_text.h"
+#include "support/number_text.h"
 #include "sweep/response_table.h"
 
 namespace zozava::batch {

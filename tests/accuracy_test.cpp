@@ -20,9 +20,9 @@
 #include "engine/simulation_run.h"
 #include "geometry/enclosure_bitmap.h"
 #include "io/response_files.h"
-#include "io/text_numbers.h"
 #include "recording_host.h"
 #include "scratch_path.h"
+#include "support/number_text.h"
 #include "test_drawings.h"
 #include "validation/validation.h"
 

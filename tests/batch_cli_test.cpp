@@ -7,9 +7,9 @@
 #include "batch_runner.h"
 #include "batch_test_support.h"
 #include "driver_ts.h"
-#include "settings/dialog_fields.h"
 #include "settings/driver_file.h"
 #include "settings_fields.h"
+#include "support/number_text.h"
 #include "test_drawings.h"
 
 namespace zozava::batch {

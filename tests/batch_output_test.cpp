@@ -1,13 +1,8 @@
-// What the batch runner writes: numbers without the locale, the aligned table and the CSV,
-// PNG files, the label font and the labelled chart picture.
+// What the batch runner writes: the aligned table and the CSV, PNG files, the label font and
+// the labelled chart picture.
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <limits>
-#include <random>
 #include <sstream>
 
 #include "batch_test_support.h"
@@ -15,8 +10,8 @@
 #include "display/response_chart.h"
 #include "display/text_raster.h"
 #include "io/png_file.h"
-#include "number_text.h"
 #include "response_output.h"
+#include "support/number_text.h"
 
 namespace zozava::batch {
 namespace {
@@ -24,52 +19,6 @@ namespace {
 using zozava::testing::PngPicture;
 using zozava::testing::readPng;
 using zozava::testing::TempFolder;
-
-std::string printfText(const char* format, double v) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, v);
-  return text;
-}
-
-TEST(BatchNumbersTest, FormatsAsPrintfInTheCLocale) {
-  // The process never sets a locale, so printf here is the C locale's.
-  std::vector<float> values = {0.0f,   -0.0f,         1.0f,         10.0f,
-                               0.1f,   1.12246203f,   6.19493198f,  -1000.0f,
-                               1e-40f, 3.4028235e38f, 123456789.0f, 1e-5f};
-  std::mt19937 random(12345);
-  for (int i = 0; i < 2000; ++i) {
-    const auto bits = static_cast<std::uint32_t>(random());
-    const float f = std::bit_cast<float>(bits);
-    if (std::isfinite(f)) values.push_back(f);
-  }
-  for (float v : values) {
-    EXPECT_EQ(formatG9(v), printfText("%.9g", v)) << v;
-    EXPECT_EQ(formatFixed(v, 2), printfText("%.2f", v)) << v;
-    // Nine significant digits give every float back bit for bit.
-    const std::string text = formatG9(v);
-    float back = 0.0f;
-    std::from_chars(text.data(), text.data() + text.size(), back);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(back), std::bit_cast<std::uint32_t>(v)) << text;
-  }
-  EXPECT_EQ(formatG9(-std::numeric_limits<float>::infinity()), "-inf");
-  EXPECT_EQ(formatG9(std::numeric_limits<float>::infinity()), "inf");
-  EXPECT_EQ(formatG9(std::numeric_limits<float>::quiet_NaN()), "nan");
-  EXPECT_EQ(formatFixed(-std::numeric_limits<double>::infinity(), 2), "-inf");
-}
-
-TEST(BatchNumbersTest, ParsesWholeTextsOnly) {
-  EXPECT_EQ(parseFloat("0.02"), 0.02f);
-  EXPECT_EQ(parseFloat("+2e-3"), 0.002f);
-  EXPECT_EQ(parseFloat("-1.5"), -1.5f);
-  EXPECT_EQ(parseInt("400"), 400);
-  EXPECT_EQ(parseInt("-7"), -7);
-  for (const char* bad : {"", "+", "0,02", "1.5x", " 1", "1 ", "1e40", "0x10"}) {
-    EXPECT_FALSE(parseFloat(bad).has_value()) << bad;
-  }
-  for (const char* bad : {"", "4.0", "1e3", "2147483648", "12a"}) {
-    EXPECT_FALSE(parseInt(bad).has_value()) << bad;
-  }
-}
 
 std::vector<ResponseEntry> sampleEntries() {
   ResponseEntry a;

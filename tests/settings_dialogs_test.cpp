@@ -1,12 +1,10 @@
-// Dialog logic without windows: reading and writing field texts, and what opening, the
-// Calculate button and saving do to the settings in each dialog.
+// Dialog logic without windows: reading a dialog's fields, and what opening, the Calculate
+// button and saving do to the settings in each dialog (support/number_text's own reading and
+// writing of numbers is tested in number_text_test.cpp).
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <locale>
 #include <string>
 #include <vector>
 
@@ -19,120 +17,10 @@ namespace {
 
 // ---- Reading a field -------------------------------------------------------------------
 
-struct ReadCase {
-  const char* text;
-  double expected;
-};
-
-TEST(FieldReading, LeadingDecimalNumber) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const std::vector<ReadCase> cases = {
-      {"12abc", 12.0},
-      {"abc", 0.0},
-      {"", 0.0},
-      {" 3.5", 3.5},
-      {"\t\n\r\v\f 7", 7.0},
-      {"1e3", 1000.0},
-      {"1E-2", 0.01},
-      {"2e", 2.0},
-      {"2e+", 2.0},
-      {"2ex5", 2.0},
-      {"-4.25x", -4.25},
-      {"+.5", 0.5},
-      {"5.", 5.0},
-      {".", 0.0},
-      {"-", 0.0},
-      {"+-3", 0.0},
-      {"- 3", 0.0},
-      {"1,5", 1.0},
-      {"0x10", 0.0},
-      {"inf", 0.0},
-      {"nan", 0.0},
-      {"12 34", 12.0},
-      {"1.2.3", 1.2},
-      {"0.05", 0.05},
-      {"1e999", inf},
-      {"-1e999", -inf},
-      {"1e-999", 0.0},
-      {"0.000e99999", 0.0},
-      {"\xc2\xa0"
-       "3",
-       0.0},  // a no-break space is not a blank
-  };
-  for (const ReadCase& c : cases) {
-    EXPECT_EQ(readFieldNumber(c.text), c.expected) << "text: \"" << c.text << "\"";
-  }
-  EXPECT_TRUE(std::signbit(readFieldNumber("-0")));
-}
-
-TEST(FieldReading, OnlyTheFirst79CharactersCount) {
-  EXPECT_EQ(readFieldNumber(std::string(78, ' ') + "12"), 1.0);
-  EXPECT_EQ(readFieldNumber(std::string(79, ' ') + "5"), 0.0);
-  EXPECT_EQ(readFieldNumber("1" + std::string(78, '0') + "9"), 1e78);
-  EXPECT_EQ(readFieldNumber("2.5" + std::string(76, '0') + "1e5"), 2.5);
-}
-
 TEST(FieldReading, MissingFieldReadsAsZero) {
   const FieldTexts texts = {{1073, "4.5"}};
   EXPECT_EQ(readField(texts, 1073), 4.5);
   EXPECT_EQ(readField(texts, 1074), 0.0);
-}
-
-// ---- Writing a field -------------------------------------------------------------------
-
-TEST(FieldFormatting, AsPrintfInTheCLocale) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const std::vector<double> values = {
-      0.0,  -0.0, 0.05f, 0.6f * 1000.0, 0.125,   0.375,   2.675, 0.0125f, 1.0 / 340.0, 89491.05,
-      -1.5, 1e20, 1e-7,  123456.789,    0.99995, 9.99999, inf,   -inf,    nan,         -nan};
-  const std::vector<FieldFormat> formats = {kFormat6_4, kFormat5_3, kFormat4_2, {10, 1}};
-  for (const FieldFormat f : formats) {
-    char printfFormat[16];
-    std::snprintf(printfFormat, sizeof printfFormat, "%%%d.%df", f.width, f.decimals);
-    for (const double v : values) {
-      char expected[512];
-      std::snprintf(expected, sizeof expected, printfFormat, v);
-      EXPECT_EQ(formatField(v, f), expected) << printfFormat << " of " << v;
-    }
-  }
-}
-
-TEST(FieldFormatting, WidthPadsOnTheLeft) {
-  EXPECT_EQ(formatField(1.5, kFormat6_4), "1.5000");
-  EXPECT_EQ(formatField(1.5, {8, 4}), "  1.5000");
-  EXPECT_EQ(formatField(std::numeric_limits<double>::infinity(), kFormat6_4), "   inf");
-  EXPECT_EQ(formatField(0.0125f, kFormat5_3), "0.013");
-}
-
-// A German locale, where the C library writes and reads "0,05", must not change the fields.
-TEST(FieldFormatting, IndependentOfTheLocale) {
-  const std::string saved = std::setlocale(LC_ALL, nullptr);
-  bool german = false;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "de_DE@euro"}) {
-    if (std::setlocale(LC_ALL, name) != nullptr && std::localeconv()->decimal_point[0] == ',') {
-      german = true;
-      try {
-        std::locale::global(std::locale(name));
-      } catch (const std::runtime_error&) {
-      }
-      break;
-    }
-  }
-  if (!german) {
-    std::setlocale(LC_ALL, saved.c_str());
-    GTEST_SKIP() << "no German locale installed";
-  }
-  const double read = readFieldNumber("0.05");
-  const double readComma = readFieldNumber("0,05");
-  const std::string written = formatField(0.05f, kFormat6_4);
-  const std::string written2 = formatField(2.5, kFormat4_2);
-  std::locale::global(std::locale::classic());
-  std::setlocale(LC_ALL, saved.c_str());
-  EXPECT_EQ(read, 0.05);
-  EXPECT_EQ(readComma, 0.0);
-  EXPECT_EQ(written, "0.0500");
-  EXPECT_EQ(written2, "2.50");
 }
 
 // ---- Driver dialogs 118 and 124 --------------------------------------------------------

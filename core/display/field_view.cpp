@@ -15,6 +15,7 @@
 
 #include "geometry/microphone_layout.h"
 #include "settings/dialog_fields.h"
+#include "support/number_text.h"
 
 namespace zozava {
 namespace {

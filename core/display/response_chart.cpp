@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "settings/dialog_fields.h"
+#include "support/number_text.h"
 
 namespace zozava {
 namespace {

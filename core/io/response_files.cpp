@@ -5,7 +5,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "io/text_numbers.h"
+#include "support/number_text.h"
 
 namespace zozava {
 namespace {

@@ -10,7 +10,7 @@
 #include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
-#include "io/text_numbers.h"
+#include "support/number_text.h"
 
 namespace zozava {
 namespace {

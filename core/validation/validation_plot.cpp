@@ -9,8 +9,8 @@
 #include "accuracy/lumped_model.h"
 #include "display/text_raster.h"
 #include "io/png_file.h"
-#include "io/text_numbers.h"
 #include "support/colours.h"
+#include "support/number_text.h"
 #include "validation/validation.h"
 
 namespace zozava {
