@@ -28,7 +28,7 @@
 #include "geometry/enclosure_bitmap.h"
 #include "io/png_file.h"
 #include "io/response_files.h"
-#include "response_output.h"
+#include "io/response_tables.h"
 #include "settings/driver_file.h"
 #include "settings_fields.h"
 #include "support/number_text.h"

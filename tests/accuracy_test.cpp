@@ -20,6 +20,7 @@
 #include "engine/simulation_run.h"
 #include "geometry/enclosure_bitmap.h"
 #include "io/response_files.h"
+#include "io/response_tables.h"
 #include "recording_host.h"
 #include "scratch_path.h"
 #include "support/number_text.h"

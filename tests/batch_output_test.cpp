@@ -10,7 +10,7 @@
 #include "display/response_chart.h"
 #include "display/text_raster.h"
 #include "io/png_file.h"
-#include "response_output.h"
+#include "io/response_tables.h"
 #include "support/number_text.h"
 
 namespace zozava::batch {

@@ -15,8 +15,8 @@
 #include "batch_runner.h"
 #include "batch_test_support.h"
 #include "engine/simulation_run.h"
+#include "io/response_tables.h"
 #include "recording_host.h"
-#include "response_output.h"
 #include "test_drawings.h"
 
 namespace zozava::batch {

@@ -22,6 +22,7 @@ struct ScriptedSolver final : FrequencySolver {
   std::mutex mutex;
   std::set<std::thread::id> solvingThreads;
   int stoppedWhileRunning = 0;
+  std::atomic<int> waitingForStop{0};
 
   struct Job final : SolverJob {
     explicit Job(ScriptedSolver& s) : solver(s) {}
@@ -39,6 +40,7 @@ struct ScriptedSolver final : FrequencySolver {
         return solved;
       }
       if (solver.waitForStopFrom >= 0 && k >= solver.waitForStopFrom) {
+        ++solver.waitingForStop;
         while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::lock_guard lock(solver.mutex);
         ++solver.stoppedWhileRunning;
@@ -130,10 +132,10 @@ TEST(SweepRunnerTest, AFrequencyThatDoesNotFinishEndsTheSweepThere) {
   }
   // Stop while later frequencies run: they are told to stop, and nothing after arrives.
   ScriptedSolver waiting;
-  waiting.waitForStopFrom = 3;
+  waiting.waitForStopFrom = 2;
   Received r;
   SweepEvents e = recordInto(r);
-  e.stopRequested = [&r] { return r.indices.size() >= 2; };
+  e.stopRequested = [&] { return r.indices.size() >= 2 && waiting.waitingForStop > 0; };
   const SweepOutcome o = SweepRunner({4}).run(waiting, plan(10), e);
   EXPECT_FALSE(o.completed);
   EXPECT_EQ(r.indices, (std::vector<std::size_t>{0, 1}));

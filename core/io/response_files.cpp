@@ -139,58 +139,6 @@ std::vector<ExportFile> accurateModeExports(const SweepResult& r, const ExportHe
   return files;
 }
 
-std::string accurateCsv(const SweepResult& r) {
-  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "," + std::string.
-  std::string out = "frequency";
-  auto field = [&out](const std::string& text) {
-    out.push_back(',');
-    out.append(text);
-  };
-  for (int c = 0; c < kChannelCount; ++c) field(std::string("L").append(std::to_string(c)));
-  field("impedance");
-  field("impedancePhaseDeg");
-  field("excursionMm");
-  const std::size_t extra =
-      r.microphones.size() > kMicrophoneCount ? r.microphones.size() - kMicrophoneCount : 0;
-  for (std::size_t e = 0; e < extra; ++e)
-    field(std::string("L").append(std::to_string(kChannelCount + e)));
-  out.push_back('\n');
-  for (const SweepRow& row : r.rows) {
-    out.append(formatFixed(row.frequency, kFrequencyDecimals));
-    for (int c = 0; c < kChannelCount; ++c) field(formatFixed(row.levelDb[c], kValueDecimals));
-    field(formatFixed(row.impedance, kValueDecimals));
-    field(formatFixed(row.impedancePhaseDeg, kPhaseDecimals));
-    field(formatFixed(row.excursionMm, kValueDecimals));
-    for (std::size_t e = 0; e < extra; ++e) {
-      field(formatFixed(row.levelDb[kChannelCount + e], kValueDecimals));
-    }
-    out.push_back('\n');
-  }
-  return out;
-}
-
-std::string accurateTable(const SweepResult& r) {
-  const std::size_t channels = r.microphones.size() + 1;
-  std::string out = padLeft("f/Hz", 10);
-  for (std::size_t c = 0; c < channels; ++c) {
-    out.append(padLeft(std::string("L").append(std::to_string(c)), 8));
-  }
-  out.append(padLeft("|Z|/Ohm", 10)).append(padLeft("phase", 9)).append(padLeft("x/mm", 9));
-  out.push_back('\n');
-  for (const SweepRow& row : r.rows) {
-    out.append(padLeft(formatFixed(row.frequency, 2), 10));
-    for (std::size_t c = 0; c < channels && c < row.levelDb.size(); ++c) {
-      out.append(padLeft(formatFixed(row.levelDb[c], 2), 8));
-    }
-    out.append(padLeft(formatFixed(row.impedance, 3), 10));
-    out.append(padLeft(formatFixed(row.impedancePhaseDeg, 2), 9));
-    out.append(padLeft(formatFixed(row.excursionMm, 3), 9));
-    if (!row.settled) out.append("  not settled");
-    out.push_back('\n');
-  }
-  return out;
-}
-
 bool writeTextFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   if (!out) return false;

@@ -1,8 +1,7 @@
 // The standard files a crossover tool reads: one FRD file per channel (frequency, level in
 // dB, phase in degrees) and a ZMA impedance file (frequency, Ohm, degrees), with `*` comment
-// lines naming the drawing, the driver, the mode and the level reference; and the accuracy
-// mode's CSV table. Dot decimals in every locale. Used by the batch runner's --frd, --zma and
-// --csv, in both modes.
+// lines naming the drawing, the driver, the mode and the level reference. Dot decimals in
+// every locale. Used by the batch runner's --frd and --zma, in both modes.
 #pragma once
 
 #include <string>
@@ -47,15 +46,6 @@ std::vector<ExportFile> defaultModeExports(const std::vector<ResponseEntry>& ent
 // Accuracy mode: levels dB SPL re 20 uPa (or normalised), phase relative to the amplifier.
 std::vector<ExportFile> accurateModeExports(const SweepResult& result, const ExportHeader& header,
                                             bool normalized, const std::string& zmaName);
-
-// The accuracy mode's table: frequency,L0,...,L8,impedance,impedancePhaseDeg,excursionMm and
-// one column L9, L10, ... per extra microphone.
-std::string accurateCsv(const SweepResult& result);
-
-// The accuracy mode's table for a person: frequency, the nine channels and the extra
-// microphones, |Z|, its phase and the excursion; a frequency that did not reach its steady
-// state is marked.
-std::string accurateTable(const SweepResult& result);
 
 // Writes the text; false when the file cannot be written.
 bool writeTextFile(const std::string& path, const std::string& text);

@@ -1,0 +1,143 @@
+#include "io/response_tables.h"
+
+#include "support/number_text.h"
+
+namespace zozava {
+namespace {
+
+constexpr std::size_t kFrequencyWidth = 10;
+constexpr std::size_t kLevelWidth = 8;
+constexpr std::size_t kImpedanceWidth = 11;
+constexpr std::size_t kAccurateImpedanceWidth = 10;
+constexpr std::size_t kPhaseWidth = 9;
+constexpr std::size_t kExcursionWidth = 9;
+constexpr int kFrequencyDecimals = 4;
+constexpr int kValueDecimals = 4;
+constexpr int kPhaseDecimals = 3;
+
+std::string channelName(std::size_t c) {
+  return std::string("L").append(std::to_string(c));
+}
+
+std::size_t extraMicrophones(const SweepResult& r) {
+  return r.microphones.size() > kMicrophoneCount ? r.microphones.size() - kMicrophoneCount : 0;
+}
+
+}  // namespace
+
+std::string alignedTable(const std::vector<TableColumn>& columns,
+                         const std::vector<std::vector<std::string>>& rows,
+                         const std::vector<std::string>& notes) {
+  std::string out;
+  bool units = false;
+  for (const TableColumn& c : columns) {
+    out.append(padLeft(c.name, c.width));
+    units = units || !c.unit.empty();
+  }
+  out.push_back('\n');
+  if (units) {
+    for (const TableColumn& c : columns) out.append(padLeft(c.unit, c.width));
+    out.push_back('\n');
+  }
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size() && c < columns.size(); ++c) {
+      out.append(padLeft(rows[r][c], columns[c].width));
+    }
+    if (r < notes.size()) out.append(notes[r]);
+    out.push_back('\n');
+  }
+  return out;
+}
+
+std::string csvTable(const std::vector<std::string>& names,
+                     const std::vector<std::vector<std::string>>& rows) {
+  std::string out;
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "," + std::string.
+  auto line = [&out](const std::vector<std::string>& cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (i > 0) out.push_back(',');
+      out.append(cells[i]);
+    }
+    out.push_back('\n');
+  };
+  line(names);
+  for (const std::vector<std::string>& row : rows) line(row);
+  return out;
+}
+
+void writeResponseTable(std::ostream& out, const std::vector<ResponseEntry>& entries) {
+  std::vector<TableColumn> columns{{"frequency", "[Hz]", kFrequencyWidth}};
+  for (int c = 0; c < kChannelCount; ++c) columns.push_back({channelName(c), "[dB]", kLevelWidth});
+  columns.push_back({"impedance", "[Ohm]", kImpedanceWidth});
+  std::vector<std::vector<std::string>> rows;
+  for (const ResponseEntry& e : entries) {
+    std::vector<std::string>& row = rows.emplace_back();
+    row.push_back(formatFixed(e.frequency, 2));
+    for (float level : e.levelDb) row.push_back(formatFixed(level, 2));
+    row.push_back(formatFixed(e.impedance, 3));
+  }
+  out << alignedTable(columns, rows);
+}
+
+void writeResponseCsv(std::ostream& out, const std::vector<ResponseEntry>& entries) {
+  std::vector<std::string> names{"frequency"};
+  for (int c = 0; c < kChannelCount; ++c) names.push_back(channelName(c));
+  names.push_back("impedance");
+  std::vector<std::vector<std::string>> rows;
+  for (const ResponseEntry& e : entries) {
+    std::vector<std::string>& row = rows.emplace_back();
+    row.push_back(formatG9(e.frequency));
+    for (float level : e.levelDb) row.push_back(formatG9(level));
+    row.push_back(formatG9(e.impedance));
+  }
+  out << csvTable(names, rows);
+}
+
+std::string accurateCsv(const SweepResult& r) {
+  std::vector<std::string> names{"frequency"};
+  for (int c = 0; c < kChannelCount; ++c) names.push_back(channelName(c));
+  for (const char* name : {"impedance", "impedancePhaseDeg", "excursionMm"}) names.push_back(name);
+  const std::size_t extra = extraMicrophones(r);
+  for (std::size_t e = 0; e < extra; ++e) names.push_back(channelName(kChannelCount + e));
+  std::vector<std::vector<std::string>> rows;
+  for (const SweepRow& row : r.rows) {
+    std::vector<std::string>& cells = rows.emplace_back();
+    cells.push_back(formatFixed(row.frequency, kFrequencyDecimals));
+    for (int c = 0; c < kChannelCount; ++c) {
+      cells.push_back(formatFixed(row.levelDb[c], kValueDecimals));
+    }
+    cells.push_back(formatFixed(row.impedance, kValueDecimals));
+    cells.push_back(formatFixed(row.impedancePhaseDeg, kPhaseDecimals));
+    cells.push_back(formatFixed(row.excursionMm, kValueDecimals));
+    for (std::size_t e = 0; e < extra; ++e) {
+      cells.push_back(formatFixed(row.levelDb[kChannelCount + e], kValueDecimals));
+    }
+  }
+  return csvTable(names, rows);
+}
+
+std::string accurateTable(const SweepResult& r) {
+  const std::size_t channels = r.microphones.size() + 1;
+  std::vector<TableColumn> columns{{"f/Hz", "", kFrequencyWidth}};
+  for (std::size_t c = 0; c < channels; ++c) columns.push_back({channelName(c), "", kLevelWidth});
+  columns.push_back({"|Z|/Ohm", "", kAccurateImpedanceWidth});
+  columns.push_back({"phase", "", kPhaseWidth});
+  columns.push_back({"x/mm", "", kExcursionWidth});
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> notes;
+  for (const SweepRow& row : r.rows) {
+    std::vector<std::string>& cells = rows.emplace_back();
+    cells.push_back(formatFixed(row.frequency, 2));
+    // A row with fewer levels than channels keeps its later columns aligned with blanks.
+    for (std::size_t c = 0; c < channels; ++c) {
+      cells.push_back(c < row.levelDb.size() ? formatFixed(row.levelDb[c], 2) : "");
+    }
+    cells.push_back(formatFixed(row.impedance, 3));
+    cells.push_back(formatFixed(row.impedancePhaseDeg, 2));
+    cells.push_back(formatFixed(row.excursionMm, 3));
+    notes.push_back(row.settled ? "" : "  not settled");
+  }
+  return alignedTable(columns, rows, notes);
+}
+
+}  // namespace zozava
