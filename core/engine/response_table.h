@@ -6,11 +6,12 @@
 #include <array>
 #include <vector>
 
+#include "settings/run_limits.h"
+
 namespace zozava {
 
 inline constexpr int kChannelCount = 9;  // eight microphones and the side-line mean
 inline constexpr int kMicrophoneCount = 8;
-inline constexpr int kResponseCapacity = 200;  // entries of each column
 
 struct ResponseTable {
   std::vector<float> frequency = std::vector<float>(kResponseCapacity, 0.0f);

@@ -28,11 +28,12 @@ constexpr int kMinimumRoomCells = 3;
 // Why a start command could not allocate the grids of a room of nr x nz cells.
 Refusal gridRefusal(long long nr, long long nz) {
   if (nr < kMinimumRoomCells || nz < kMinimumRoomCells) {
-    return refusal("The room must be at least 3 cells in each direction.");
+    return refusal("The room must be at least " + std::to_string(kMinimumRoomCells) +
+                   " cells in each direction.");
   }
   if (nr * nz > kMaxGridCells) {
-    return refusal(
-        "The room is too large: a run can hold at most 33554432 cells. Use larger cells.");
+    return refusal("The room is too large: a run can hold at most " +
+                   std::to_string(kMaxGridCells) + " cells. Use larger cells.");
   }
   return refusal("Not enough memory for the grids of this room.");
 }
@@ -70,7 +71,8 @@ std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometr
     return refusal("The driver radius must be at least one cell and smaller than the room.");
   }
   if (g.radialCells < kMinimumRoomCells || g.axialCells < kMinimumRoomCells) {
-    return refusal("The room must be at least 3 cells in each direction.");
+    return refusal("The room must be at least " + std::to_string(kMinimumRoomCells) +
+                   " cells in each direction.");
   }
   const MicrophonePositions mics =
       microphonePositions(g.imageWidth, g.imageHeight, g.imageAxialOffset);
@@ -87,8 +89,8 @@ std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometr
   // (A single-frequency run goes on until Stop whatever the window.)
   if (sweep &&
       (!std::isfinite(s.switchOffTime) || steps > static_cast<double>(kMaxStepsPerFrequency))) {
-    return refusal(
-        "The recording window is too long: a frequency would need more than 20000000 time steps.");
+    return refusal("The recording window is too long: a frequency would need more than " +
+                   std::to_string(kMaxStepsPerFrequency) + " time steps.");
   }
   if (!sweep && !positiveFinite(s.sineFrequency)) {
     return refusal("The signal frequency must be a positive number.");

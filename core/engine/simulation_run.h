@@ -18,6 +18,7 @@
 #include "geometry/material_map.h"
 #include "geometry/simulation_grids.h"
 #include "settings/model_settings.h"
+#include "settings/run_limits.h"
 
 namespace zozava {
 
@@ -25,7 +26,6 @@ inline constexpr float kSweepStartHz = 10.0f;
 inline constexpr float kSweepEndHz = 1000.0f;
 inline constexpr double kTwoPi = 6.283185;        // as the run computes angularFrequency
 inline constexpr double kDriveAmplitude = -1.41;  // peak factor of the source sine, sign included
-inline constexpr long long kMaxStepsPerFrequency = 20'000'000;  // refuse longer windows
 
 // Which field update a run uses: the plain reference path or the fast one (the same bits).
 enum class FieldKernel { kPlain, kFast };
