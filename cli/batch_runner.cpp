@@ -31,8 +31,8 @@
 #include "parallel_sweep.h"
 #include "png_file.h"
 #include "response_output.h"
+#include "set_assignments.h"
 #include "settings/driver_file.h"
-#include "settings_fields.h"
 #include "support/number_text.h"
 
 namespace zozava::batch {
