@@ -7,8 +7,9 @@
 #include "batch_runner.h"
 #include "batch_test_support.h"
 #include "driver_ts.h"
+#include "set_assignments.h"
 #include "settings/driver_file.h"
-#include "settings_fields.h"
+#include "settings/settings_registry.h"
 #include "support/number_text.h"
 #include "test_drawings.h"
 
@@ -170,6 +171,20 @@ TEST(BatchArgumentsTest, DerivedFieldsCannotBeSetOthersCan) {
   // Every field of the record is one 4-byte word, and each has its entry: a field added to
   // the record without one here makes this fail.
   EXPECT_EQ(settingsFields().size() * 4, sizeof(ModelSettings));
+}
+
+// What the registry holds is what --set reaches: every field but the derived ones.
+TEST(BatchArgumentsTest, EveryRegisteredFieldCanBeSetUnlessDerived) {
+  for (const SettingsField& field : settingsFields()) {
+    ModelSettings s;
+    std::set<std::string> names;
+    const auto error = applyAssignment(std::string(field.name) + "=1", s, names);
+    EXPECT_EQ(error.has_value(), field.derived) << field.name;
+    EXPECT_EQ(names.size(), field.derived ? 0u : 1u) << field.name;
+    if (!field.derived) {
+      EXPECT_EQ(field.value(s), 1.0) << field.name;
+    }
+  }
 }
 
 // The settings as the tiny sweep prepares them, with `extra` set on top.

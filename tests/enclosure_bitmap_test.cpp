@@ -74,7 +74,7 @@ TEST(EnclosureBitmapTest, RefusalsLeaveThePreviousImage) {
       {"huge width", [](auto& f) { put32(f, 18, 0x7fffffffu); }, BitmapReadStatus::kBadSize,
        nullptr},
       {"wider than any grid", [](auto& f) { put32(f, 18, 8193); }, BitmapReadStatus::kBadSize,
-       nullptr},
+       "The BMP image must be between 1 and 8192 pixels wide and high."},
       {"offset past end", [](auto& f) { put32(f, 10, 100000); }, BitmapReadStatus::kNoPixelData,
        nullptr},
   };

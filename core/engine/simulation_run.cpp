@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/time_domain_solver.h"
+#include "settings/settings_registry.h"
 
 namespace zozava {
 namespace {
@@ -23,11 +24,12 @@ constexpr int kMinimumRoomCells = 3;
 // Why a start command could not allocate the grids of a room of nr x nz cells.
 Refusal gridRefusal(long long nr, long long nz) {
   if (nr < kMinimumRoomCells || nz < kMinimumRoomCells) {
-    return makeRefusal("The room must be at least 3 cells in each direction.");
+    return makeRefusal("The room must be at least " + std::to_string(kMinimumRoomCells) +
+                       " cells in each direction.");
   }
   if (nr * nz > kMaxGridCells) {
-    return makeRefusal(
-        "The room is too large: a run can hold at most 33554432 cells. Use larger cells.");
+    return makeRefusal("The room is too large: a run can hold at most " +
+                       std::to_string(kMaxGridCells) + " cells. Use larger cells.");
   }
   return makeRefusal("Not enough memory for the grids of this room.");
 }
@@ -36,24 +38,29 @@ Refusal gridRefusal(long long nr, long long nz) {
 
 std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometry& g, bool sweep,
                                         int tableCapacity) {
-  if (!positiveFinite(s.cellSize) || !positiveFinite(s.soundSpeed)) {
+  // The rules the settings registry states for every front end, in the run's own words.
+  const auto accepted = [&s](auto member) { return settingsField(member).accepts(s.*member); };
+  if (!accepted(&ModelSettings::cellSize) || !accepted(&ModelSettings::soundSpeed)) {
     return makeRefusal("The cell size and the speed of sound must be positive numbers.");
   }
-  if (!std::isfinite(s.mms) || !std::isfinite(s.cms) || !std::isfinite(s.rms) ||
-      !std::isfinite(s.sd) || !std::isfinite(s.re) || !std::isfinite(s.bl) ||
-      !std::isfinite(s.sourceResistance) || !std::isfinite(s.sourceRmsVoltage) ||
-      !std::isfinite(s.airDensity)) {
-    return makeRefusal("A driver or amplifier value is not a number.");
+  for (SharedFloat ModelSettings::*member :
+       {&ModelSettings::mms, &ModelSettings::cms, &ModelSettings::rms, &ModelSettings::sd,
+        &ModelSettings::re, &ModelSettings::bl, &ModelSettings::sourceResistance,
+        &ModelSettings::sourceRmsVoltage, &ModelSettings::airDensity}) {
+    if (!settingsField(member).isNumber(s.*member)) {
+      return makeRefusal("A driver or amplifier value is not a number.");
+    }
   }
-  if (!(s.mms > 0.0f) || !(s.cms > 0.0f) ||
-      !(static_cast<double>(s.re) + s.sourceResistance > 0.0)) {
+  if (!accepted(&ModelSettings::mms) || !accepted(&ModelSettings::cms) ||
+      !coilResistancePositive(s.re, s.sourceResistance)) {
     return makeRefusal("Mms, Cms and Re + Rg of the driver must be greater than zero.");
   }
-  if (g.driverRadiusCells < 1 || g.driverRadiusCells >= g.radialCells) {
+  if (!driverRadiusFits(g.driverRadiusCells, g.radialCells)) {
     return makeRefusal("The driver radius must be at least one cell and smaller than the room.");
   }
   if (g.radialCells < kMinimumRoomCells || g.axialCells < kMinimumRoomCells) {
-    return makeRefusal("The room must be at least 3 cells in each direction.");
+    return makeRefusal("The room must be at least " + std::to_string(kMinimumRoomCells) +
+                       " cells in each direction.");
   }
   const MicrophonePositions mics =
       microphonePositions(g.imageWidth, g.imageHeight, g.imageAxialOffset);
@@ -63,17 +70,17 @@ std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometr
           "A microphone lies outside the room. Import the drawing again to lay out the room.");
     }
   }
-  // The recording window must end within a bounded number of steps.
+  // The recording window must end within a bounded number of steps, counted with the time
+  // step the run derives.
   const double dtSeconds =
       1000.0 * std::sqrt(0.3) * static_cast<double>(s.cellSize) / s.soundSpeed * 0.001;
-  const double steps = static_cast<double>(s.switchOffTime) / dtSeconds;
+  const double steps = recordingWindowSteps(s.switchOffTime, dtSeconds);
   // (A single-frequency run goes on until Stop whatever the window.)
-  if (sweep &&
-      (!std::isfinite(s.switchOffTime) || steps > static_cast<double>(kMaxStepsPerFrequency))) {
-    return makeRefusal(
-        "The recording window is too long: a frequency would need more than 20000000 time steps.");
+  if (sweep && (!std::isfinite(s.switchOffTime) || !recordingWindowEnds(steps))) {
+    return makeRefusal("The recording window is too long: a frequency would need more than " +
+                       std::to_string(kMaxStepsPerFrequency) + " time steps.");
   }
-  if (!sweep && !positiveFinite(s.sineFrequency)) {
+  if (!sweep && !accepted(&ModelSettings::sineFrequency)) {
     return makeRefusal("The signal frequency must be a positive number.");
   }
   if (sweep &&

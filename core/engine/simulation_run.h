@@ -18,6 +18,7 @@
 #include "geometry/material_map.h"
 #include "geometry/simulation_grids.h"
 #include "settings/model_settings.h"
+#include "settings/run_limits.h"
 #include "sweep/frequency_plan.h"
 #include "sweep/frequency_solver.h"
 #include "sweep/response_table.h"
@@ -25,8 +26,6 @@
 #include "sweep/sweep_runner.h"
 
 namespace zozava {
-
-inline constexpr long long kMaxStepsPerFrequency = 20'000'000;  // refuse longer windows
 
 // Which field update a run uses: the plain reference path or the fast one (the same bits).
 enum class FieldKernel { kPlain, kFast };

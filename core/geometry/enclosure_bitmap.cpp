@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <string>
 
 namespace zozava {
 namespace {
@@ -66,7 +67,8 @@ BitmapReadResult readEnclosureBitmapBytes(const std::vector<unsigned char>& file
   const std::int64_t rows = topDown ? -static_cast<std::int64_t>(height) : height;
   if (width <= 0 || rows == 0 || width > kMaxImageSide || rows > kMaxImageSide) {
     return refuse(BitmapReadStatus::kBadSize,
-                  makeRefusal("The BMP image must be between 1 and 8192 pixels wide and high."));
+                  makeRefusal("The BMP image must be between 1 and " +
+                              std::to_string(kMaxImageSide) + " pixels wide and high."));
   }
   const std::int64_t rowBytes = (static_cast<std::int64_t>(width) * 3 + 3) / 4 * 4;
   const std::int64_t neededBytes = rowBytes * rows;

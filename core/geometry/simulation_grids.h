@@ -8,13 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "settings/run_limits.h"
+
 namespace zozava {
 
 enum Material : std::uint8_t { kAir = 0, kWall = 1, kDriver = 2 };
-
-// The most cells one run's grids may have (three float levels, the map and the picture come
-// to about 0.6 GB): beyond it a run is refused rather than left to the system's memory.
-inline constexpr long long kMaxGridCells = 1LL << 25;
 
 // One time level of sound pressure, indexed [radial][axial]; each radial row is contiguous
 // along the axial index. All rows live in one aligned block.

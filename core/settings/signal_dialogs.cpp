@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "settings/run_limits.h"
+
 namespace zozava {
 namespace {
 
@@ -102,10 +104,12 @@ GridSizeDialogFields openGridSizeDialog(const ModelSettings& s) {
 CellCounts rescaleCellCounts(CellCounts counts, float oldCellSize, float newCellSize) {
   const double f = static_cast<double>(oldCellSize) / newCellSize;
   long long radial = integerPart(counts.radial * f + 0.5);
-  // Back to a multiple of 4: a remainder of 1 rounds down, 2 and 3 round up.
-  if (radial % 4 != 0) radial = (radial + 2) / 4 * 4;
-  constexpr long long kLargestMultipleOf4 = kIntMax / 4 * 4;
-  if (radial > kLargestMultipleOf4) radial = kLargestMultipleOf4;
+  // Back to whole words in each row of the field picture, a multiple of 4: a remainder of 1
+  // rounds down, 2 and 3 round up.
+  constexpr long long kMultiple = kPictureRowMultiple;
+  if (radial % kMultiple != 0) radial = (radial + kMultiple / 2) / kMultiple * kMultiple;
+  constexpr long long kLargestMultiple = kIntMax / kMultiple * kMultiple;
+  if (radial > kLargestMultiple) radial = kLargestMultiple;
   const long long axial = integerPart(counts.axial * f + 0.5);
   return {static_cast<int>(radial), static_cast<int>(axial)};
 }

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "geometry/microphone_layout.h"
+#include "settings/run_limits.h"
 
 namespace zozava {
 
-inline constexpr int kChannelCount = 9;        // eight microphones and the side-line mean
-inline constexpr int kResponseCapacity = 200;  // entries of each column
+inline constexpr int kChannelCount = 9;  // eight microphones and the side-line mean
 
 struct ResponseTable {
   std::vector<float> frequency = std::vector<float>(kResponseCapacity, 0.0f);

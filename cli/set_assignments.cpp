@@ -1,0 +1,160 @@
+// The values given with --set are checked before anything runs, so that a value that would
+// read outside a buffer, hang a run, overflow the response table, break the 4-byte rows of a
+// picture or divide by zero ends the batch runner with a message that names it.
+#include "set_assignments.h"
+
+#include <cmath>
+#include <functional>
+
+#include "engine/microphones.h"
+#include "engine/simulation_run.h"
+#include "settings/settings_registry.h"
+#include "support/number_text.h"
+
+namespace zozava::batch {
+namespace {
+
+// A rule that a --set of any of `fields` brings into play; `reason` says what is wrong and
+// why, nullopt while it holds.
+struct SetRule {
+  std::vector<std::string_view> fields;
+  std::function<std::optional<std::string>(const ModelSettings&, const ImportedImage&)> reason;
+};
+
+SetRule fromRegistry(const SettingsRule& rule) {
+  return {rule.fields, [reason = rule.reason](const ModelSettings& s, const ImportedImage&) {
+            return reason(s);
+          }};
+}
+
+SetRule ofRange(std::string_view name) {
+  return fromRegistry(rangeRule(name));
+}
+
+std::string intText(long long v) {
+  return std::to_string(v);
+}
+
+// The layout must not read past the drawing's pixels.
+std::optional<std::string> drawingOverrun(const ModelSettings& s, const ImportedImage& image) {
+  if (s.imageWidth < 1 || s.imageHeight < 1) return std::nullopt;  // said by their ranges
+  const long long need =
+      (static_cast<long long>(s.imageWidth) * 3 + image.rowPadding) * s.imageHeight;
+  if (need <= static_cast<long long>(image.pixelByteCount)) return std::nullopt;
+  return intText(s.imageWidth) + " x " + intText(s.imageHeight) + " pixels would read past the " +
+         intText(image.pixelByteCount) + " pixel bytes of the drawing";
+}
+
+// Every microphone of the layout must lie on the grid.
+std::optional<std::string> microphoneOutside(const ModelSettings& s, const ImportedImage&) {
+  const MicrophonePositions mics =
+      microphonePositions(s.imageWidth, s.imageHeight, s.imageAxialOffset);
+  for (std::size_t c = 0; c < mics.size(); ++c) {
+    if (mics[c].radial < s.radialCells && mics[c].axial < s.axialCells) continue;
+    return "microphone " + intText(static_cast<long long>(c)) + " (radial index " +
+           intText(mics[c].radial) + ", axial index " + intText(mics[c].axial) +
+           ") would lie outside the grid of " + intText(s.radialCells) + " x " +
+           intText(s.axialCells) + " cells";
+  }
+  return std::nullopt;
+}
+
+// The ratio's bound, and then the sweep it gives, must fit the response table.
+std::optional<std::string> sweepTooLong(const ModelSettings& s, const ImportedImage&) {
+  const SettingsField& ratio = settingsField(&ModelSettings::sweepStepRatio);
+  if (auto refused = ratio.refusal(s.sweepStepRatio)) return refused;
+  if (sweepFrequencies(s.sweepStepRatio).size() <= kResponseCapacity) return std::nullopt;
+  return ratio.boundText();
+}
+
+// In the order the messages come.
+const std::vector<SetRule>& setRules() {
+  static const std::vector<SetRule> rules = {
+      ofRange("mms"),
+      ofRange("cms"),
+      fromRegistry(coilResistanceRule()),
+      ofRange("soundSpeed"),
+      ofRange("cellSize"),
+      fromRegistry(recordingWindowRule()),
+      ofRange("radialCells"),
+      ofRange("axialCells"),
+      fromRegistry(gridCellsRule()),
+      ofRange("imageWidth"),
+      ofRange("imageHeight"),
+      {{"imageWidth", "imageHeight"}, drawingOverrun},
+      ofRange("imageAxialOffset"),
+      {{"radialCells", "axialCells", "imageWidth", "imageHeight", "imageAxialOffset"},
+       microphoneOutside},
+      ofRange("speakerOnFloor"),
+      ofRange("rescaleOnGridChange"),
+      ofRange("waveform"),
+      fromRegistry(driverRadiusRule()),
+      fromRegistry(chartLevelScaleRule()),
+      fromRegistry(chartImpedanceScaleRule()),
+      ofRange("chartWidth"),
+      ofRange("chartHeight"),
+      {{"sweepStepRatio"}, sweepTooLong},
+  };
+  return rules;
+}
+
+}  // namespace
+
+std::optional<std::string> applyAssignment(std::string_view assignment, ModelSettings& s,
+                                           std::set<std::string>& setNames) {
+  const std::size_t eq = assignment.find('=');
+  if (eq == std::string_view::npos) {
+    return "--set " + std::string(assignment) + ": expected NAME=VALUE";
+  }
+  const std::string_view name = assignment.substr(0, eq);
+  const std::string_view text = assignment.substr(eq + 1);
+  const SettingsField* field = findSettingsField(name);
+  if (field == nullptr) {
+    return "--set " + std::string(assignment) + ": there is no settings field named '" +
+           std::string(name) + "'";
+  }
+  if (field->derived) {
+    return "--set " + std::string(assignment) + ": " + std::string(name) +
+           " is derived by the run and cannot be set";
+  }
+  const std::optional<double> value = field->parse(text);
+  if (!value) {
+    return "--set " + std::string(assignment) + ": '" + std::string(text) + "' is not a " +
+           std::string(field->typeText());
+  }
+  field->assign(s, *value);
+  setNames.insert(std::string(name));
+  return std::nullopt;
+}
+
+std::vector<std::string> checkSetValues(const ModelSettings& s, const ImportedImage& image,
+                                        const std::set<std::string>& setNames) {
+  std::vector<std::string> messages;
+  // The value as the user reads it back: nine digits, for the ints as well.
+  auto describe = [&](std::string_view name) {
+    return "invalid --set " + std::string(name) + "=" + formatG9(findSettingsField(name)->value(s));
+  };
+  // Every float that a run or a picture reads must be a number: none may be infinite.
+  std::set<std::string> nonFinite;
+  for (const std::string& name : setNames) {
+    const SettingsField* field = findSettingsField(name);
+    const double value = field->value(s);
+    if (!field->isNumber(value)) {
+      messages.push_back(describe(name) + ": " + *field->refusal(value));
+      nonFinite.insert(name);
+    }
+  }
+  for (const SetRule& rule : setRules()) {
+    std::string_view culprit;
+    bool skip = false;
+    for (std::string_view f : rule.fields) {
+      if (nonFinite.count(std::string(f)) != 0) skip = true;
+      if (culprit.empty() && setNames.count(std::string(f)) != 0) culprit = f;
+    }
+    if (culprit.empty() || skip) continue;
+    if (auto reason = rule.reason(s, image)) messages.push_back(describe(culprit) + ": " + *reason);
+  }
+  return messages;
+}
+
+}  // namespace zozava::batch

@@ -1,0 +1,29 @@
+// The batch runner's --set NAME=VALUE: a direct assignment to the settings field of that name,
+// and the checks of the values so given, against the settings registry's rules and the three
+// that need the drawing or the run's own layout. Used by the batch runner.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry/imported_image.h"
+#include "settings/model_settings.h"
+
+namespace zozava::batch {
+
+// Applies one "NAME=VALUE" as a direct assignment. Returns the error message (unknown name,
+// derived field, unparsable value) or nullopt when it was applied; `setNames` collects the
+// names of the fields assigned.
+std::optional<std::string> applyAssignment(std::string_view assignment, ModelSettings& s,
+                                           std::set<std::string>& setNames);
+
+// Checks every rule that involves a field named in `setNames`, on the settings as they
+// stand after the assignments and the derivations. Returns one message per broken rule, in
+// the order of the rules; empty when all hold.
+std::vector<std::string> checkSetValues(const ModelSettings& s, const ImportedImage& image,
+                                        const std::set<std::string>& setNames);
+
+}  // namespace zozava::batch
