@@ -19,10 +19,10 @@
 #include <numbers>
 
 #include "accuracy/accurate_field.h"
-#include "engine/simulation_run.h"
 #include "geometry/material_map.h"
 #include "sweep/frequency_plan.h"
 #include "sweep/frequency_solver.h"
+#include "sweep/run_checks.h"
 
 namespace zozava {
 namespace {
@@ -109,17 +109,14 @@ std::optional<Refusal> plan(const ModelSettings& settings, const ImportedImage& 
   p.settings = settings;
   ModelSettings& s = p.settings;
   RunGeometry g = captureRunGeometry(s);
-  if (g.imageWidth >= g.radialCells || g.imageAxialOffset + g.imageHeight >= g.axialCells ||
-      g.imageAxialOffset < 0 || g.imageWidth < 0 || g.imageHeight < 0) {
-    return makeRefusal("Speaker is outside the room.");
-  }
+  if (std::optional<Refusal> r = checkSpeakerInRoom(g)) return r;
   if (std::optional<Refusal> r = checkRunSettings(s, g, false, kResponseCapacity)) return r;
   p.map.radialCount = g.radialCells;
   p.map.axialCount = g.axialCells;
   try {
     p.map.cells.assign(static_cast<std::size_t>(g.radialCells) * g.axialCells, kAir);
   } catch (const std::bad_alloc&) {
-    return makeRefusal("Not enough memory for the grids of this room.");
+    return noGridMemory();
   }
   if (std::optional<Refusal> notFound = buildMaterialMap(p.map, image, s, g)) return notFound;
   p.driverRow = g.driverAxialIndex - 1;
@@ -175,7 +172,8 @@ std::optional<Refusal> plan(const ModelSettings& settings, const ImportedImage& 
     }
     if (1.0 / (f * dt0) * 2.0 > static_cast<double>(kMaxStepsPerFrequency) ||
         o.maximumSettleSeconds / dt0 > static_cast<double>(kMaxStepsPerFrequency)) {
-      return makeRefusal("A frequency would need more than 20000000 time steps.");
+      return makeRefusal("A frequency would need more than " +
+                         std::to_string(kMaxStepsPerFrequency) + " time steps.");
     }
   }
   return std::nullopt;
@@ -515,9 +513,7 @@ class AccurateSolver final : public FrequencySolver {
     return jobs_.back().get();
   }
 
-  Refusal noMemory() const override {
-    return makeRefusal("Not enough memory for the grids of this room.");
-  }
+  Refusal noMemory() const override { return noGridMemory(); }
 
  private:
   static constexpr std::size_t kBytesPerCell = 12 * sizeof(double);
@@ -629,7 +625,7 @@ AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const Import
   if (outcome.refusal) failed = outcome.refusal;
   if (failed || out.rows.size() != count) {
     out.rows.clear();
-    out.refusal = failed ? *failed : makeRefusal("Not enough memory for the grids of this room.");
+    out.refusal = failed ? *failed : noGridMemory();
     return out;
   }
 

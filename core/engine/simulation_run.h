@@ -22,6 +22,7 @@
 #include "sweep/frequency_plan.h"
 #include "sweep/frequency_solver.h"
 #include "sweep/response_table.h"
+#include "sweep/run_checks.h"
 #include "sweep/run_host.h"
 #include "sweep/sweep_runner.h"
 
@@ -75,10 +76,6 @@ void advanceField(SimulationContext& ctx, const FieldStepInputs& in, float press
 // that cannot be allocated is left absent and prepareRun refuses the run with its message;
 // returns whether the grids were allocated.
 bool beginRun(RunState& state, SimulationGrids& grids, const ModelSettings& settings, bool sweep);
-
-// Checks the settings a run divides by or loops over; the texts are the system's own.
-std::optional<Refusal> checkRunSettings(const ModelSettings& s, const RunGeometry& g, bool sweep,
-                                        int tableCapacity);
 
 // Start of a run up to the first frequency (drawing context, erase, fit check and the other
 // start checks, material map, reciprocal table). Returns false when the run is refused; the

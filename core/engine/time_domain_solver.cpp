@@ -114,7 +114,7 @@ SolverJob* TimeDomainSolver::makeJob(int /*index*/, int jobCount, int teamSize) 
 }
 
 Refusal TimeDomainSolver::noMemory() const {
-  return makeRefusal("Not enough memory for the grids of this room.");
+  return noGridMemory();
 }
 
 }  // namespace zozava
