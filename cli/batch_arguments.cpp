@@ -1,0 +1,177 @@
+// The batch runner's command line: every option of `sweep` and `validate`, declared once
+// with CLI11, with its help text, its type and the options it needs or excludes.
+#include <CLI/CLI.hpp>
+
+#include "batch_console.h"
+#include "batch_runner.h"
+
+namespace zozava::batch {
+
+ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::ostream& out,
+                                    std::ostream& err) {
+  BatchOptions o;
+  CLI::App app{
+      "zozava-batch: runs the loudspeaker enclosure simulation without a window and prints "
+      "the response table (SPL at the microphones and the driver's impedance per frequency)."};
+  app.name("zozava-batch");
+  app.require_subcommand(1);
+  CLI::App* sweep = app.add_subcommand(
+      "sweep", "A sweep run: 40 frequencies from 10 Hz upward in sixth-octave steps.");
+  sweep
+      ->add_option("--enclosure", o.enclosure,
+                   "The enclosure drawing: a 24-bit uncompressed BMP, one pixel per cell")
+      ->required()
+      ->type_name("FILE.bmp");
+  bool floorFlag = false;
+  bool noFloorFlag = false;
+  CLI::Option* floor =
+      sweep->add_flag("--floor", floorFlag, "Stand the drawing on a rigid floor (the default)");
+  CLI::Option* noFloor = sweep->add_flag("--no-floor", noFloorFlag,
+                                         "Let the drawing float with 100 cells of air below it");
+  floor->excludes(noFloor);
+  sweep->add_option("--driver", o.driverFile, "A driver data file (28 bytes) to load")
+      ->type_name("FILE");
+  sweep
+      ->add_option("--driver-ts", o.driverTs,
+                   "The driver from its datasheet: Mms, Cms, Rms and BL are computed as the "
+                   "driver dialog's Calculate does, with Sd and Re from the settings or --set")
+      ->type_name("fs=F,qms=Q,qes=Q,vas=L");
+  sweep
+      ->add_option("--set", o.assignments,
+                   "Assign a settings field by its name in the code (repeatable), e.g. "
+                   "cellSize=0.02; applied after the drawing and the driver")
+      ->type_name("NAME=VALUE")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  sweep->add_option("--csv", o.csvPath, "Write the response table as CSV")->type_name("OUT.csv");
+  sweep->add_option("--threads", o.threads, "Worker threads (default: every core)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
+  sweep
+      ->add_option("--memory-budget", o.memoryBudgetMb,
+                   "Memory in MB that the frequencies running at once may hold together; fewer "
+                   "run at once when they would need more (default: half of the machine's)")
+      ->type_name("MB")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 30));
+  CLI::Option* chart = sweep->add_option("--chart", o.chartPath, "Write the response chart as PNG")
+                           ->type_name("OUT.png");
+  sweep->add_flag("--labels", o.labels, "Draw the chart's axis labels around it, as the window")
+      ->needs(chart);
+  CLI::Option* field =
+      sweep
+          ->add_option("--field", o.fieldPath,
+                       "Write the last field picture with the microphone markers as PNG")
+          ->type_name("OUT.png");
+  sweep
+      ->add_option("--frd", o.frdFolder,
+                   "Write one FRD file per channel into this folder (mic0.frd .. mic8.frd, "
+                   "then the --mic microphones): frequency, level in dB, phase in degrees; in the "
+                   "default mode the phase is 0 and the level keeps the default mode's reference")
+      ->type_name("DIR");
+  sweep
+      ->add_option("--zma", o.zmaPath,
+                   "Write the impedance as a ZMA file: frequency, Ohm, phase in degrees (0 in "
+                   "the default mode)")
+      ->type_name("FILE");
+  CLI::Option* accurate = sweep->add_flag(
+      "--accurate", o.accurate,
+      "Accuracy mode: every frequency runs until it has reached its steady state and is measured "
+      "by its fundamental over whole periods, on a double-precision grid with matched absorbing "
+      "edges and the diaphragm coupled by the areas it actually drives; levels in dB SPL re "
+      "20 uPa, the impedance with its phase, the diaphragm's peak excursion. The CSV header is "
+      "frequency,L0,...,L8,impedance,impedancePhaseDeg,excursionMm plus one column per --mic");
+  accurate->excludes(chart)->excludes(field);
+  sweep
+      ->add_option("--points-per-octave", o.pointsPerOctave,
+                   "Accuracy mode: frequencies FROM x 2^(n/N) up to TO (default: the default "
+                   "sweep's 40 sixth-octave frequencies)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1000))
+      ->needs(accurate);
+  sweep->add_option("--from", o.fromHz, "Accuracy mode: lowest frequency in Hz (default 10)")
+      ->type_name("F")
+      ->needs(accurate);
+  sweep->add_option("--to", o.toHz, "Accuracy mode: highest frequency in Hz (default 1000)")
+      ->type_name("F")
+      ->needs(accurate);
+  sweep
+      ->add_option("--mic", o.microphones,
+                   "Accuracy mode: one more microphone at radial index R and axial index Z "
+                   "(cells of the room, repeatable); it gets its own CSV column and FRD file")
+      ->type_name("R,Z")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->needs(accurate);
+  sweep
+      ->add_flag("--normalize", o.normalize,
+                 "Accuracy mode: scale every level to 2.83 V rms from the amplifier and 1 m "
+                 "from the diaphragm's centre, as a far-field level falling as 1/r (the "
+                 "microphones should be in the far field for this to mean anything)")
+      ->needs(accurate);
+
+  ValidateOptions v;
+  CLI::App* validate = app.add_subcommand(
+      "validate",
+      "The accuracy mode against the lumped closed-box model: the bundled closed box with the "
+      "built-in driver, its impedance against Re + BL^2 / (Rms + jwMms + (1/Cms + rho c^2 "
+      "Sd^2/Vb)/(jw) + Zrad) with the baffled-piston radiation impedance, and its on-axis "
+      "level 3.5 m up, with the box built into a floor raised to its front face, against "
+      "the volume velocity Sd v as a monopole in half space (the box standing on the floor "
+      "is shown as well, without a target: its own body diffracts). "
+      "Exit status 0 when every target is met, 1 when one is missed.");
+  validate
+      ->add_option("--plot", v.plotPath, "Write |Z| and its phase, model and simulation, as PNG")
+      ->type_name("OUT.png");
+  validate
+      ->add_option("--enclosure", v.enclosure,
+                   "A closed-box drawing of one's own instead of the bundled closed_box.bmp")
+      ->type_name("FILE.bmp");
+  validate
+      ->add_option("--cell-size", v.cellSize,
+                   "Cell size in metres (default 0.01, the drawing's own scale; a coarser cell "
+                   "makes a larger box and a quicker, rougher check)")
+      ->type_name("M");
+  bool noFarField = false;
+  validate->add_flag("--no-far-field", noFarField, "Leave out the far-field cases");
+  validate->add_option("--threads", v.threads, "Worker threads (default: every core)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 pops from the back
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    if (validate->parsed()) {
+      std::string help = validate->help();
+      const std::string usage = "Usage: validate";
+      if (const auto at = help.find(usage); at != std::string::npos) {
+        help.replace(at, usage.size(), "Usage: zozava-batch validate");
+      }
+      out << help;
+    } else if (!sweep->parsed()) {
+      out << app.help();
+    } else {
+      // CLI11 names only the subcommand in its usage line; a reader wants the whole command.
+      std::string help = sweep->help();
+      const std::string usage = "Usage: sweep";
+      if (const auto at = help.find(usage); at != std::string::npos) {
+        help.replace(at, usage.size(), "Usage: zozava-batch sweep");
+      }
+      out << help;
+    }
+    return {std::nullopt, std::nullopt, kExitOk};
+  } catch (const CLI::ParseError& e) {
+    const char* command = validate->parsed() ? "validate" : "sweep";
+    err << kProgram << e.what() << "\n"
+        << kProgram << "see zozava-batch " << command << " --help\n";
+    return {std::nullopt, std::nullopt, kExitBadArguments};
+  }
+  if (validate->parsed()) {
+    v.farField = !noFarField;
+    return {std::nullopt, v, kExitOk};
+  }
+  o.onFloor = !noFloorFlag;
+  return {o, std::nullopt, kExitOk};
+}
+
+}  // namespace zozava::batch
