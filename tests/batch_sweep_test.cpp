@@ -96,6 +96,28 @@ TEST(BatchSweepTest, ThreadCountsAndTheDesktopRunGiveTheSameTableBitForBit) {
   }
 }
 
+TEST(BatchSweepTest, MemoryBudgetCapsTheJobsButNotTheResult) {
+  TempFolder folder;
+  const PreparedSweep prepared = prepareTiny(folder, {});
+  const auto unbounded = runTiny(prepared, 4);
+  // One byte of budget leaves room for a single job; the other threads only help it.
+  PreparedSweep tight = prepared;
+  SweepRun run;
+  RecordingHost host;
+  ASSERT_EQ(runPreparedSweep(tight, 4, false, host, nullptr, run, 1), kExitOk);
+  ASSERT_EQ(run.entries.size(), 7u);
+  expectSameTable(run.table, unbounded->table, 7);
+
+  std::ostringstream out, err;
+  const ParsedArguments parsed =
+      parseBatchArguments({"sweep", "--enclosure", "b.bmp", "--memory-budget", "64"}, out, err);
+  ASSERT_TRUE(parsed.options.has_value()) << err.str();
+  EXPECT_EQ(parsed.options->memoryBudgetMb, 64u);
+  const ParsedArguments zero =
+      parseBatchArguments({"sweep", "--enclosure", "b.bmp", "--memory-budget", "0"}, out, err);
+  EXPECT_EQ(zero.exitStatus, kExitBadArguments);
+}
+
 TEST(BatchSweepTest, PrintedEntriesAreAsStoredBeforeTheChartLimit) {
   // A chart top of 1 Ohm lowers every impedance in the table (all but the run's first
   // entry, which the chart never limits); the printed entries keep the stored values.
