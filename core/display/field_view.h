@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/text_item.h"
+#include "geometry/microphone_layout.h"
 #include "geometry/simulation_grids.h"
 #include "sweep/run_host.h"
 
@@ -37,12 +38,8 @@ void drawMicrophoneMarkers(Image24& image, int imageWidth, int imageHeight, int 
 // write the image between two draws; nothing is allocated after the first draw.
 class FieldPicture {
  public:
-  struct Layout {
-    int imageWidth = 0;  // of the drawing, for the markers
-    int imageHeight = 0;
-    int imageAxialOffset = 0;
-    friend bool operator==(const Layout&, const Layout&) = default;
-  };
+  // Where the drawing stands, for the markers.
+  using Layout = DrawingPlacement;
   void reset() { valid_ = false; }
   void draw(Image24& image, const PressureGrid& level, const MaterialMap& map,
             const Layout& layout);

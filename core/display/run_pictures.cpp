@@ -7,9 +7,7 @@ namespace zozava {
 void WindowPictures::viewStage(const FieldStep& step) {
   if (!showsField_) return;
   // renderFieldImage and drawMicrophoneMarkers, writing only what has changed.
-  const FieldPicture::Layout markers{step.placement.imageWidth, step.placement.imageHeight,
-                                     step.placement.imageAxialOffset};
-  fieldPicture_.draw(step.image, step.level, step.map, markers);
+  fieldPicture_.draw(step.image, step.level, step.map, step.placement);
   host_.sendRepaint();
 }
 

@@ -15,6 +15,14 @@ struct MicrophonePosition {
 };
 using MicrophonePositions = std::array<MicrophonePosition, kMicrophoneCount>;
 
+// Where the drawing stands in the room: its size in cells and the room row of its bottom.
+struct DrawingPlacement {
+  int imageWidth = 0;
+  int imageHeight = 0;
+  int imageAxialOffset = 0;
+  friend bool operator==(const DrawingPlacement&, const DrawingPlacement&) = default;
+};
+
 // The layout for a drawing of imageWidth x imageHeight cells whose bottom row lies
 // imageAxialOffset cells above the room's first row.
 MicrophonePositions microphonePositions(int imageWidth, int imageHeight, int imageAxialOffset);

@@ -46,27 +46,27 @@ Bound pictureWidth(int low, int high, const char* picture) {
   return b;
 }
 
-SettingsField floatField(std::string_view name, SharedFloat ModelSettings::*member,
-                         std::string_view unit, Bound bound = {}, bool derived = false) {
+// A field of `type` with its unit and bound; the caller sets the member it reaches.
+SettingsField field(std::string_view name, SettingType type, std::string_view unit, Bound bound,
+                    bool derived) {
   SettingsField f;
   f.name = name;
-  f.type = SettingType::kFloat;
+  f.type = type;
   f.unit = unit;
   f.derived = derived;
   f.range = bound.range;
   f.why = std::move(bound.why);
+  return f;
+}
+SettingsField floatField(std::string_view name, SharedFloat ModelSettings::*member,
+                         std::string_view unit, Bound bound = {}, bool derived = false) {
+  SettingsField f = field(name, SettingType::kFloat, unit, std::move(bound), derived);
   f.floatMember = member;
   return f;
 }
 SettingsField intField(std::string_view name, SharedInt ModelSettings::*member,
                        std::string_view unit, Bound bound = {}, bool derived = false) {
-  SettingsField f;
-  f.name = name;
-  f.type = SettingType::kInt;
-  f.unit = unit;
-  f.derived = derived;
-  f.range = bound.range;
-  f.why = std::move(bound.why);
+  SettingsField f = field(name, SettingType::kInt, unit, std::move(bound), derived);
   f.intMember = member;
   return f;
 }

@@ -4,19 +4,12 @@
 // runner's --chart and --field); a headless run attaches none and skips all of it.
 #pragma once
 
+#include "geometry/microphone_layout.h"
 #include "geometry/simulation_grids.h"
 #include "settings/model_settings.h"
 #include "sweep/response_table.h"
 
 namespace zozava {
-
-// Where the drawing stands in the room, for the microphone markers.
-struct DrawingPlacement {
-  int imageWidth = 0;
-  int imageHeight = 0;
-  int imageAxialOffset = 0;
-  friend bool operator==(const DrawingPlacement&, const DrawingPlacement&) = default;
-};
 
 // The field just computed, and the picture it is drawn into.
 struct FieldStep {
