@@ -26,8 +26,8 @@ struct ScriptedSolver final : FrequencySolver {
 
   struct Job final : SolverJob {
     explicit Job(ScriptedSolver& s) : solver(s) {}
-    SolvedFrequency solve(std::size_t index, double frequency,
-                          const std::atomic<bool>& stop) override {
+    SolvedFrequency solve(std::size_t index, double frequency, const std::atomic<bool>& stop,
+                          RunObserver*) override {
       {
         std::lock_guard lock(solver.mutex);
         solver.solvingThreads.insert(std::this_thread::get_id());

@@ -13,6 +13,7 @@
 #include "accuracy/accurate_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <new>
@@ -384,8 +385,11 @@ void measure(const Block& block, long long blockSteps, double omega,
   result.hasExcursion = true;
 }
 
-AccurateFrequencyResult runOneFrequency(const RunPlan& p, const AccurateRunOptions& o,
-                                        double frequency) {
+// One frequency to its steady state; nullopt when `stop` was set before it got there.
+std::optional<AccurateFrequencyResult> runOneFrequency(const RunPlan& p,
+                                                       const AccurateRunOptions& o,
+                                                       double frequency,
+                                                       const std::atomic<bool>& stop) {
   const ModelSettings& s = p.settings;
   const double h = s.cellSize;
   const double c = s.soundSpeed;
@@ -441,6 +445,7 @@ AccurateFrequencyResult runOneFrequency(const RunPlan& p, const AccurateRunOptio
   long long n = 0;
   for (;; ++n) {
     if (watch.finished(n)) break;
+    if (stop.load(std::memory_order_relaxed)) return std::nullopt;
     Block& piece = watch.piece();
     const long long m = n % perPeriod;
     const double cs = cosTable[m], sn = sinTable[m];
@@ -521,11 +526,14 @@ class AccurateSolver final : public FrequencySolver {
   class Job final : public SolverJob {
    public:
     explicit Job(const AccurateSolver& solver) : solver_(solver) {}
-    SolvedFrequency solve(std::size_t /*index*/, double frequency,
-                          const std::atomic<bool>& /*stop*/) override {
+    SolvedFrequency solve(std::size_t /*index*/, double frequency, const std::atomic<bool>& stop,
+                          RunObserver* /*observer*/) override {
       SolvedFrequency solved;
       try {
-        solved.row = runOneFrequency(solver_.plan_, solver_.options_, frequency);
+        std::optional<AccurateFrequencyResult> row =
+            runOneFrequency(solver_.plan_, solver_.options_, frequency, stop);
+        if (!row) return solved;  // stopped
+        solved.row = std::move(*row);
         solved.outcome = FrequencyOutcome::kFinished;
       } catch (const std::bad_alloc&) {
         // Each job holds a grid of its own: the sweep cannot go on.

@@ -122,11 +122,14 @@ class OpenTeam {
 }  // namespace
 
 FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency) {
+  return runFrequency(ctx, frequency, ctx.host.observer());
+}
+
+FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency, RunObserver* observer) {
   ModelSettings& s = ctx.settings;
   RunState& state = ctx.state;
   SimulationGrids& grids = ctx.grids;
   const RunGeometry& g = ctx.geometry;
-  RunObserver* const observer = ctx.host.observer();
   const bool sweepRun = ctx.sweepRun;
 
   ctx.currentFrequency = frequency;
@@ -254,6 +257,7 @@ RunResult runSimulation(SimulationContext& ctx, const RunLimits& limits) {
     return true;
   };
   events.progress = limits.progress;
+  events.observer = ctx.host.observer();
   const SweepRunner runner(SweepLimits{limits.threads, limits.memoryBudget, limits.idle});
   const SweepOutcome outcome = runner.run(solver, asPlan(frequencies), events);
   if (outcome.refusal) ctx.host.showMessage(*outcome.refusal, true);

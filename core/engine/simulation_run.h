@@ -85,6 +85,8 @@ bool prepareRun(SimulationContext& ctx);
 // One frequency from rest to its end (or to Stop). On kFinished the levels and the driver
 // sums hold the frequency's results.
 FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency);
+// The same, shown to `observer` (or to none) instead of the host's own.
+FrequencyOutcome runFrequency(SimulationContext& ctx, float frequency, RunObserver* observer);
 
 // End of a sweep frequency: storeResponse, the table's impedance limited to the chart, and
 // the observer's frequency line, chart and repaint.

@@ -42,12 +42,12 @@ class TimeDomainSolver::Job final : public SolverJob {
   Job(TimeDomainSolver& solver, SimulationContext& ctx, std::unique_ptr<JobState> own)
       : solver_(solver), own_(std::move(own)), ctx_(own_ ? own_->ctx : ctx) {}
 
-  SolvedFrequency solve(std::size_t index, double frequency,
-                        const std::atomic<bool>& stop) override {
+  SolvedFrequency solve(std::size_t index, double frequency, const std::atomic<bool>& stop,
+                        RunObserver* observer) override {
     SolvedFrequency solved;
     ctx_.sweepStop = &stop;
     const float f = static_cast<float>(frequency);
-    solved.outcome = runFrequency(ctx_, f);
+    solved.outcome = runFrequency(ctx_, f, observer);
     ctx_.sweepStop = nullptr;
     solved.row = rowFromEntry(makeResponseEntry(f, ctx_.levels, ctx_.driver.sumVoltageSquared,
                                                 ctx_.driver.sumCurrentSquared));

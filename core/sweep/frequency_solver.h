@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/refusal.h"
+#include "sweep/run_observer.h"
 #include "sweep/sweep_row.h"
 
 namespace zozava {
@@ -45,9 +46,10 @@ class SolverJob {
  public:
   virtual ~SolverJob() = default;
   // Solves plan[index]. `stop` is set (from another thread) when the sweep no longer wants
-  // this frequency; the job then ends it early as kStopped.
-  virtual SolvedFrequency solve(std::size_t index, double frequency,
-                                const std::atomic<bool>& stop) = 0;
+  // this frequency; the job then ends it early as kStopped. `observer`, when not null, is
+  // shown the frequency's steps as they are computed.
+  virtual SolvedFrequency solve(std::size_t index, double frequency, const std::atomic<bool>& stop,
+                                RunObserver* observer) = 0;
   // Where idle workers may help the frequency in progress; nullptr when they cannot.
   virtual SharedWork* sharedWork() { return nullptr; }
 };

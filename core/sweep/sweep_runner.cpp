@@ -112,7 +112,7 @@ SweepOutcome SweepRunner::run(FrequencySolver& solver, const std::vector<double>
     outcome.jobs = 1;
     for (int k = 0; k < total; ++k) {
       if (stopWanted(events)) break;
-      SolvedFrequency solved = job->solve(k, plan[k], stop);
+      SolvedFrequency solved = job->solve(k, plan[k], stop, events.observer);
       if (!handOver(solved, k, total, events, outcome)) break;
     }
     outcome.completed = static_cast<int>(outcome.rowsHandedOver) == total;
@@ -150,7 +150,7 @@ SweepOutcome SweepRunner::run(FrequencySolver& solver, const std::vector<double>
     if (worker < owners) {
       SolverJob& job = *jobs[worker];
       for (int k = next.fetch_add(1); k < total && !stop.load(); k = next.fetch_add(1)) {
-        SolvedFrequency solved = job.solve(k, plan[k], stop);
+        SolvedFrequency solved = job.solve(k, plan[k], stop, nullptr);
         const bool finished = solved.outcome == FrequencyOutcome::kFinished;
         {
           std::lock_guard lock(mutex);

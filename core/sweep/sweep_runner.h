@@ -48,6 +48,9 @@ struct SweepEvents {
   // A finished row, in frequency order; false ends the sweep after it.
   std::function<bool(std::size_t index, SweepRow& row)> rowReady;
   std::function<void(int done, int total)> progress;
+  // Shown the steps of the frequencies solved on the caller's own thread (a run of one
+  // thread and one job); frequencies on worker threads are not watched step by step.
+  RunObserver* observer = nullptr;
 };
 
 struct SweepOutcome {
