@@ -385,38 +385,64 @@ void measure(const Block& block, long long blockSteps, double omega,
   result.hasExcursion = true;
 }
 
+// The time step of a frequency and the windows it is measured over: the step is the largest
+// whole fraction of the period that keeps (c dt / h)^2 at most the default mode's 0.3, a
+// window is whole periods and at least minimumBlockSeconds long.
+struct FrequencyTiming {
+  long long perPeriod = 0;    // steps of one period
+  double dt = 0.0;            // s
+  long long blockSteps = 0;   // steps of one window
+  double eligibleFrom = 0.0;  // s: windows count from here on
+};
+
+FrequencyTiming frequencyTiming(const RunPlan& p, const AccurateRunOptions& o, double frequency) {
+  const ModelSettings& s = p.settings;
+  const double c = s.soundSpeed;
+  const double period = 1.0 / frequency;
+  const double dt0 = std::sqrt(0.3) * s.cellSize / c;  // the default mode's step
+  FrequencyTiming t;
+  t.perPeriod = static_cast<long long>(std::ceil(period / dt0 - 1e-9));
+  t.dt = period / static_cast<double>(t.perPeriod);
+  const long long periodsPerBlock =
+      std::max(1LL, static_cast<long long>(std::ceil(o.minimumBlockSeconds / period - 1e-9)));
+  t.blockSteps = t.perPeriod * periodsPerBlock;
+  // Blocks count once the drive has faded in and the sound has crossed to every microphone.
+  t.eligibleFrom = std::max(kArrivalMargin * p.farthestMicrophone / c, o.softStartSeconds);
+  return t;
+}
+
+// The staggered field of a frequency with its time step, and the microphones' cells in it.
+AccurateField frequencyField(const RunPlan& p, const AccurateRunOptions& o, double dt,
+                             std::vector<std::size_t>& micCells) {
+  const ModelSettings& s = p.settings;
+  AccurateFieldSetup setup;
+  setup.cellSize = s.cellSize;
+  setup.soundSpeed = s.soundSpeed;
+  setup.airDensity = s.airDensity;
+  setup.timeStep = dt;
+  setup.absorbingCells = o.absorbingCells;
+  setup.floor = s.speakerOnFloor == 1;
+  AccurateField field = buildAccurateField(p.map, setup);
+  micCells.clear();
+  for (const MicrophonePosition& m : p.microphones) {
+    micCells.push_back(field.at(m.radial, m.axial + field.roomAxialOffset));
+  }
+  return field;
+}
+
 // One frequency to its steady state; nullopt when `stop` was set before it got there.
 std::optional<AccurateFrequencyResult> runOneFrequency(const RunPlan& p,
                                                        const AccurateRunOptions& o,
                                                        double frequency,
                                                        const std::atomic<bool>& stop) {
   const ModelSettings& s = p.settings;
-  const double h = s.cellSize;
-  const double c = s.soundSpeed;
-  const double period = 1.0 / frequency;
-  const double dt0 = std::sqrt(0.3) * h / c;  // the default mode's step, (c dt / h)^2 = 0.3
-  const long long perPeriod = static_cast<long long>(std::ceil(period / dt0 - 1e-9));
-  const double dt = period / static_cast<double>(perPeriod);
-  const long long periodsPerBlock =
-      std::max(1LL, static_cast<long long>(std::ceil(o.minimumBlockSeconds / period - 1e-9)));
-  const long long blockSteps = perPeriod * periodsPerBlock;
-  // Blocks count once the drive has faded in and the sound has crossed to every microphone.
-  const double eligibleFrom =
-      std::max(kArrivalMargin * p.farthestMicrophone / c, o.softStartSeconds);
-
-  AccurateFieldSetup setup;
-  setup.cellSize = h;
-  setup.soundSpeed = c;
-  setup.airDensity = s.airDensity;
-  setup.timeStep = dt;
-  setup.absorbingCells = o.absorbingCells;
-  setup.floor = s.speakerOnFloor == 1;
-  AccurateField field = buildAccurateField(p.map, setup);
-  const Diaphragm disc = buildDiaphragm(p, field);
+  const FrequencyTiming timing = frequencyTiming(p, o, frequency);
+  const long long perPeriod = timing.perPeriod;
+  const double dt = timing.dt;
+  const long long blockSteps = timing.blockSteps;
   std::vector<std::size_t> micCells;
-  for (const MicrophonePosition& m : p.microphones) {
-    micCells.push_back(field.at(m.radial, m.axial + field.roomAxialOffset));
-  }
+  AccurateField field = frequencyField(p, o, dt, micCells);
+  const Diaphragm disc = buildDiaphragm(p, field);
 
   std::vector<double> cosTable(perPeriod), sinTable(perPeriod);
   for (long long n = 0; n < perPeriod; ++n) {
@@ -441,7 +467,7 @@ std::optional<AccurateFrequencyResult> runOneFrequency(const RunPlan& p,
   result.timeStep = dt;
   const long long maxSteps =
       std::max(3 * blockSteps, static_cast<long long>(std::ceil(o.maximumSettleSeconds / dt)));
-  SteadyStateWatch watch(blockSteps, micCells.size(), dt, eligibleFrom, maxSteps, o, rg);
+  SteadyStateWatch watch(blockSteps, micCells.size(), dt, timing.eligibleFrom, maxSteps, o, rg);
   long long n = 0;
   for (;; ++n) {
     if (watch.finished(n)) break;
