@@ -144,15 +144,22 @@ std::vector<std::string> checkSetValues(const ModelSettings& s, const ImportedIm
       nonFinite.insert(name);
     }
   }
+  // A rule never runs on a value that an earlier rule refused: the later rules compute with
+  // the values (a microphone's position from the drawing's height, say) and may assume what
+  // the earlier ones checked.
+  std::set<std::string>& refused = nonFinite;
   for (const SetRule& rule : setRules()) {
     std::string_view culprit;
     bool skip = false;
     for (std::string_view f : rule.fields) {
-      if (nonFinite.count(std::string(f)) != 0) skip = true;
+      if (refused.count(std::string(f)) != 0) skip = true;
       if (culprit.empty() && setNames.count(std::string(f)) != 0) culprit = f;
     }
     if (culprit.empty() || skip) continue;
-    if (auto reason = rule.reason(s, image)) messages.push_back(describe(culprit) + ": " + *reason);
+    if (auto reason = rule.reason(s, image)) {
+      messages.push_back(describe(culprit) + ": " + *reason);
+      for (std::string_view f : rule.fields) refused.insert(std::string(f));
+    }
   }
   return messages;
 }

@@ -249,6 +249,24 @@ TEST(BatchRangeCheckTest, RefusesWhatWouldBreakTheRun) {
   }
 }
 
+TEST(BatchRangeCheckTest, ARuleNeverRunsOnAValueAnEarlierOneRefused) {
+  // Values near the int's limit: the microphone layout adds to them, so it must not be
+  // computed once their ranges have refused them (that addition would overflow).
+  TempFolder folder;
+  for (const char* assignment :
+       {"imageHeight=2147483647", "imageAxialOffset=2147483647", "imageWidth=2147483647"}) {
+    SCOPED_TRACE(assignment);
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.assignments.push_back(assignment);
+    std::ostringstream err;
+    const auto prepared = prepareSweep(o, err);
+    ASSERT_TRUE(std::holds_alternative<int>(prepared));
+    EXPECT_EQ(std::get<int>(prepared), kExitBadArguments);
+    EXPECT_NE(err.str().find("between"), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("microphone"), std::string::npos) << err.str();
+  }
+}
+
 TEST(BatchRangeCheckTest, ValuesNotSetAreLeftToTheRun) {
   // A driver file with Cms 0 is the run's to refuse ("Error: ...", status 1), not a bad
   // argument: only the values given with --set are checked here.

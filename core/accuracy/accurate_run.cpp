@@ -21,6 +21,7 @@
 
 #include "accuracy/accurate_field.h"
 #include "geometry/material_map.h"
+#include "support/checked_math.h"
 #include "sweep/frequency_plan.h"
 #include "sweep/frequency_solver.h"
 #include "sweep/run_checks.h"
@@ -99,7 +100,10 @@ double defaultModeStepsPerFrequency(const ModelSettings& s) {
   const double dtMs = copy.timeStepMs;
   const float off = s.switchOffTime;
   if (!(dtMs > 0.0)) return 0.0;
-  long long n = static_cast<long long>(off / (dtMs * 0.001));
+  // A window the built-in sweep would refuse has no step count to compare with.
+  const double window = off / (dtMs * 0.001);
+  if (!(window >= 0.0 && window <= static_cast<double>(kMaxStepsPerFrequency))) return 0.0;
+  long long n = clampedIntegerPart(window, 0, kMaxStepsPerFrequency);
   n = std::max(0LL, n - 2);
   while (static_cast<float>(static_cast<double>(n) * dtMs * 0.001) <= off) ++n;
   return static_cast<double>(n + 1);  // steps 0 .. N

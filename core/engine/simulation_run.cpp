@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/time_domain_solver.h"
+#include "support/checked_math.h"
 
 namespace zozava {
 namespace {
@@ -93,7 +94,11 @@ namespace {
 long long expectedSteps(const ModelSettings& s) {
   const double dtSeconds = static_cast<double>(s.timeStepMs) * 0.001;
   if (!(dtSeconds > 0.0)) return 0;
-  return static_cast<long long>(static_cast<double>(s.switchOffTime) / dtSeconds) + 2;
+  // A single frequency runs until Stop whatever its window: the estimate is only held to
+  // the longest window a sweep accepts.
+  return clampedIntegerPart(static_cast<double>(s.switchOffTime) / dtSeconds, 0,
+                            kMaxStepsPerFrequency) +
+         2;
 }
 
 // Opens the context's team for one frequency and closes it on every way out.

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "settings/run_limits.h"
+#include "support/checked_math.h"
 
 namespace zozava {
 namespace {
@@ -21,10 +22,7 @@ constexpr long long kIntMax = std::numeric_limits<std::int32_t>::max();
 // The integer part of `v`, held to the range of an int so that an absurd cell size (zero,
 // or a factor of millions) gives an absurd but defined count instead of an undefined cast.
 long long integerPart(double v) {
-  if (std::isnan(v)) return 0;
-  if (v <= static_cast<double>(kIntMin)) return kIntMin;
-  if (v >= static_cast<double>(kIntMax)) return kIntMax;
-  return static_cast<long long>(v);
+  return clampedIntegerPart(v, kIntMin, kIntMax);
 }
 
 }  // namespace

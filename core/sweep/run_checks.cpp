@@ -9,17 +9,12 @@
 #include "sweep/frequency_plan.h"
 
 namespace zozava {
-namespace {
-
-bool positiveFinite(double v) {
-  return std::isfinite(v) && v > 0.0;
-}
-
-}  // namespace
-
 std::optional<Refusal> checkSpeakerInRoom(const RunGeometry& g) {
-  if (g.imageWidth >= g.radialCells || g.imageAxialOffset + g.imageHeight >= g.axialCells ||
-      g.imageAxialOffset < 0 || g.imageWidth < 0 || g.imageHeight < 0) {
+  // In 64 bits: the offset and the height come from the settings and may each be near the
+  // int's limit.
+  const long long top = static_cast<long long>(g.imageAxialOffset) + g.imageHeight;
+  if (g.imageWidth >= g.radialCells || top >= g.axialCells || g.imageAxialOffset < 0 ||
+      g.imageWidth < 0 || g.imageHeight < 0) {
     return makeRefusal("Speaker is outside the room.");
   }
   return std::nullopt;
