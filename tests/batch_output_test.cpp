@@ -57,6 +57,9 @@ TEST(BatchOutputTest, TableColumnsLineUp) {
   EXPECT_NE(rows[2].find("  6.195"), std::string::npos);
   EXPECT_NE(rows[3].find("    -inf"), std::string::npos);
   EXPECT_NE(rows[3].find("81.250"), std::string::npos);
+  // -1000.00 fills the 8 characters of a level column: the column is widened, the cells
+  // stay apart.
+  EXPECT_NE(rows[3].find("    -inf -1000.00"), std::string::npos) << rows[3];
 }
 
 Image24 gradient(int width, int height) {

@@ -181,6 +181,10 @@ TEST(ShortestText, ReadsBackBitForBit) {
       EXPECT_EQ(std::bit_cast<std::uint32_t>(back), std::bit_cast<std::uint32_t>(f)) << text;
     }
   }
+  // An undefined value is spelled one way in every file, whatever its sign bit.
+  EXPECT_EQ(formatExact(-std::nan("")), "nan");
+  EXPECT_EQ(formatExact(-std::nanf("")), "nan");
+  EXPECT_EQ(formatExact(-INFINITY), "-inf");
   EXPECT_EQ(formatExact(0.1), "0.1");
   EXPECT_EQ(formatExact(0.1f), "0.1");
   EXPECT_EQ(formatExact(2.81f), "2.81");

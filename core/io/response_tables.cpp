@@ -1,5 +1,7 @@
 #include "io/response_tables.h"
 
+#include <algorithm>
+
 #include "support/number_text.h"
 
 namespace zozava {
@@ -28,20 +30,32 @@ std::size_t extraMicrophones(const SweepResult& r) {
 std::string alignedTable(const std::vector<TableColumn>& columns,
                          const std::vector<std::vector<std::string>>& rows,
                          const std::vector<std::string>& notes) {
-  std::string out;
+  // A column is widened where a cell would fill it (a number of any size fits), so that
+  // every cell still stands apart from the one before it and the columns still line up.
+  std::vector<std::size_t> widths;
   bool units = false;
-  for (const TableColumn& c : columns) {
-    out.append(padLeft(c.name, c.width));
-    units = units || !c.unit.empty();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    std::size_t width = columns[c].width;
+    const std::size_t apart = c > 0 ? 1 : 0;
+    width = std::max({width, columns[c].name.size() + apart, columns[c].unit.size() + apart});
+    for (const std::vector<std::string>& row : rows) {
+      if (c < row.size()) width = std::max(width, row[c].size() + apart);
+    }
+    widths.push_back(width);
+    units = units || !columns[c].unit.empty();
   }
+  std::string out;
+  for (std::size_t c = 0; c < columns.size(); ++c) out.append(padLeft(columns[c].name, widths[c]));
   out.push_back('\n');
   if (units) {
-    for (const TableColumn& c : columns) out.append(padLeft(c.unit, c.width));
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      out.append(padLeft(columns[c].unit, widths[c]));
+    }
     out.push_back('\n');
   }
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (std::size_t c = 0; c < rows[r].size() && c < columns.size(); ++c) {
-      out.append(padLeft(rows[r][c], columns[c].width));
+      out.append(padLeft(rows[r][c], widths[c]));
     }
     if (r < notes.size()) out.append(notes[r]);
     out.push_back('\n');

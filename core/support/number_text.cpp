@@ -44,8 +44,8 @@ std::string_view withoutPlus(std::string_view text) {
   return text;
 }
 
-// What formatFixed and formatG9 print for the values to_chars cannot take as a number; unlike
-// to_chars, an undefined value has no sign.
+// What formatFixed, formatG9 and formatExact print for the values that are no finite number;
+// unlike to_chars, an undefined value has no sign: files spell it one way.
 std::optional<std::string> nonFiniteText(double value) {
   if (std::isnan(value)) return std::string("nan");
   if (std::isinf(value)) return std::string(value < 0 ? "-inf" : "inf");
@@ -54,6 +54,7 @@ std::optional<std::string> nonFiniteText(double value) {
 
 template <class T>
 std::string shortestText(T value) {
+  if (std::optional<std::string> text = nonFiniteText(value)) return *text;
   std::array<char, 64> buffer{};
   const std::to_chars_result r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
   if (r.ec != std::errc()) return "nan";  // cannot happen: the shortest text is 24 characters
