@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+class QMessageBox;
 class QWidget;
 
 namespace zozava::platform {
@@ -19,6 +20,12 @@ struct MessageBoxRecord {
 
 // owner may be null (a box with no owner window).
 void showMessageBox(QWidget* owner, const std::string& text, const std::string& caption);
+
+// Widens `box` so that its title bar shows the whole caption: a box sizes itself to its text
+// alone, and a short text under a long caption ("ERROR" under the sentence that says what
+// went wrong) would cut the caption off. A caption wider than the screen is repeated at the
+// head of the text instead.
+void fitCaption(QMessageBox& box);
 
 // Replaces every box by `handler` (tests); an empty handler restores the real boxes.
 using MessageBoxHandler = std::function<void(const MessageBoxRecord&)>;
