@@ -4,6 +4,7 @@
 
 #include "batch_console.h"
 #include "batch_runner.h"
+#include "support/number_text.h"
 
 namespace zozava::batch {
 
@@ -47,6 +48,9 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
   sweep->add_option("--threads", o.threads, "Worker threads (default: every core)")
       ->type_name("N")
       ->check(CLI::Range(1, 1024));
+  sweep->add_flag("--allow-long-run", o.allowLongRun,
+                  "Run a sweep of more than " + formatG9(kMaxCellUpdatesUnasked) +
+                      " cell updates (about an hour on one thread), which is refused otherwise");
   sweep
       ->add_option("--memory-budget", o.memoryBudgetMb,
                    "Memory in MB that the frequencies running at once may hold together; fewer "

@@ -17,6 +17,7 @@
 #include "display/run_pictures.h"
 #include "engine/simulation_run.h"
 #include "geometry/closed_box_drawing.h"
+#include "support/number_text.h"
 #include "validation/validation.h"
 
 namespace zozava::batch {
@@ -104,6 +105,17 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   auto preparedOrStatus = prepareSweep(o, err);
   if (const int* status = std::get_if<int>(&preparedOrStatus)) return *status;
   PreparedSweep& prepared = std::get<PreparedSweep>(preparedOrStatus);
+  const double updates = accurate ? accurateSweepCellUpdates(prepared.settings, *accurate)
+                                  : builtInSweepCellUpdates(prepared.settings);
+  if (updates > kMaxCellUpdatesUnasked && !o.allowLongRun) {
+    const int threads = o.threads > 0 ? o.threads : machineThreads();
+    const double minutes = updates * kSecondsPerCellUpdate / threads / 60.0;
+    return badArgument(err, "the sweep would compute " + formatG9(updates) +
+                                " cell updates, about " + formatFixed(minutes, 0) + " minutes on " +
+                                std::to_string(threads) + " threads; more than " +
+                                formatG9(kMaxCellUpdatesUnasked) +
+                                " run only with --allow-long-run");
+  }
   if (accurate) return runAccurateBatch(o, *accurate, prepared, out, err);
   BatchHost host(err);
   SweepRun run;

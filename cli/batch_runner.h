@@ -29,6 +29,11 @@ inline constexpr const char* kRgb24Hint =
     "zozava-batch: the drawing must be a 24-bit uncompressed BMP; ImageMagick saves one with "
     "`convert in.png -type TrueColor BMP3:out.bmp`";
 
+// A sweep of more cell updates than this (about an hour at kSecondsPerCellUpdate on one
+// thread) runs only with --allow-long-run: a typo in a --set must not cost an afternoon.
+inline constexpr double kMaxCellUpdatesUnasked = 6e12;
+inline constexpr double kSecondsPerCellUpdate = 0.6e-9;  // the fast kernel, measured
+
 // Called on the calling thread after each stored frequency.
 using SweepProgress = std::function<void(int done, int total)>;
 
@@ -44,6 +49,7 @@ struct BatchOptions {
   std::string fieldPath;
   int threads = 0;                 // 0: every core
   std::size_t memoryBudgetMb = 0;  // the jobs' memory together; 0: half of the machine's
+  bool allowLongRun = false;       // run even past kMaxCellUpdatesUnasked
   bool progress = false;           // the progress line on the error stream
   // The accuracy mode (--accurate) and the standard exports (both modes).
   bool accurate = false;

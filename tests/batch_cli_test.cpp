@@ -267,6 +267,37 @@ TEST(BatchRangeCheckTest, ARuleNeverRunsOnAValueAnEarlierOneRefused) {
   }
 }
 
+TEST(BatchRangeCheckTest, ASweepOfHoursRunsOnlyWhenAskedFor) {
+  // A window of 100 km passes the per-frequency cap but would run for hours.
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.assignments.push_back("switchOffDistance=1e5");
+  o.assignments.push_back("radialCells=2000");
+  o.assignments.push_back("axialCells=2000");
+  o.threads = 4;
+  std::ostringstream out, err;
+  EXPECT_EQ(runBatch(o, out, err), kExitBadArguments);
+  EXPECT_NE(err.str().find("cell updates, about "), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find(" minutes on 4 threads; more than 6e+12 run only with "
+                           "--allow-long-run"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(out.str(), "");
+  // The accuracy mode's bound: each of the 7 frequencies up to its give-up time of 1 s on a
+  // room of 32 million cells.
+  o.accurate = true;
+  o.assignments.push_back("radialCells=8000");
+  o.assignments.push_back("axialCells=4000");
+  std::ostringstream accurateErr;
+  EXPECT_EQ(runBatch(o, out, accurateErr), kExitBadArguments);
+  EXPECT_NE(accurateErr.str().find("--allow-long-run"), std::string::npos) << accurateErr.str();
+  EXPECT_EQ(out.str(), "");
+  const ParsedArguments parsed =
+      parseBatchArguments({"sweep", "--enclosure", "b.bmp", "--allow-long-run"}, out, err);
+  ASSERT_TRUE(parsed.options.has_value());
+  EXPECT_TRUE(parsed.options->allowLongRun);
+}
+
 TEST(BatchRangeCheckTest, ValuesNotSetAreLeftToTheRun) {
   // A driver file with Cms 0 is the run's to refuse ("Error: ...", status 1), not a bad
   // argument: only the values given with --set are checked here.

@@ -123,6 +123,17 @@ TEST(SimulationRunTest, DefaultFrequencyRunsThreeThousandSixHundredFiftyThreeSte
   EXPECT_EQ(r.state.running, 0);
 }
 
+TEST(SimulationRunTest, CellUpdatesOfASweepAreItsStepsTimesItsCells) {
+  SmallRun r;
+  r.settings.switchOffDistance = 20.0f;
+  deriveRecordingTimes(r.settings);
+  // 3653 steps per frequency (the test above), 40 frequencies, every cell of the room.
+  const double cells = static_cast<double>(r.settings.radialCells) * r.settings.axialCells;
+  EXPECT_NEAR(builtInSweepCellUpdates(r.settings) / (cells * 40.0), 3653.0, 1.0);
+  r.settings.cellSize = 0.0f;
+  EXPECT_EQ(builtInSweepCellUpdates(r.settings), 0.0);
+}
+
 TEST(SimulationRunTest, SweepStoresFortyPlausibleEntriesReproducibly) {
   SmallRun a;
   a.start(1);

@@ -391,27 +391,27 @@ void measure(const Block& block, long long blockSteps, double omega,
 
 // The time step of a frequency and the windows it is measured over: the step is the largest
 // whole fraction of the period that keeps (c dt / h)^2 at most the default mode's 0.3, a
-// window is whole periods and at least minimumBlockSeconds long.
+// window is whole periods and at least minimumBlockSeconds long; a frequency gives up after
+// maxSteps.
 struct FrequencyTiming {
-  long long perPeriod = 0;    // steps of one period
-  double dt = 0.0;            // s
-  long long blockSteps = 0;   // steps of one window
-  double eligibleFrom = 0.0;  // s: windows count from here on
+  long long perPeriod = 0;   // steps of one period
+  double dt = 0.0;           // s
+  long long blockSteps = 0;  // steps of one window
+  long long maxSteps = 0;
 };
 
-FrequencyTiming frequencyTiming(const RunPlan& p, const AccurateRunOptions& o, double frequency) {
-  const ModelSettings& s = p.settings;
-  const double c = s.soundSpeed;
+FrequencyTiming frequencyTiming(const ModelSettings& s, const AccurateRunOptions& o,
+                                double frequency) {
   const double period = 1.0 / frequency;
-  const double dt0 = std::sqrt(0.3) * s.cellSize / c;  // the default mode's step
+  const double dt0 = std::sqrt(0.3) * s.cellSize / s.soundSpeed;  // the default mode's step
   FrequencyTiming t;
   t.perPeriod = static_cast<long long>(std::ceil(period / dt0 - 1e-9));
   t.dt = period / static_cast<double>(t.perPeriod);
   const long long periodsPerBlock =
       std::max(1LL, static_cast<long long>(std::ceil(o.minimumBlockSeconds / period - 1e-9)));
   t.blockSteps = t.perPeriod * periodsPerBlock;
-  // Blocks count once the drive has faded in and the sound has crossed to every microphone.
-  t.eligibleFrom = std::max(kArrivalMargin * p.farthestMicrophone / c, o.softStartSeconds);
+  t.maxSteps =
+      std::max(3 * t.blockSteps, static_cast<long long>(std::ceil(o.maximumSettleSeconds / t.dt)));
   return t;
 }
 
@@ -440,7 +440,10 @@ std::optional<AccurateFrequencyResult> runOneFrequency(const RunPlan& p,
                                                        double frequency,
                                                        const std::atomic<bool>& stop) {
   const ModelSettings& s = p.settings;
-  const FrequencyTiming timing = frequencyTiming(p, o, frequency);
+  const FrequencyTiming timing = frequencyTiming(s, o, frequency);
+  // Blocks count once the drive has faded in and the sound has crossed to every microphone.
+  const double eligibleFrom =
+      std::max(kArrivalMargin * p.farthestMicrophone / s.soundSpeed, o.softStartSeconds);
   const long long perPeriod = timing.perPeriod;
   const double dt = timing.dt;
   const long long blockSteps = timing.blockSteps;
@@ -469,9 +472,7 @@ std::optional<AccurateFrequencyResult> runOneFrequency(const RunPlan& p,
   AccurateFrequencyResult result;
   result.frequency = frequency;
   result.timeStep = dt;
-  const long long maxSteps =
-      std::max(3 * blockSteps, static_cast<long long>(std::ceil(o.maximumSettleSeconds / dt)));
-  SteadyStateWatch watch(blockSteps, micCells.size(), dt, timing.eligibleFrom, maxSteps, o, rg);
+  SteadyStateWatch watch(blockSteps, micCells.size(), dt, eligibleFrom, timing.maxSteps, o, rg);
   long long n = 0;
   for (;; ++n) {
     if (watch.finished(n)) break;
@@ -587,6 +588,18 @@ class AccurateSolver final : public FrequencySolver {
 std::vector<double> accurateFrequencies(const ModelSettings& s, const AccurateRunOptions& o) {
   return planFrequencies(FrequencyRequest{o.frequencies, o.pointsPerOctave, o.fromHz, o.toHz},
                          s.sweepStepRatio);
+}
+
+double accurateSweepCellUpdates(const ModelSettings& s, const AccurateRunOptions& o) {
+  if (!(s.cellSize > 0.0f) || !(s.soundSpeed > 0.0f)) return 0.0;
+  const double cells = (static_cast<double>(s.radialCells) + o.absorbingCells) *
+                       (static_cast<double>(s.axialCells) + 2.0 * o.absorbingCells);
+  double updates = 0.0;
+  for (double f : accurateFrequencies(s, o)) {
+    if (!(f > 0.0) || !std::isfinite(f)) continue;
+    updates += cells * static_cast<double>(frequencyTiming(s, o, f).maxSteps);
+  }
+  return updates;
 }
 
 std::vector<double> channelLevels(const std::vector<std::complex<double>>& pressure) {

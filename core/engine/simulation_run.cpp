@@ -215,6 +215,17 @@ void endRun(SimulationContext& ctx) {
   ctx.state.running = 0;
 }
 
+double builtInSweepCellUpdates(const ModelSettings& s) {
+  ModelSettings derived = s;
+  deriveTimeStep(derived);
+  const double dt = static_cast<double>(derived.timeStepMs) * 0.001;
+  if (!(dt > 0.0)) return 0.0;
+  const double steps = static_cast<double>(s.switchOffTime) / dt + 2.0;
+  if (!(steps > 0.0)) return 0.0;
+  const double cells = static_cast<double>(s.radialCells) * s.axialCells;
+  return cells * steps * static_cast<double>(sweepFrequencies(s.sweepStepRatio).size());
+}
+
 SweepRow rowFromEntry(const ResponseEntry& entry) {
   SweepRow row;
   row.frequency = entry.frequency;

@@ -115,6 +115,10 @@ struct RunResult {
 // commands establish them.
 RunResult runSimulation(SimulationContext& ctx, const RunLimits& limits = {});
 
+// The cell updates a built-in sweep of these settings computes: every cell of the room at
+// every step (0 .. N, N the first past the recording window) of every frequency.
+double builtInSweepCellUpdates(const ModelSettings& s);
+
 // A finished frequency's entry as a sweep row and back, bit for bit.
 SweepRow rowFromEntry(const ResponseEntry& entry);
 ResponseEntry entryFromRow(const SweepRow& row);
