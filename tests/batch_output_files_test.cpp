@@ -75,7 +75,7 @@ TEST(BatchOutputFilesTest, OutputsThatWouldDestroySomethingOrCannotBeWritten) {
     std::string name;
     std::function<void(BatchOptions&)> change;
     int status;
-    std::vector<std::string> errorParts;
+    std::vector<std::string> errorTexts;
     bool ran;
   };
   const std::vector<Case> cases = {
@@ -186,8 +186,8 @@ TEST(BatchOutputFilesTest, OutputsThatWouldDestroySomethingOrCannotBeWritten) {
     c.change(o);
     std::ostringstream out, err;
     EXPECT_EQ(runBatch(o, out, err), c.status) << err.str();
-    for (const std::string& part : c.errorParts) {
-      EXPECT_NE(err.str().find(part), std::string::npos) << err.str();
+    for (const std::string& text : c.errorTexts) {
+      EXPECT_NE(err.str().find(text), std::string::npos) << err.str();
     }
     EXPECT_EQ(out.str().empty(), !c.ran) << out.str();
     // Nothing given as an input or written before has changed, and nothing new is left.
@@ -274,9 +274,9 @@ TEST(BatchOutputFilesTest, HelpStatesTheExitStatuses) {
            {"--help"}, {"sweep", "--help"}, {"validate", "--help"}}) {
     std::ostringstream out, err;
     EXPECT_EQ(parseBatchArguments(args, out, err).exitStatus, kExitOk);
-    for (const char* part : {"0 done", "1 the drawing or the run was refused", "2 bad arguments",
-                             "3 an output could not be written", "4 validate missed a target"}) {
-      EXPECT_NE(out.str().find(part), std::string::npos) << args[0] << ": " << part;
+    for (const char* status : {"0 done", "1 the drawing or the run was refused", "2 bad arguments",
+                               "3 an output could not be written", "4 validate missed a target"}) {
+      EXPECT_NE(out.str().find(status), std::string::npos) << args[0] << ": " << status;
     }
   }
 }
@@ -300,7 +300,7 @@ TEST(OutputFileTest, ProblemsFoundWithoutWriting) {
   const std::string plain = folder.write("plain.txt", {'a'});
   struct Case {
     std::string path;
-    std::string problemPart;  // empty: no problem
+    std::string problemText;  // empty: no problem
   };
   const std::vector<Case> cases = {
       {"-", ""},
@@ -316,11 +316,11 @@ TEST(OutputFileTest, ProblemsFoundWithoutWriting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const std::optional<std::string> problem = outputFileProblem(c.path);
-    if (c.problemPart.empty()) {
+    if (c.problemText.empty()) {
       EXPECT_FALSE(problem.has_value()) << *problem;
     } else {
       ASSERT_TRUE(problem.has_value());
-      EXPECT_NE(problem->find(c.problemPart), std::string::npos) << *problem;
+      EXPECT_NE(problem->find(c.problemText), std::string::npos) << *problem;
     }
   }
   EXPECT_EQ(readText(plain), "a");

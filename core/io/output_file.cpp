@@ -1,5 +1,5 @@
 // The temporary file is a sibling of the target so that the rename stays within one file
-// system and is atomic: a reader sees the old file or the new one, never a part. Devices and
+// system and is atomic: a reader sees the old file or the new one, never a mix. Devices and
 // FIFOs are never renamed over (CI runs as root, where a rename would replace /dev/null).
 #include "io/output_file.h"
 
