@@ -110,7 +110,9 @@ std::optional<std::string> writeOutputFile(const std::string& path, std::string_
   const int fd = openTemporary(folder, temporary);
   if (fd < 0) return folderFailure(path, folder, errno);
   if (exists) ::fchmod(fd, existing.st_mode & 07777);  // the old file's permissions carry over
-  bool written = writeAll(fd, bytes);
+  // On the disk before the rename: a crash then leaves the old file or the whole new one, and a
+  // file system that reports its errors only here (NFS, a full disk) fails the write.
+  bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
   int error = errno;
   if (::close(fd) != 0 && written) {
     written = false;
