@@ -7,6 +7,15 @@
 #include "support/number_text.h"
 
 namespace zozava::batch {
+namespace {
+
+constexpr const char* kExitStatusHelp =
+    "Exit status: 0 done; 1 the drawing or the run was refused; 2 bad arguments (an unknown "
+    "option, a bad value, a missing input, an empty output path, an output onto an input or "
+    "onto another output); 3 an output could not be written (found before the run when "
+    "possible, else after it); 4 validate missed a target. An output path of - means stdout.";
+
+}  // namespace
 
 ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::ostream& out,
                                     std::ostream& err) {
@@ -15,6 +24,7 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       "zozava-batch: runs the loudspeaker enclosure simulation without a window and prints "
       "the response table (SPL at the microphones and the driver's impedance per frequency)."};
   app.name("zozava-batch");
+  app.footer(kExitStatusHelp);
   app.require_subcommand(1);
   CLI::App* sweep = app.add_subcommand(
       "sweep", "A sweep run: 40 frequencies from 10 Hz upward in sixth-octave steps.");
@@ -44,7 +54,11 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       ->type_name("NAME=VALUE")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  sweep->add_option("--csv", o.csvPath, "Write the response table as CSV")->type_name("OUT.csv");
+  CLI::Option* csv =
+      sweep
+          ->add_option("--csv", o.csvPath,
+                       "Write the response table as CSV (-: to stdout, instead of the table)")
+          ->type_name("OUT.csv");
   sweep->add_option("--threads", o.threads, "Worker threads (default: every core)")
       ->type_name("N")
       ->check(CLI::Range(1, 1024));
@@ -66,17 +80,20 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
           ->add_option("--field", o.fieldPath,
                        "Write the last field picture with the microphone markers as PNG")
           ->type_name("OUT.png");
-  sweep
-      ->add_option("--frd", o.frdFolder,
-                   "Write one FRD file per channel into this folder (mic0.frd .. mic8.frd, "
-                   "then the --mic microphones): frequency, level in dB, phase in degrees; in the "
-                   "default mode the phase is 0 and the level keeps the default mode's reference")
-      ->type_name("DIR");
-  sweep
-      ->add_option("--zma", o.zmaPath,
-                   "Write the impedance as a ZMA file: frequency, Ohm, phase in degrees (0 in "
-                   "the default mode)")
-      ->type_name("FILE");
+  CLI::Option* frd =
+      sweep
+          ->add_option(
+              "--frd", o.frdFolder,
+              "Write one FRD file per channel into this folder (mic0.frd .. mic8.frd, "
+              "then the --mic microphones): frequency, level in dB, phase in degrees; in the "
+              "default mode the phase is 0 and the level keeps the default mode's reference")
+          ->type_name("DIR");
+  CLI::Option* zma =
+      sweep
+          ->add_option("--zma", o.zmaPath,
+                       "Write the impedance as a ZMA file: frequency, Ohm, phase in degrees (0 in "
+                       "the default mode)")
+          ->type_name("FILE");
   CLI::Option* accurate = sweep->add_flag(
       "--accurate", o.accurate,
       "Accuracy mode: every frequency runs until it has reached its steady state and is measured "
@@ -122,10 +139,12 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       "level 3.5 m up, with the box built into a floor raised to its front face, against "
       "the volume velocity Sd v as a monopole in half space (the box standing on the floor "
       "is shown as well, without a target: its own body diffracts). "
-      "Exit status 0 when every target is met, 1 when one is missed.");
-  validate
-      ->add_option("--plot", v.plotPath, "Write |Z| and its phase, model and simulation, as PNG")
-      ->type_name("OUT.png");
+      "Exit status 0 when every target is met, 4 when one is missed.");
+  validate->footer(kExitStatusHelp);
+  CLI::Option* plot = validate
+                          ->add_option("--plot", v.plotPath,
+                                       "Write |Z| and its phase, model and simulation, as PNG")
+                          ->type_name("OUT.png");
   validate
       ->add_option("--enclosure", v.enclosure,
                    "A closed-box drawing of one's own instead of the bundled closed_box.bmp")
@@ -169,6 +188,13 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
     err << kProgram << e.what() << "\n"
         << kProgram << "see zozava-batch " << command << " --help\n";
     return {std::nullopt, std::nullopt, kExitBadArguments};
+  }
+  // CLI11 takes '' as a value; left empty, it would mean "not given" and be ignored silently.
+  for (const CLI::Option* output : {csv, chart, field, frd, zma, plot}) {
+    if (output->count() > 0 && output->as<std::string>().empty()) {
+      err << kProgram << output->get_name() << ": the path is empty\n";
+      return {std::nullopt, std::nullopt, kExitBadArguments};
+    }
   }
   if (validate->parsed()) {
     v.farField = !noFarField;

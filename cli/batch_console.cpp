@@ -33,4 +33,9 @@ int badArgument(std::ostream& err, const std::string& message) {
   return kExitBadArguments;
 }
 
+int cannotWrite(std::ostream& err, const std::string& message) {
+  err << kProgram << message << '\n';
+  return kExitCannotWrite;
+}
+
 }  // namespace zozava::batch

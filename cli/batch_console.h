@@ -1,6 +1,6 @@
 // What the batch runner shows on its streams: message boxes as "CAPTION: TEXT" lines, the
-// progress line, and the "zozava-batch: " lines that name a bad argument. Used by every run
-// kind of the batch runner.
+// progress line, and the "zozava-batch: " lines that name a bad argument or an output not
+// written. Used by every run kind of the batch runner.
 #pragma once
 
 #include <chrono>
@@ -42,5 +42,8 @@ class ProgressLine {
 
 // "zozava-batch: MESSAGE" on `err`; returns the exit status of bad arguments.
 int badArgument(std::ostream& err, const std::string& message);
+
+// "zozava-batch: MESSAGE" on `err`; returns the exit status of an output not written.
+int cannotWrite(std::ostream& err, const std::string& message);
 
 }  // namespace zozava::batch

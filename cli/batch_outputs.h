@@ -1,6 +1,7 @@
-// What a batch sweep writes after its run, in both modes: the table on stdout, the CSV, the
-// chart and field pictures, and the FRD and ZMA files for crossover tools. A file that cannot
-// be written is named on the error stream and gives the exit status of bad arguments.
+// What a batch run writes, in every mode: the table on stdout, the CSV, the chart and field
+// pictures, the FRD and ZMA files for crossover tools, the validation's plot; and the checks
+// before the run that no output destroys an input or another output and that each can be
+// written. Used by batch_runner.cpp.
 #pragma once
 
 #include <ostream>
@@ -10,7 +11,19 @@
 
 namespace zozava::batch {
 
+// Before a sweep runs: an output onto an input or onto another output, an output that is a
+// folder, an empty or "-" --frd give kExitBadArguments; an output that cannot be written gives
+// kExitCannotWrite. The message names the options; kExitOk when all is well.
+int checkSweepOutputs(const BatchOptions& o, std::ostream& err);
+
+// The same for the validation's --plot against its --enclosure.
+int checkValidateOutputs(const ValidateOptions& v, std::ostream& err);
+
+// Whether an output of the sweep goes to the standard output ("-"): then the table does not.
+bool sweepWritesToStandardOutput(const BatchOptions& o);
+
 // The built-in run's outputs: the table, --csv, --chart (--labels), --field, --frd, --zma.
+// A file that cannot be written is named on `err` and gives kExitCannotWrite.
 int writeBuiltInOutputs(const BatchOptions& o, const PreparedSweep& prepared, const SweepRun& run,
                         std::ostream& out, std::ostream& err);
 

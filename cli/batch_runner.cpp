@@ -17,6 +17,7 @@
 #include "display/run_pictures.h"
 #include "engine/simulation_run.h"
 #include "geometry/closed_box_drawing.h"
+#include "io/output_file.h"
 #include "support/number_text.h"
 #include "validation/validation.h"
 
@@ -95,13 +96,9 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
     if (const int* status = std::get_if<int>(&optionsOrStatus)) return *status;
     accurate = std::get<AccurateRunOptions>(optionsOrStatus);
   }
-  {
-    std::error_code ec;
-    if (!o.frdFolder.empty() && std::filesystem::exists(o.frdFolder, ec) &&
-        !std::filesystem::is_directory(o.frdFolder, ec)) {
-      return badArgument(err, "--frd " + o.frdFolder + ": is a file, not a folder");
-    }
-  }
+  // Before anything is read: an output must not destroy an input or another output, and a
+  // run is not wasted on an output that cannot be written.
+  if (const int status = checkSweepOutputs(o, err); status != kExitOk) return status;
   auto preparedOrStatus = prepareSweep(o, err);
   if (const int* status = std::get_if<int>(&preparedOrStatus)) return *status;
   PreparedSweep& prepared = std::get<PreparedSweep>(preparedOrStatus);
@@ -139,7 +136,7 @@ int runValidate(const ValidateOptions& v, std::ostream& out, std::ostream& err) 
     }
     options.cellSize = *size;
   }
-  if (auto problem = outputFolderProblem("--plot", v.plotPath)) return badArgument(err, *problem);
+  if (const int status = checkValidateOutputs(v, err); status != kExitOk) return status;
   if (v.enclosure.empty()) {
     options.drawing = closedBoxBmp(kBundledClosedBox);
   } else {
@@ -157,11 +154,13 @@ int runValidate(const ValidateOptions& v, std::ostream& out, std::ostream& err) 
     BatchHost(err).print(*report.refusal);
     return kExitRefused;
   }
-  out << formatValidationReport(report);
-  if (!v.plotPath.empty() && !writeValidationPlot(report, v.plotPath)) {
-    return badArgument(err, "--plot " + v.plotPath + ": cannot write the file");
+  if (v.plotPath != kStandardOutputName) out << formatValidationReport(report);
+  if (!v.plotPath.empty()) {
+    if (auto error = writeValidationPlot(report, v.plotPath, &out)) {
+      return cannotWrite(err, "--plot " + *error);
+    }
   }
-  return report.passed ? kExitOk : kExitRefused;
+  return report.passed ? kExitOk : kExitTargetMissed;
 }
 
 int batchMain(int argc, char** argv) {

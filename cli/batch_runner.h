@@ -23,6 +23,8 @@ namespace zozava::batch {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitRefused = 1;       // the system refused the drawing or the run
 inline constexpr int kExitBadArguments = 2;  // unknown option or field, bad value, missing file
+inline constexpr int kExitCannotWrite = 3;   // an output could not be written (before or after)
+inline constexpr int kExitTargetMissed = 4;  // `validate` ran and missed a target
 
 // One line after "Image is not RGB24": most paint programs save 32-bit BMPs.
 inline constexpr const char* kRgb24Hint =
@@ -116,7 +118,7 @@ int runPreparedSweep(PreparedSweep& prepared, int threads, bool renderField, Run
 int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err);
 
 // The validation: runs it, prints its table and writes the plot. Returns kExitOk when every
-// target is met, kExitRefused when one is missed (or the run was refused).
+// target is met, kExitTargetMissed when one is missed, kExitRefused when the run was refused.
 int runValidate(const ValidateOptions& options, std::ostream& out, std::ostream& err);
 
 int batchMain(int argc, char** argv);

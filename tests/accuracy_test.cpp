@@ -405,7 +405,7 @@ TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
   EXPECT_LT(r.standing.checks.back().errorDb, -kFarFieldToleranceDb);
   EXPECT_NE(formatValidationReport(r).find("Resonance (impedance peak)"), std::string::npos);
   const std::filesystem::path plot = testing::scratchPath("plot.png");
-  ASSERT_TRUE(writeValidationPlot(r, plot.string()));
+  ASSERT_FALSE(writeValidationPlot(r, plot.string()).has_value());
   std::ifstream png(plot, std::ios::binary);
   char magic[8] = {};
   png.read(magic, 8);

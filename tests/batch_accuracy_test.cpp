@@ -156,7 +156,7 @@ TEST(BatchValidateTest, RunsPrintsTheTableAndDrawsThePlot) {
   v.threads = 4;
   std::ostringstream out, err;
   const int status = runValidate(v, out, err);
-  EXPECT_TRUE(status == kExitOk || status == kExitRefused) << err.str();
+  EXPECT_TRUE(status == kExitOk || status == kExitTargetMissed) << err.str();
   EXPECT_NE(out.str().find("Resonance (impedance peak)"), std::string::npos);
   EXPECT_TRUE(std::filesystem::file_size(v.plotPath) > 1000);
 
@@ -165,6 +165,18 @@ TEST(BatchValidateTest, RunsPrintsTheTableAndDrawsThePlot) {
   std::ostringstream o2, e2;
   EXPECT_EQ(runValidate(bad, o2, e2), kExitBadArguments);
   EXPECT_NE(e2.str().find("--cell-size 0,04"), std::string::npos);
+
+  // The plot onto the drawing it checks: refused before the run, the drawing untouched.
+  ValidateOptions onto = v;
+  onto.plotPath = v.enclosure;
+  const std::vector<unsigned char> drawing = zozava::testing::readBytes(v.enclosure);
+  std::ostringstream o3, e3;
+  EXPECT_EQ(runValidate(onto, o3, e3), kExitBadArguments);
+  EXPECT_NE(e3.str().find("--plot " + v.enclosure + " is the same file as --enclosure"),
+            std::string::npos)
+      << e3.str();
+  EXPECT_EQ(o3.str(), "");
+  EXPECT_EQ(zozava::testing::readBytes(v.enclosure), drawing);
 }
 
 }  // namespace

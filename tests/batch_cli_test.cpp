@@ -110,8 +110,6 @@ TEST(BatchArgumentsTest, BadArgumentsExitWithStatusTwo) {
        "--enclosure"},
       {"missing driver file", [&](BatchOptions& o) { o.driverFile = folder.path("none.driver"); },
        "--driver"},
-      {"missing csv folder", [&](BatchOptions& o) { o.csvPath = folder.path("no/o.csv"); },
-       "does not exist"},
       {"chart into a folder", [&](BatchOptions& o) { o.chartPath = folder.path(""); },
        "is a folder"},
       {"datasheet key missing", [](BatchOptions& o) { o.driverTs = "fs=40,qms=5,qes=0.4"; },

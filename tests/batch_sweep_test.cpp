@@ -311,6 +311,14 @@ TEST(BatchProcessTest, ExitStatusesAndTheSameCsvOnOneAndThreeThreads) {
   EXPECT_EQ(runProcess("sweep --enclosure " + box + " --bogus 2>" + errFile, out), 2);
   EXPECT_EQ(runProcess("sweep 2>" + errFile, out), 2);
   EXPECT_EQ(runProcess("--help 2>" + errFile, out), 0);
+  // The program's own stdout takes the CSV; a full device is found when written, exit 3.
+  EXPECT_EQ(runProcess("sweep --enclosure " + box + sets + " --csv - 2>" + errFile, out), 0);
+  EXPECT_EQ(out, zozava::testing::readText(folder.path("t1.csv")));
+  EXPECT_EQ(runProcess("sweep --enclosure " + box + sets + " --csv /dev/full 2>" + errFile, out),
+            3);
+  EXPECT_NE(zozava::testing::readText(errFile).find("--csv /dev/full: cannot write the file"),
+            std::string::npos);
+  EXPECT_EQ(runProcess("sweep --enclosure " + box + " --csv " + box + " 2>" + errFile, out), 2);
   std::vector<unsigned char> bits32 = zozava::testing::makeBoxBmp(10, 12, 6, 4);
   bits32[28] = 32;
   const std::string bad = folder.write("bad.bmp", bits32);

@@ -1,23 +1,27 @@
 // libpng's error handling is setjmp/longjmp; everything that owns memory lives outside the
-// function that can be jumped out of.
+// function that can be jumped out of. The picture is encoded into memory and then written as
+// any output is, so that a failed write never leaves half a PNG.
 #include "io/png_file.h"
 
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
-#include <memory>
-#include <vector>
+
+#include "io/output_file.h"
 
 namespace zozava {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  bytes->insert(bytes->end(), data, data + length);
+}
 
-// Only plain data here: a longjmp out of libpng skips no destructor of this frame.
-bool encode(std::FILE* file, int width, int height, png_bytep* rows) {
+void flushNothing(png_structp) {}
+
+// Only plain data here: a longjmp out of libpng skips no destructor of this frame. The vector
+// is the caller's, reached through a pointer.
+bool encode(std::vector<std::uint8_t>* bytes, int width, int height, png_bytep* rows) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -29,7 +33,7 @@ bool encode(std::FILE* file, int width, int height, png_bytep* rows) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, bytes, appendBytes, flushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -42,10 +46,8 @@ bool encode(std::FILE* file, int width, int height, png_bytep* rows) {
 
 }  // namespace
 
-std::optional<std::string> writePng(const std::string& path, const Image24& image) {
-  if (!image.allocated() || image.width <= 0 || image.height <= 0) {
-    return "cannot write " + path + ": there is no picture";
-  }
+std::optional<std::vector<std::uint8_t>> encodePng(const Image24& image) {
+  if (!image.allocated() || image.width <= 0 || image.height <= 0) return std::nullopt;
   // Top row first, red-green-blue.
   const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
   std::vector<png_byte> pixels(rowBytes * image.height);
@@ -61,13 +63,21 @@ std::optional<std::string> writePng(const std::string& path, const Image24& imag
       out[3 * x + 2] = p[0];
     }
   }
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return "cannot write " + path;
-  if (!encode(file.get(), image.width, image.height, rows.data())) {
-    return "cannot write " + path + ": the PNG encoder failed";
+  std::vector<std::uint8_t> bytes;
+  if (!encode(&bytes, image.width, image.height, rows.data())) return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::string> writePng(const std::string& path, const Image24& image,
+                                    std::ostream* standardOutput) {
+  if (!image.allocated() || image.width <= 0 || image.height <= 0) {
+    return path + ": there is no picture";
   }
-  if (std::fclose(file.release()) != 0) return "cannot write " + path;
-  return std::nullopt;
+  const std::optional<std::vector<std::uint8_t>> bytes = encodePng(image);
+  if (!bytes) return path + ": the PNG encoder failed";
+  return writeOutputFile(
+      path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+      standardOutput);
 }
 
 }  // namespace zozava

@@ -3,14 +3,22 @@
 // writes its --chart and --field pictures with it, the validation its plot.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "geometry/simulation_grids.h"
 
 namespace zozava {
 
-// Returns the error text, or nullopt when the file has been written.
-std::optional<std::string> writePng(const std::string& path, const Image24& image);
+// The PNG file's bytes; nullopt when there is no picture or the encoder fails.
+std::optional<std::vector<std::uint8_t>> encodePng(const Image24& image);
+
+// Writes the PNG as writeOutputFile does ("-": `standardOutput`); returns the error text, or
+// nullopt when the file has been written.
+std::optional<std::string> writePng(const std::string& path, const Image24& image,
+                                    std::ostream* standardOutput = nullptr);
 
 }  // namespace zozava

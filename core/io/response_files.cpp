@@ -3,8 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-
+#include "io/output_file.h"
 #include "support/number_text.h"
 
 namespace zozava {
@@ -139,11 +138,9 @@ std::vector<ExportFile> accurateModeExports(const SweepResult& r, const ExportHe
   return files;
 }
 
-bool writeTextFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) return false;
-  out << text;
-  return static_cast<bool>(out);
+std::optional<std::string> writeTextFile(const std::string& path, const std::string& text,
+                                         std::ostream* standardOutput) {
+  return writeOutputFile(path, text, standardOutput);
 }
 
 }  // namespace zozava

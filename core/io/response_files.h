@@ -4,6 +4,8 @@
 // every locale. Used by the batch runner's --frd and --zma, in both modes.
 #pragma once
 
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,9 @@ std::vector<ExportFile> defaultModeExports(const std::vector<ResponseEntry>& ent
 std::vector<ExportFile> accurateModeExports(const SweepResult& result, const ExportHeader& header,
                                             bool normalized, const std::string& zmaName);
 
-// Writes the text; false when the file cannot be written.
-bool writeTextFile(const std::string& path, const std::string& text);
+// Writes the text as writeOutputFile does ("-": `standardOutput`); returns the error text, or
+// nullopt when the file has been written.
+std::optional<std::string> writeTextFile(const std::string& path, const std::string& text,
+                                         std::ostream* standardOutput = nullptr);
 
 }  // namespace zozava

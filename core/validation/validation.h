@@ -7,6 +7,7 @@
 #include <complex>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -117,8 +118,10 @@ ValidationReport runValidation(const ValidationOptions& options);
 // The table and the summary as the validation command prints them.
 std::string formatValidationReport(const ValidationReport& report);
 
-// |Z| and its phase against log frequency, model and simulation; false when the file cannot
-// be written.
-bool writeValidationPlot(const ValidationReport& report, const std::string& path);
+// |Z| and its phase against log frequency, model and simulation, written as any output is
+// ("-": `standardOutput`); returns the error text, or nullopt when the file has been written.
+std::optional<std::string> writeValidationPlot(const ValidationReport& report,
+                                               const std::string& path,
+                                               std::ostream* standardOutput = nullptr);
 
 }  // namespace zozava

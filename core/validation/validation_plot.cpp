@@ -101,8 +101,9 @@ void drawFrame(Canvas& c, const Panel& p, double step, const std::string& title)
 
 }  // namespace
 
-bool writeValidationPlot(const ValidationReport& r, const std::string& path) {
-  if (r.impedance.empty()) return false;
+std::optional<std::string> writeValidationPlot(const ValidationReport& r, const std::string& path,
+                                               std::ostream* standardOutput) {
+  if (r.impedance.empty()) return path + ": the validation has no impedance to plot";
   Canvas c;
   const double fLo = r.impedance.front().frequency, fHi = r.impedance.back().frequency;
   double zMax = 0.0;
@@ -151,7 +152,7 @@ bool writeValidationPlot(const ValidationReport& r, const std::string& path) {
   c.text(legendX + 26, legendTop + kLegendRow, "Simulation");
   c.text(kWidth / 2 - Canvas::textWidth("Hz") / 2, kHeight - 6 - kTextCellHeight * kTextScale,
          "Hz");
-  return !writePng(path, c.image).has_value();
+  return writePng(path, c.image, standardOutput);
 }
 
 }  // namespace zozava
