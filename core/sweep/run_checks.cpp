@@ -9,14 +9,6 @@
 #include "sweep/frequency_plan.h"
 
 namespace zozava {
-namespace {
-
-bool positiveFinite(double v) {
-  return std::isfinite(v) && v > 0.0;
-}
-
-}  // namespace
-
 std::optional<Refusal> checkSpeakerInRoom(const RunGeometry& g) {
   if (g.imageWidth >= g.radialCells || g.imageAxialOffset + g.imageHeight >= g.axialCells ||
       g.imageAxialOffset < 0 || g.imageWidth < 0 || g.imageHeight < 0) {
