@@ -230,7 +230,13 @@ void MainWindow::driverFileOpenCommand() {
   const auto path =
       platform::chooseFileToOpen(this, driverChooser_, std::string(kDriverFileFilter));
   if (!path) return;
-  loadDriverFile(*path, settings_);
+  // A refused file leaves every field as it was; only a file that is there and is not a
+  // driver file gets a box, an unopenable one stays as silent as it always was.
+  const DriverFileLoad load = loadDriverFile(*path, settings_);
+  if (!load && !load.unopened) {
+    const Refusal refusal = makeRefusal(load.refusal);
+    platform::showMessageBox(this, refusal.text, refusal.caption);
+  }
 }
 
 void MainWindow::driverFileSaveCommand() {

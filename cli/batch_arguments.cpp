@@ -28,11 +28,12 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
   app.require_subcommand(1);
   CLI::App* sweep = app.add_subcommand(
       "sweep", "A sweep run: 40 frequencies from 10 Hz upward in sixth-octave steps.");
-  sweep
-      ->add_option("--enclosure", o.enclosure,
-                   "The enclosure drawing: a 24-bit uncompressed BMP, one pixel per cell")
-      ->required()
-      ->type_name("FILE.bmp");
+  CLI::Option* sweepEnclosure =
+      sweep
+          ->add_option("--enclosure", o.enclosure,
+                       "The enclosure drawing: a 24-bit uncompressed BMP, one pixel per cell")
+          ->required()
+          ->type_name("FILE.bmp");
   bool floorFlag = false;
   bool noFloorFlag = false;
   CLI::Option* floor =
@@ -40,8 +41,9 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
   CLI::Option* noFloor = sweep->add_flag("--no-floor", noFloorFlag,
                                          "Let the drawing float with 100 cells of air below it");
   floor->excludes(noFloor);
-  sweep->add_option("--driver", o.driverFile, "A driver data file (28 bytes) to load")
-      ->type_name("FILE");
+  CLI::Option* sweepDriver =
+      sweep->add_option("--driver", o.driverFile, "A driver data file (28 bytes) to load")
+          ->type_name("FILE");
   sweep
       ->add_option("--driver-ts", o.driverTs,
                    "The driver from its datasheet: Mms, Cms, Rms and BL are computed as the "
@@ -145,10 +147,11 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                           ->add_option("--plot", v.plotPath,
                                        "Write |Z| and its phase, model and simulation, as PNG")
                           ->type_name("OUT.png");
-  validate
-      ->add_option("--enclosure", v.enclosure,
-                   "A closed-box drawing of one's own instead of the bundled closed_box.bmp")
-      ->type_name("FILE.bmp");
+  CLI::Option* validateEnclosure =
+      validate
+          ->add_option("--enclosure", v.enclosure,
+                       "A closed-box drawing of one's own instead of the bundled closed_box.bmp")
+          ->type_name("FILE.bmp");
   validate
       ->add_option("--cell-size", v.cellSize,
                    "Cell size in metres (default 0.01, the drawing's own scale; a coarser cell "
@@ -194,6 +197,17 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
     if (output->count() > 0 && output->as<std::string>().empty()) {
       err << kProgram << output->get_name() << ": the path is empty\n";
       return {std::nullopt, std::nullopt, kExitBadArguments};
+    }
+  }
+  // An empty path given to an input would otherwise read as the option left out (the bundled
+  // drawing, the built-in driver) or as a file that cannot be opened.
+  for (const auto& [option, path] :
+       {std::pair<CLI::Option*, const std::string&>{sweepEnclosure, o.enclosure},
+        {sweepDriver, o.driverFile},
+        {validateEnclosure, v.enclosure}}) {
+    if (option->count() > 0 && path.empty()) {
+      return {std::nullopt, std::nullopt,
+              badArgument(err, option->get_name() + ": the path is empty; name a file")};
     }
   }
   if (validate->parsed()) {

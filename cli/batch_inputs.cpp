@@ -16,15 +16,11 @@
 #include "geometry/enclosure_bitmap.h"
 #include "set_assignments.h"
 #include "settings/driver_file.h"
+#include "support/input_file.h"
 #include "support/number_text.h"
 
 namespace zozava::batch {
 namespace {
-
-bool readable(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return static_cast<bool>(in);
-}
 
 // The names and values of every --set are checked before anything is read, so that a typo
 // costs no time.
@@ -127,11 +123,15 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
                                      {"--zma", o.zmaPath}}) {
     if (auto problem = outputFolderProblem(option, path)) return badArgument(err, *problem);
   }
-  if (!readable(o.enclosure)) {
-    return badArgument(err, "--enclosure " + o.enclosure + ": cannot open the file");
+  // Only the type is judged here (a folder, a device, a FIFO is a wrong argument); what the
+  // readers then refuse in a regular file, its size included, is a refused input.
+  if (auto problem = inputFileProblem(o.enclosure)) {
+    return badArgument(err, "--enclosure " + o.enclosure + ": " + problem->text);
   }
-  if (!o.driverFile.empty() && !readable(o.driverFile)) {
-    return badArgument(err, "--driver " + o.driverFile + ": cannot open the file");
+  if (!o.driverFile.empty()) {
+    if (auto problem = inputFileProblem(o.driverFile)) {
+      return badArgument(err, "--driver " + o.driverFile + ": " + problem->text);
+    }
   }
 
   BatchHost host(err);
@@ -148,8 +148,15 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
     return kExitRefused;
   }
   layOutRoom(settings, o.onFloor);
-  if (!o.driverFile.empty() && !loadDriverFile(o.driverFile, settings)) {
-    return badArgument(err, "--driver " + o.driverFile + ": cannot read the file");
+  if (!o.driverFile.empty()) {
+    const DriverFileLoad load = loadDriverFile(o.driverFile, settings);
+    if (load.unopened) {
+      return badArgument(err, "--driver " + o.driverFile + ": cannot read the file");
+    }
+    if (!load) {
+      err << kProgram << "--driver " << load.refusal << '\n';
+      return kExitRefused;
+    }
   }
   std::set<std::string> setNames;
   if (smallSignal) {

@@ -17,7 +17,9 @@
 #include "display/run_pictures.h"
 #include "engine/simulation_run.h"
 #include "geometry/closed_box_drawing.h"
+#include "geometry/enclosure_bitmap.h"
 #include "io/output_file.h"
+#include "support/input_file.h"
 #include "support/number_text.h"
 #include "validation/validation.h"
 
@@ -140,9 +142,18 @@ int runValidate(const ValidateOptions& v, std::ostream& out, std::ostream& err) 
   if (v.enclosure.empty()) {
     options.drawing = closedBoxBmp(kBundledClosedBox);
   } else {
-    std::ifstream in(v.enclosure, std::ios::binary);
-    if (!in) return badArgument(err, "--enclosure " + v.enclosure + ": cannot open the file");
-    options.drawing.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (auto problem = inputFileProblem(v.enclosure)) {
+      return badArgument(err, "--enclosure " + v.enclosure + ": " + problem->text);
+    }
+    InputFileBytes read = readInputFile(v.enclosure, kMaxBitmapFileBytes);
+    if (read.problem && read.problem->unopened) {
+      return badArgument(err, "--enclosure " + v.enclosure + ": cannot read the file");
+    }
+    if (read.problem) {
+      BatchHost(err).print(makeRefusal(v.enclosure + ": " + read.problem->text));
+      return kExitRefused;
+    }
+    options.drawing = std::move(read.bytes);
   }
   options.farField = v.farField;
   options.threads = v.threads;

@@ -2,6 +2,9 @@
 // the --set rules and range checks, the datasheet driver and the order of effects.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <sstream>
 
 #include "batch_runner.h"
@@ -35,6 +38,11 @@ TEST(BatchOptionsTest, ParseErrorsAndHelp) {
       {{"sweep", "--enclosure", "a.bmp", "--threads", "many"}, kExitBadArguments, "threads"},
       {{"sweep", "--enclosure", "a.bmp", "--set"}, kExitBadArguments, "--set"},
       {{"render", "--enclosure", "a.bmp"}, kExitBadArguments, "subcommand"},
+      {{"sweep", "--enclosure", ""}, kExitBadArguments, "--enclosure: the path is empty"},
+      {{"sweep", "--enclosure", "a.bmp", "--driver", ""},
+       kExitBadArguments,
+       "--driver: the path is empty"},
+      {{"validate", "--enclosure", ""}, kExitBadArguments, "--enclosure: the path is empty"},
       {{"--help"}, kExitOk, ""},
       {{"sweep", "--help"}, kExitOk, ""},
   };
@@ -294,6 +302,82 @@ TEST(BatchRangeCheckTest, ASweepOfHoursRunsOnlyWhenAskedFor) {
       parseBatchArguments({"sweep", "--enclosure", "b.bmp", "--allow-long-run"}, out, err);
   ASSERT_TRUE(parsed.options.has_value());
   EXPECT_TRUE(parsed.options->allowLongRun);
+}
+
+// Input paths that are not sane files: the type (a folder, a device, a FIFO) is a bad argument
+// judged before anything is opened; a regular file the readers refuse is a refused input.
+// Either way the run never starts, so no export can name such a path.
+TEST(BatchInputFilesTest, HostileInputsAreRefusedBeforeTheRun) {
+  TempFolder folder;
+  const std::string fifo = folder.path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string empty = folder.write("empty", {});
+  std::vector<unsigned char> huge(58, 0);  // 8192 x -8192, 402,644,992 bytes claimed
+  for (const auto& [at, value] : {std::pair<int, std::uint32_t>{2, 58},
+                                  {10, 54},
+                                  {14, 40},
+                                  {18, 8192},
+                                  {22, static_cast<std::uint32_t>(-8192)},
+                                  {26, 1},
+                                  {28, 24},
+                                  {34, 402644992u}}) {
+    for (int b = 0; b < 4; ++b) huge[at + b] = static_cast<unsigned char>(value >> (8 * b));
+  }
+  huge[0] = 'B';
+  huge[1] = 'M';
+  const std::string hugeBmp = folder.write("huge.bmp", huge);
+  const std::string text = "mms=0.05 cms=0.6\n";
+  const std::string textDriver = folder.write("driver.txt", {text.begin(), text.end()});
+  const std::string dir = folder.path("");
+  const std::string notRegular = ": is not a regular file (a device, a FIFO or a socket)";
+  struct Case {
+    std::string enclosure;  // empty: the tiny sweep's own
+    std::string driver;
+    int status;
+    std::string errorPart;
+  };
+  const std::vector<Case> cases = {
+      {dir, "", kExitBadArguments, "zozava-batch: --enclosure " + dir + ": is a folder"},
+      {fifo, "", kExitBadArguments, "zozava-batch: --enclosure " + fifo + notRegular},
+      {"/dev/null", "", kExitBadArguments, "zozava-batch: --enclosure /dev/null" + notRegular},
+      {"/dev/zero", "", kExitBadArguments, "zozava-batch: --enclosure /dev/zero" + notRegular},
+      {empty, "", kExitRefused, "Error: This is not valid BMP-file!"},
+      {hugeBmp, "", kExitRefused,
+       "Error: The BMP file is cut short: its header claims 402644992 bytes"},
+      {"", dir, kExitBadArguments, "zozava-batch: --driver " + dir + ": is a folder"},
+      {"", fifo, kExitBadArguments, "zozava-batch: --driver " + fifo + notRegular},
+      {"", "/dev/null", kExitBadArguments, "zozava-batch: --driver /dev/null" + notRegular},
+      {"", empty, kExitRefused,
+       "zozava-batch: --driver " + empty + ": is 0 bytes; a driver file is exactly 28"},
+      {"", textDriver, kExitRefused,
+       "zozava-batch: --driver " + textDriver + ": is 17 bytes; a driver file is exactly 28"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.enclosure + " | " + c.driver);
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    if (!c.enclosure.empty()) o.enclosure = c.enclosure;
+    o.driverFile = c.driver;
+    o.csvPath = folder.path("out.csv");
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(o, out, err), c.status);
+    EXPECT_NE(err.str().find(c.errorPart), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(std::filesystem::exists(o.csvPath));
+  }
+}
+
+TEST(BatchInputFilesTest, ValidateRefusesADrawingThatIsNotAFile) {
+  TempFolder folder;
+  const std::string fifo = folder.path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {folder.path(""), fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    ValidateOptions v;
+    v.enclosure = path;
+    std::ostringstream out, err;
+    EXPECT_EQ(runValidate(v, out, err), kExitBadArguments);
+    EXPECT_EQ(err.str().rfind("zozava-batch: --enclosure " + path + ": is ", 0), 0u) << err.str();
+  }
 }
 
 TEST(BatchRangeCheckTest, ValuesNotSetAreLeftToTheRun) {

@@ -1,5 +1,6 @@
 // The 28-byte driver data file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
@@ -71,8 +72,60 @@ TEST(DriverFileTest, ShortFilesSetOnlyWholeFields) {
 
 TEST(DriverFileTest, MissingFileChangesNothing) {
   ModelSettings s = startupSettings();
-  EXPECT_FALSE(loadDriverFile("/nonexistent/zozava/driver", s));
+  const DriverFileLoad load = loadDriverFile("/nonexistent/zozava/driver", s);
+  EXPECT_FALSE(load);
+  EXPECT_TRUE(load.unopened);
   EXPECT_EQ(driverFileBytes(s), kDefaultBytes);
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Only a regular file of exactly 28 bytes is a driver file; everything else is refused with
+// the path and the reason, changes no field, and never blocks (a FIFO is not opened).
+TEST(DriverFileTest, AnythingButTwentyEightBytesIsRefused) {
+  const std::filesystem::path folder = tempPath("hostile-drivers");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string f = folder.string();
+  ASSERT_EQ(mkfifo((f + "/fifo").c_str(), 0600), 0);
+  writeFile(folder / "empty", "");
+  writeFile(folder / "short", std::string(27, '\x01'));
+  writeFile(folder / "long", std::string(29, '\x01'));
+  writeFile(folder / "text.txt", "mms=0.05\ncms=0.6\nrms=1.3\nsd=0.032\nre=10\nbl=17\n");
+
+  struct Case {
+    std::string path;
+    bool unopened;
+    std::string refusal;
+  };
+  const std::string notRegular = ": is not a regular file (a device, a FIFO or a socket)";
+  const std::vector<Case> cases = {
+      {f, false, f + ": is a folder, not a file"},
+      {f + "/fifo", false, f + "/fifo" + notRegular},
+      {"/dev/null", false, "/dev/null" + notRegular},
+      {"/dev/zero", false, "/dev/zero" + notRegular},
+      {f + "/empty", false,
+       f + "/empty: is 0 bytes; a driver file is exactly 28 (seven 4-byte numbers)"},
+      {f + "/short", false,
+       f + "/short: is 27 bytes; a driver file is exactly 28 (seven 4-byte numbers)"},
+      {f + "/long", false, f + "/long: is 29 bytes, more than such a file can hold (28)"},
+      {f + "/text.txt", false, f + "/text.txt: is 46 bytes, more than such a file can hold (28)"},
+      {f + "/none", true, f + "/none: cannot open the file"},
+      {"", true, ": the path is empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ModelSettings s = startupSettings();
+    const DriverFileLoad load = loadDriverFile(c.path, s);
+    EXPECT_FALSE(load);
+    EXPECT_EQ(load.unopened, c.unopened);
+    EXPECT_EQ(load.refusal, c.refusal);
+    EXPECT_EQ(driverFileBytes(s), kDefaultBytes);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

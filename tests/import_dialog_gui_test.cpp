@@ -1,6 +1,8 @@
 // The enclosure import dialog as a window: its controls and rules, the replaceable file
 // chooser and its kept buffers, the messages of a read (boxes with no owner), and Save
 // and Cancel with the room layout.
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -205,6 +207,29 @@ TEST_F(ImportDialogTest, SaveWithoutReadUsesTheCurrentSize) {
     EXPECT_EQ(fresh.axialCells, c.axial);
     EXPECT_EQ(fresh.imageAxialOffset, c.offset);
     EXPECT_EQ(fresh.speakerOnFloor, c.onFloor ? 1 : 0);
+  }
+}
+
+// A chosen folder or FIFO gets one box, without being opened (a FIFO would hang the window),
+// and leaves the dialog open with nothing imported.
+TEST_F(ImportDialogTest, SelectRefusesWhatIsNotAFile) {
+  const std::string folder = dir.path().toStdString();
+  const std::string fifo = folder + "/drawing.bmp";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string notRegular = ": is not a regular file (a device, a FIFO or a socket)";
+  for (const auto& [path, text] :
+       {std::pair<std::string, std::string>{folder, folder + ": is a folder, not a file"},
+        {fifo, fifo + notRegular},
+        {"/dev/zero", "/dev/zero" + notRegular}}) {
+    SCOPED_TRACE(path);
+    recorder.boxes.clear();
+    const auto dialog = dialogChoosing(path);
+    click(*dialog, 1342);
+    const std::vector<MessageBoxRecord> expected = {{text, "Error", false}};
+    EXPECT_EQ(recorder.boxes, expected);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(image.present);
+    EXPECT_EQ(s.imageWidth, startupSettings().imageWidth);
   }
 }
 

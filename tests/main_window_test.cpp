@@ -4,6 +4,7 @@
 #include "scratch_path.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -283,6 +284,50 @@ TEST(MainWindowTest, DriverFileCommandsAreIgnoredDuringARun) {
               std::filesystem::path(path).filename().string());
     std::filesystem::remove(path);
   }
+}
+
+// "Import driver TS data from file" takes only a 28-byte file: anything else gets one box
+// naming the path and why, and leaves every setting as it was; a file that is not there
+// stays as silent as before. A FIFO must not hang the window.
+TEST(MainWindowTest, DriverFileImportRefusesWhatIsNotADriverFile) {
+  const std::string folder = tempPath("hostile-driver-files");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string fifo = folder + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(folder + "/empty").flush();
+  std::ofstream(folder + "/driver.txt") << "mms=0.05\n";
+  struct Case {
+    std::string path;
+    std::string text;  // empty: no box
+  };
+  const std::vector<Case> cases = {
+      {folder, folder + ": is a folder, not a file"},
+      {fifo, fifo + ": is not a regular file (a device, a FIFO or a socket)"},
+      {folder + "/empty",
+       folder + "/empty: is 0 bytes; a driver file is exactly 28 (seven 4-byte numbers)"},
+      {folder + "/driver.txt",
+       folder + "/driver.txt: is 9 bytes; a driver file is exactly 28 (seven 4-byte numbers)"},
+      {folder + "/none", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Desktop d;
+    d.settings.mms = 0.123f;
+    const auto before = settingsBytes(d.settings);
+    d.backend.answerChoosers({c.path});
+    EXPECT_TRUE(d.window.dispatchCommand(40015));
+    EXPECT_EQ(settingsBytes(d.settings), before);
+    const auto boxes = d.backend.messageBoxes();
+    if (c.text.empty()) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, c.text);
+      EXPECT_EQ(boxes[0].caption, "Error");
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // The status lines at x = 50, y = 20 + H0 + d, black on the window grey, and the labels of

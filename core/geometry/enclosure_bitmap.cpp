@@ -2,11 +2,12 @@
 // so that no header value can make the reader or the material map build leave its buffers.
 #include "geometry/enclosure_bitmap.h"
 
+#include "support/input_file.h"
+#include "support/number_text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <new>
 #include <string>
@@ -17,9 +18,6 @@ namespace {
 constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::size_t kInfoHeaderBytes = 40;
 constexpr std::uint16_t kBmpSignature = 19778;  // "BM"
-// A drawing is one cell per pixel; nothing wider or taller than this fits a run's grid
-// (kMaxGridCells), and it keeps every size below well inside 32 bits.
-constexpr std::int64_t kMaxImageSide = 8192;
 
 // The room around a drawing: air beside it and above it, and below it when it floats.
 struct RoomLayout {
@@ -90,23 +88,29 @@ BitmapReadResult readEnclosureBitmapBytes(const std::vector<unsigned char>& file
   const std::size_t stride = static_cast<std::size_t>(uwidth) * 3 + rowPadding;
   const std::size_t keptBytes = stride * urows;  // never more than imageSize
 
+  // The rows must all be in the file before anything is allocated for them: a header of a
+  // few dozen bytes can claim hundreds of megabytes.
+  const std::size_t available = file.size() - pixelOffset;
+  if (keptBytes > available) {
+    return refuse(BitmapReadStatus::kCutShort,
+                  makeRefusal("The BMP file is cut short: its header claims " +
+                              formatCount(keptBytes) + " bytes of pixel rows, the file holds " +
+                              formatCount(available) + " after its headers."));
+  }
+
   std::vector<std::uint8_t> pixels;
   try {
-    pixels.assign(keptBytes, 0);
+    pixels.resize(keptBytes);
   } catch (const std::bad_alloc&) {
     return refuse(BitmapReadStatus::kNoMemory,
                   makeRefusal("Not enough memory to read this BMP image."));
   }
-  // Bytes the file does not hold stay 0, which the material map reads as wall.
-  const std::size_t available = std::min<std::size_t>(keptBytes, file.size() - pixelOffset);
-  std::copy_n(file.begin() + pixelOffset, available, pixels.begin());
-
-  if (topDown) {
-    std::vector<std::uint8_t> flipped(pixels.size(), 0);
-    for (std::size_t r = 0; r < urows; ++r) {
-      std::copy_n(pixels.begin() + r * stride, stride, flipped.begin() + (urows - 1 - r) * stride);
-    }
-    pixels.swap(flipped);
+  // Top-down rows go straight to their bottom-up places: no second buffer.
+  const auto rowsStart = file.begin() + pixelOffset;
+  for (std::size_t r = 0; r < urows; ++r) {
+    const std::size_t to = topDown ? urows - 1 - r : r;
+    std::copy_n(rowsStart + static_cast<std::ptrdiff_t>(r * stride), stride,
+                pixels.begin() + static_cast<std::ptrdiff_t>(to * stride));
   }
 
   settings.imageWidth = width;
@@ -128,17 +132,18 @@ BitmapReadResult readEnclosureBitmapBytes(const std::vector<unsigned char>& file
 
 BitmapReadResult readEnclosureBitmap(const std::string& path, ModelSettings& settings,
                                      ImportedImage& image) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return BitmapReadResult{BitmapReadStatus::kNotOpened, {}};
-  std::vector<unsigned char> file;
+  InputFileBytes read;
   try {
-    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    read = readInputFile(path, kMaxBitmapFileBytes);
   } catch (const std::bad_alloc&) {
     return refuse(BitmapReadStatus::kNoMemory,
                   makeRefusal("Not enough memory to read this BMP image."));
   }
-  if (in.bad()) return BitmapReadResult{BitmapReadStatus::kNotOpened, {}};
-  return readEnclosureBitmapBytes(file, settings, image);
+  if (read.problem) {
+    if (read.problem->unopened) return BitmapReadResult{BitmapReadStatus::kNotOpened, {}};
+    return refuse(BitmapReadStatus::kNotAFile, makeRefusal(path + ": " + read.problem->text));
+  }
+  return readEnclosureBitmapBytes(read.bytes, settings, image);
 }
 
 void layOutRoom(ModelSettings& settings, bool onFloor) {

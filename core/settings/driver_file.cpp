@@ -4,7 +4,9 @@
 #include <bit>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+
+#include "support/input_file.h"
+#include "support/number_text.h"
 
 namespace zozava {
 namespace {
@@ -44,14 +46,24 @@ int applyDriverFileBytes(const std::vector<std::uint8_t>& bytes, ModelSettings& 
   return set;
 }
 
-bool loadDriverFile(const std::string& path, ModelSettings& s) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::vector<std::uint8_t> bytes(kDriverFileBytes);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  applyDriverFileBytes(bytes, s);
-  return true;
+DriverFileLoad loadDriverFile(const std::string& path, ModelSettings& s) {
+  DriverFileLoad result;
+  // Never more than 28 bytes are read: a longer file is refused by its size alone.
+  InputFileBytes read = readInputFile(path, kDriverFileBytes);
+  if (read.problem) {
+    result.unopened = read.problem->unopened;
+    result.refusal = path + ": " + read.problem->text;
+    return result;
+  }
+  if (read.bytes.size() != kDriverFileBytes) {
+    result.refusal = path + ": is " + formatCount(read.bytes.size()) +
+                     " bytes; a driver file is exactly " + formatCount(kDriverFileBytes) +
+                     " (seven 4-byte numbers)";
+    return result;
+  }
+  applyDriverFileBytes(std::vector<std::uint8_t>(read.bytes.begin(), read.bytes.end()), s);
+  result.loaded = true;
+  return result;
 }
 
 bool saveDriverFile(const std::string& path, const ModelSettings& s) {

@@ -21,8 +21,19 @@ std::array<std::uint8_t, kDriverFileBytes> driverFileBytes(const ModelSettings& 
 // of fields set.
 int applyDriverFileBytes(const std::vector<std::uint8_t>& bytes, ModelSettings& s);
 
-// False when the file cannot be opened or read (nothing set) or written.
-bool loadDriverFile(const std::string& path, ModelSettings& s);
+// What loading a driver file did: the seven fields set, or nothing set and why.
+struct DriverFileLoad {
+  bool loaded = false;
+  bool unopened = false;  // no such file or no permission: the desktop stays silent
+  std::string refusal;    // the path and why it is refused, when not loaded
+  explicit operator bool() const { return loaded; }
+};
+
+// Sets the seven fields only from a regular file of exactly 28 bytes: a folder, a device, a
+// FIFO, an empty or a text file is refused with a text and changes nothing.
+DriverFileLoad loadDriverFile(const std::string& path, ModelSettings& s);
+
+// False when the file cannot be written.
 bool saveDriverFile(const std::string& path, const ModelSettings& s);
 
 }  // namespace zozava

@@ -163,6 +163,12 @@ std::string formatExact(float value) {
   return shortestText(value);
 }
 
+std::string formatCount(std::uintmax_t value) {
+  char text[24];
+  const auto r = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, r.ptr);
+}
+
 std::string padLeft(std::string text, std::size_t width) {
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
   return text;

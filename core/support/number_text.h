@@ -59,6 +59,9 @@ std::string formatG9(double value);
 std::string formatExact(double value);
 std::string formatExact(float value);
 
+// A count (bytes, cells) in plain digits, never with an exponent.
+std::string formatCount(std::uintmax_t value);
+
 // `text` right-aligned in at least `width` characters.
 std::string padLeft(std::string text, std::size_t width);
 
