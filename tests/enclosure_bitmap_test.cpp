@@ -25,6 +25,11 @@ std::vector<unsigned char> whiteBmp(int w, int h) {
   return makeBmp(w, h, [](int, int) { return kWhite; });
 }
 
+// An 8 x 4 white drawing imported first, so that a refused file can be seen to keep it.
+bool importSmallImage(ModelSettings& s, ImportedImage& image) {
+  return readEnclosureBitmapBytes(whiteBmp(8, 4), s, image).status == BitmapReadStatus::kImported;
+}
+
 TEST(EnclosureBitmapTest, SuccessSetsSizeAndReportsThreeBoxes) {
   ModelSettings s = startupSettings();
   ImportedImage image;
@@ -90,8 +95,7 @@ TEST(EnclosureBitmapTest, RefusalsLeaveThePreviousImage) {
     SCOPED_TRACE(c.name);
     ModelSettings s = startupSettings();
     ImportedImage image;
-    ASSERT_EQ(readEnclosureBitmapBytes(whiteBmp(8, 4), s, image).status,
-              BitmapReadStatus::kImported);
+    ASSERT_TRUE(importSmallImage(s, image));
     const auto before = image.pixels;
     auto file = whiteBmp(20, 30);
     c.spoil(file);
@@ -247,8 +251,7 @@ TEST(EnclosureBitmapTest, HostileFilesAreRefusedBeforeTheyAreRead) {
     SCOPED_TRACE(c.path);
     ModelSettings s = startupSettings();
     ImportedImage image;
-    ASSERT_EQ(readEnclosureBitmapBytes(whiteBmp(8, 4), s, image).status,
-              BitmapReadStatus::kImported);
+    ASSERT_TRUE(importSmallImage(s, image));
     const auto before = image.pixels;
     const BitmapReadResult r = readEnclosureBitmap(c.path, s, image);
     EXPECT_EQ(r.status, c.status);
