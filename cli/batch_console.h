@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "sweep/run_host.h"
 
@@ -18,8 +19,15 @@ inline constexpr const char* kProgram = "zozava-batch: ";
 class BatchHost : public RunHost {
  public:
   explicit BatchHost(std::ostream& err) : err_(err) {}
-  void showMessage(const Refusal& m, bool /*owned*/) override { print(m); }
+  void showMessage(const Refusal& m, bool owned) override {
+    print(m);
+    if (!owned) notices.push_back(m);
+  }
   void print(const Refusal& m);
+
+  // The boxes shown without an owner window: notices the run goes on after ("Driver (in red
+  // color) is not found"), which the batch runner repeats in its last lines.
+  std::vector<Refusal> notices;
 
  private:
   std::ostream& err_;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <new>
 
 #include "accuracy/accurate_run.h"
 #include "batch_console.h"
@@ -18,9 +19,11 @@
 #include "engine/simulation_run.h"
 #include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
+#include "geometry/material_map.h"
 #include "io/output_file.h"
 #include "support/input_file.h"
 #include "support/number_text.h"
+#include "sweep/run_checks.h"
 #include "validation/validation.h"
 
 namespace zozava::batch {
@@ -91,6 +94,32 @@ int runPreparedSweep(PreparedSweep& prepared, int threads, bool renderField, Run
   return result.completed ? kExitOk : kExitRefused;
 }
 
+namespace {
+
+// The last column of the drawn red line from the axis, as the run finds it; nullopt when the
+// drawing has none or the run would refuse it anyway.
+std::optional<int> drawnDriverRadius(const PreparedSweep& prepared) {
+  ModelSettings s = prepared.settings;
+  RunGeometry g = captureRunGeometry(s);
+  if (checkSpeakerInRoom(g) || g.radialCells < 2 || g.axialCells < 1) return std::nullopt;
+  MaterialMap map;
+  map.radialCount = g.radialCells;
+  map.axialCount = g.axialCells;
+  try {
+    map.cells.assign(static_cast<std::size_t>(g.radialCells) * g.axialCells, kAir);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;  // the run says so itself
+  }
+  if (buildMaterialMap(map, prepared.image, s, g)) return std::nullopt;  // its own notice
+  const int row = g.driverAxialIndex - 1;
+  if (row < 0 || row >= map.axialCount) return std::nullopt;
+  int radius = 1;  // the row is found by its red cell in column 1
+  while (radius + 1 < map.radialCount && map.at(radius + 1, row) == kDriver) ++radius;
+  return radius;
+}
+
+}  // namespace
+
 int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   std::optional<AccurateRunOptions> accurate;
   if (o.accurate) {
@@ -116,6 +145,14 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
                                 " run only with --allow-long-run");
   }
   if (accurate) return runAccurateBatch(o, *accurate, prepared, out, err);
+  // The built-in run drives a disc of driverRadiusCells whatever is drawn: it runs as always,
+  // but a designer should know when the disc is wider than the drawn diaphragm.
+  const int disc = prepared.settings.driverRadiusCells;
+  if (const std::optional<int> drawn = drawnDriverRadius(prepared); drawn && *drawn < disc) {
+    err << kProgram << "notice: the drawn driver is " << *drawn + 1 << " cells wide (columns 0 to "
+        << *drawn << "), narrower than the disc of driverRadiusCells = " << disc
+        << " cells that the run drives\n";
+  }
   BatchHost host(err);
   SweepRun run;
   ProgressLine progress(err, o.progress);
@@ -126,7 +163,12 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   progress.finish();
   if (runStatus != kExitOk) return runStatus;
 
-  return writeBuiltInOutputs(o, prepared, run, out, err);
+  const int status = writeBuiltInOutputs(o, prepared, run, out, err);
+  // A notice shown at the start is easily scrolled away by a long run: said again last.
+  for (const Refusal& notice : host.notices) {
+    err << kProgram << "notice: " << notice.caption << ": " << notice.text << '\n';
+  }
+  return status;
 }
 
 int runValidate(const ValidateOptions& v, std::ostream& out, std::ostream& err) {

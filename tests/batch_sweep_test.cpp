@@ -223,6 +223,28 @@ TEST(BatchSweepTest, DrawingsTheImportRefuses) {
             std::string::npos);
 }
 
+TEST(BatchSweepTest, ADiscWiderThanTheDrawnDriverRunsWithANotice) {
+  TempFolder folder;
+  struct Case {
+    const char* disc;
+    bool notice;
+  };
+  // The tiny box's red line covers columns 0 to 3.
+  for (const Case c : {Case{"driverRadiusCells=3", false}, Case{"driverRadiusCells=6", true}}) {
+    SCOPED_TRACE(c.disc);
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.assignments.push_back(c.disc);
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(o, out, err), kExitOk);
+    const bool noticed =
+        err.str().find(
+            "zozava-batch: notice: the drawn driver is 4 cells wide (columns 0 to 3), "
+            "narrower than the disc of driverRadiusCells = 6 cells that the run "
+            "drives\n") != std::string::npos;
+    EXPECT_EQ(noticed, c.notice) << err.str();
+  }
+}
+
 TEST(BatchSweepTest, ImportMessagesAndAMissingDriverGoToStderrTheRunGoesOn) {
   TempFolder folder;
   BatchOptions o = zozava::testing::tinySweepOptions(folder);
@@ -233,7 +255,8 @@ TEST(BatchSweepTest, ImportMessagesAndAMissingDriverGoToStderrTheRunGoesOn) {
   EXPECT_EQ(runBatch(o, out, err), kExitOk);
   EXPECT_EQ(err.str(),
             "Image width: 10\nImage height: 12\nBMP image imported successfully\n"
-            "Driver (in red color) is not found in the BMP image: ERROR\n");
+            "Driver (in red color) is not found in the BMP image: ERROR\n"
+            "zozava-batch: notice: Driver (in red color) is not found in the BMP image: ERROR\n");
   const std::string table = out.str();
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2 + 7);
 }
