@@ -6,8 +6,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <tuple>
 
@@ -48,18 +46,6 @@ std::optional<std::string> unusableDriver(const ModelSettings& s) {
 }
 
 }  // namespace
-
-// An output goes into a folder that must exist; the file itself is written after the run.
-std::optional<std::string> outputFolderProblem(const std::string& option, const std::string& path) {
-  if (path.empty()) return std::nullopt;
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::error_code ec;
-  if (folder.empty() || std::filesystem::is_directory(folder, ec)) {
-    if (std::filesystem::is_directory(path, ec)) return option + " " + path + ": is a folder";
-    return std::nullopt;
-  }
-  return option + " " + path + ": the folder " + folder.string() + " does not exist";
-}
 
 std::optional<double> parseDouble(const std::string& text) {
   double value = 0.0;
@@ -117,12 +103,6 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
     smallSignal = std::get<SmallSignalDriver>(parsed);
   }
   if (auto problem = assignmentProblem(o.assignments)) return badArgument(err, *problem);
-  for (const auto& [option, path] : {std::pair<std::string, std::string>{"--csv", o.csvPath},
-                                     {"--chart", o.chartPath},
-                                     {"--field", o.fieldPath},
-                                     {"--zma", o.zmaPath}}) {
-    if (auto problem = outputFolderProblem(option, path)) return badArgument(err, *problem);
-  }
   // Only the type is judged here (a folder, a device, a FIFO is a wrong argument); what the
   // readers then refuse in a regular file, its size included, is a refused input.
   if (auto problem = inputFileProblem(o.enclosure)) {

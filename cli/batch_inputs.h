@@ -1,5 +1,6 @@
-// Everything the batch runner checks before a run, so that a typo costs no time: the input
-// files, the output folders, the --set names and values, the accuracy mode's own options.
+// Everything the batch runner checks of its inputs before a run, so that a typo costs no time:
+// the input files, the --set names and values, the accuracy mode's own options (the outputs
+// are checked in batch_outputs).
 // prepareSweep (batch_runner.h) then reads the drawing and applies the driver and the settings.
 #pragma once
 
@@ -12,9 +13,6 @@
 #include "batch_runner.h"
 
 namespace zozava::batch {
-
-// An output goes into a folder that must exist; the file itself is written after the run.
-std::optional<std::string> outputFolderProblem(const std::string& option, const std::string& path);
 
 // The whole of `text` as a double ('+' allowed), without the locale.
 std::optional<double> parseDouble(const std::string& text);

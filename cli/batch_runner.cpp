@@ -5,10 +5,7 @@
 
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <new>
 
 #include "accuracy/accurate_run.h"
@@ -113,9 +110,7 @@ std::optional<int> drawnDriverRadius(const PreparedSweep& prepared) {
   if (buildMaterialMap(map, prepared.image, s, g)) return std::nullopt;  // its own notice
   const int row = g.driverAxialIndex - 1;
   if (row < 0 || row >= map.axialCount) return std::nullopt;
-  int radius = 1;  // the row is found by its red cell in column 1
-  while (radius + 1 < map.radialCount && map.at(radius + 1, row) == kDriver) ++radius;
-  return radius;
+  return drawnDriverRadius(map, row);
 }
 
 }  // namespace

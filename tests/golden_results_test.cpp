@@ -64,48 +64,32 @@ std::vector<Golden> exportDigests(const std::vector<const char*>& digests) {
   return golden;
 }
 
-TEST(GoldenResultsTest, AccuracyModeOfTheBuiltInFrequencies) {
+// The accuracy mode with `args`, writing the CSV, FRD and ZMA files.
+void expectAccuracyExports(std::vector<std::string> args, const std::vector<const char*>& digests) {
   TempFolder folder;
-  ASSERT_TRUE(runBatch({"--accurate", "--csv", folder.path("table.csv"), "--frd",
-                        folder.path("frd"), "--zma", folder.path("box.zma")},
-                       folder))
-      << testing::readText(folder.path("stderr.txt"));
-  expectDigests(folder, exportDigests({
-                            "0x5b65cf6fb4bd910d",
-                            "0x06980a5367fa9aaf",
-                            "0x8cdaa10bf31f38eb",
-                            "0x36f8737b28f8dc1a",
-                            "0x7f83863a3368af0d",
-                            "0xdd9301ab1d910578",
-                            "0xf977d5128ce851cf",
-                            "0xdcbe27f3b4ccc885",
-                            "0x1345f87c322a9c3a",
-                            "0xc8f2538299b25cac",
-                            "0x1cfb5bb9e90c3c68",
-                            "0x0e0b3e81090e7187",
-                        }));
+  args.insert(args.begin(), "--accurate");
+  args.insert(args.end(), {"--csv", folder.path("table.csv"), "--frd", folder.path("frd"), "--zma",
+                           folder.path("box.zma")});
+  ASSERT_TRUE(runBatch(args, folder)) << testing::readText(folder.path("stderr.txt"));
+  expectDigests(folder, exportDigests(digests));
+}
+
+TEST(GoldenResultsTest, AccuracyModeOfTheBuiltInFrequencies) {
+  const std::vector<const char*> digests = {
+      "0x5b65cf6fb4bd910d", "0x06980a5367fa9aaf", "0x8cdaa10bf31f38eb", "0x36f8737b28f8dc1a",
+      "0x7f83863a3368af0d", "0xdd9301ab1d910578", "0xf977d5128ce851cf", "0xdcbe27f3b4ccc885",
+      "0x1345f87c322a9c3a", "0xc8f2538299b25cac", "0x1cfb5bb9e90c3c68", "0x0e0b3e81090e7187",
+  };
+  expectAccuracyExports({}, digests);
 }
 
 TEST(GoldenResultsTest, AccuracyModeSixPerOctave) {
-  TempFolder folder;
-  ASSERT_TRUE(runBatch({"--accurate", "--points-per-octave", "6", "--csv", folder.path("table.csv"),
-                        "--frd", folder.path("frd"), "--zma", folder.path("box.zma")},
-                       folder))
-      << testing::readText(folder.path("stderr.txt"));
-  expectDigests(folder, exportDigests({
-                            "0x46c4c4f872d91e57",
-                            "0x06980a5367fa9aaf",
-                            "0x8cdaa10bf31f38eb",
-                            "0x36f8737b28f8dc1a",
-                            "0x7f83863a3368af0d",
-                            "0xdd9301ab1d910578",
-                            "0xf977d5128ce851cf",
-                            "0x82fcb746dcaba998",
-                            "0x1345f87c322a9c3a",
-                            "0xcca9947eccd8fd39",
-                            "0x1cfb5bb9e90c3c68",
-                            "0xd1373d7891a6d419",
-                        }));
+  const std::vector<const char*> digests = {
+      "0x46c4c4f872d91e57", "0x06980a5367fa9aaf", "0x8cdaa10bf31f38eb", "0x36f8737b28f8dc1a",
+      "0x7f83863a3368af0d", "0xdd9301ab1d910578", "0xf977d5128ce851cf", "0x82fcb746dcaba998",
+      "0x1345f87c322a9c3a", "0xcca9947eccd8fd39", "0x1cfb5bb9e90c3c68", "0xd1373d7891a6d419",
+  };
+  expectAccuracyExports({"--points-per-octave", "6"}, digests);
 }
 
 TEST(GoldenResultsTest, PicturesOfTheBuiltInSweep) {

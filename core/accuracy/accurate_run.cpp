@@ -138,10 +138,7 @@ std::optional<Refusal> plan(const ModelSettings& settings, const ImportedImage& 
 
   // The drawn disc: the driver cells along the driver row from the axis through column 1.
   int radius = o.driverRadiusCells;
-  if (radius <= 0) {
-    radius = 1;
-    while (radius + 1 < g.radialCells && p.map.at(radius + 1, p.driverRow) == kDriver) ++radius;
-  }
+  if (radius <= 0) radius = drawnDriverRadius(p.map, p.driverRow);
   if (radius >= g.radialCells - 1) {
     return makeRefusal("The driver radius must be at least one cell and smaller than the room.");
   }

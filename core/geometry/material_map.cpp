@@ -96,4 +96,10 @@ std::optional<Refusal> buildMaterialMap(MaterialMap& map, const ImportedImage& i
   return notFound;
 }
 
+int drawnDriverRadius(const MaterialMap& map, int row) {
+  int radius = 1;
+  while (radius + 1 < map.radialCount && map.at(radius + 1, row) == kDriver) ++radius;
+  return radius;
+}
+
 }  // namespace zozava

@@ -31,4 +31,8 @@ RunGeometry captureRunGeometry(const ModelSettings& settings);
 std::optional<Refusal> buildMaterialMap(MaterialMap& map, const ImportedImage& image,
                                         ModelSettings& settings, RunGeometry& geometry);
 
+// The last column of the drawn diaphragm: the driver cells of `row` from the axis on, through
+// column 1 (the column the driver row is found by), at least 1.
+int drawnDriverRadius(const MaterialMap& map, int row);
+
 }  // namespace zozava
