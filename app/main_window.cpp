@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/web_address.h"
 #include "settings/driver_file.h"
+#include "sweep/result_guard.h"
 #include "sweep/sweep_runner.h"
 
 #ifndef ZOZAVA_HOME_PAGE
@@ -189,12 +190,32 @@ void MainWindow::startRun(bool sweep) {
   calls_.workerStarting();
   try {
     worker_ = std::thread([this] {
-      runSimulation(context_);
+      reportBrokenFrequency(runSimulation(context_));
       calls_.workerEnded();
     });
   } catch (const std::system_error&) {
     // Nothing is reported; the flags stay set until a Stop clears them.
     calls_.workerEnded();
+  }
+}
+
+void MainWindow::reportBrokenFrequency(const RunResult& result) {
+  // The window runs whatever values it is given and keeps its pictures as they are; it only
+  // says, once, where the numbers stopped being numbers. A run ended by Stop says nothing.
+  if (state_.stopRequested != 0) return;
+  for (const ResponseEntry& entry : result.entries) {
+    const std::optional<BrokenResult> broken = brokenResult(rowFromEntry(entry));
+    if (!broken) continue;
+    const MaterialMap& map = grids_.materialMap;
+    const int row = context_.geometry.driverAxialIndex - 1;
+    std::optional<int> drawn;
+    if (row >= 0 && row < map.axialCount && map.radialCount >= 2 &&
+        map.cells.size() == static_cast<std::size_t>(map.radialCount) * map.axialCount &&
+        map.at(1, row) == kDriver) {
+      drawn = drawnDriverRadius(map, row);
+    }
+    host_.showMessage(brokenResultRefusal(*broken, settings_, drawn), true);
+    return;
   }
 }
 

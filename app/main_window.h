@@ -75,6 +75,9 @@ class MainWindow final : public QMainWindow, private RunWindow {
   void buildMenu();
   void startRun(bool sweep);
   void stopRun();
+  // On the worker, once its run has ended: the first frequency whose numbers broke down, in
+  // one message box.
+  void reportBrokenFrequency(const RunResult& result);
   void exitProgram();
   void driverFileOpenCommand();
   void driverFileSaveCommand();

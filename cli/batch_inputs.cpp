@@ -36,10 +36,12 @@ void applyAssignments(const std::vector<std::string>& assignments, ModelSettings
   for (const std::string& a : assignments) applyAssignment(a, s, names);  // checked before
 }
 
+// The datasheet values make a driver only with an area and a coil resistance; what else they
+// give is judged by the rules, field by field.
 std::optional<std::string> unusableDriver(const ModelSettings& s) {
   const bool usable = std::isfinite(s.mms) && std::isfinite(s.cms) && std::isfinite(s.rms) &&
                       std::isfinite(s.bl) && s.mms > 0.0f && s.cms > 0.0f;
-  if (usable) return std::nullopt;
+  if (usable || (s.sd > 0.0f && s.re > 0.0f)) return std::nullopt;
   return "--driver-ts with sd=" + formatG9(s.sd) + " and re=" + formatG9(s.re) +
          " gives mms=" + formatG9(s.mms) + ", cms=" + formatG9(s.cms) + ", rms=" + formatG9(s.rms) +
          ", bl=" + formatG9(s.bl) + ": sd and re must be greater than 0 for a usable driver";
@@ -154,6 +156,30 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
   const std::vector<std::string> problems = checkSetValues(settings, image, setNames);
   for (const std::string& p : problems) err << kProgram << p << '\n';
   if (!problems.empty()) return kExitBadArguments;
+  // The values the datasheet gave, then those of the driver file, each where --set did not
+  // have the last word: a value given on the command line is a bad argument, one read from a
+  // file a refused input.
+  std::set<std::string> fromDatasheet;
+  if (smallSignal) {
+    for (std::string_view name : kSmallSignalResults) {
+      if (setNames.count(std::string(name)) == 0) fromDatasheet.emplace(name);
+    }
+    const std::vector<std::string> datasheetProblems =
+        checkGivenValues(settings, image, fromDatasheet, "--driver-ts " + o.driverTs + " gives ");
+    for (const std::string& p : datasheetProblems) err << kProgram << p << '\n';
+    if (!datasheetProblems.empty()) return kExitBadArguments;
+  }
+  if (!o.driverFile.empty()) {
+    std::set<std::string> fromFile;
+    for (std::string_view name : kDriverFileFieldNames) {
+      const std::string n(name);
+      if (setNames.count(n) == 0 && fromDatasheet.count(n) == 0) fromFile.insert(n);
+    }
+    const std::vector<std::string> fileProblems =
+        checkGivenValues(settings, image, fromFile, "--driver " + o.driverFile + " gives ");
+    for (const std::string& p : fileProblems) err << kProgram << p << '\n';
+    if (!fileProblems.empty()) return kExitRefused;
+  }
   return prepared;
 }
 

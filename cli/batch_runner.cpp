@@ -20,6 +20,7 @@
 #include "io/output_file.h"
 #include "support/input_file.h"
 #include "support/number_text.h"
+#include "sweep/result_guard.h"
 #include "sweep/run_checks.h"
 #include "validation/validation.h"
 
@@ -27,6 +28,37 @@ namespace zozava::batch {
 namespace {
 
 constexpr std::size_t kBytesPerMegabyte = std::size_t{1} << 20;
+
+// The last column of the drawn red line from the axis, as the run finds it; nullopt when the
+// drawing has none or the run would refuse it anyway.
+std::optional<int> drawnDriverRadius(const PreparedSweep& prepared) {
+  ModelSettings s = prepared.settings;
+  RunGeometry g = captureRunGeometry(s);
+  if (checkSpeakerInRoom(g) || g.radialCells < 2 || g.axialCells < 1) return std::nullopt;
+  MaterialMap map;
+  map.radialCount = g.radialCells;
+  map.axialCount = g.axialCells;
+  try {
+    map.cells.assign(static_cast<std::size_t>(g.radialCells) * g.axialCells, kAir);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;  // the run says so itself
+  }
+  if (buildMaterialMap(map, prepared.image, s, g)) return std::nullopt;  // its own notice
+  const int row = g.driverAxialIndex - 1;
+  if (row < 0 || row >= map.axialCount) return std::nullopt;
+  return drawnDriverRadius(map, row);
+}
+
+// The first frequency of `rows` whose numbers broke down, said as the run's refusal.
+std::optional<Refusal> brokenRunRefusal(const std::vector<SweepRow>& rows,
+                                        const PreparedSweep& prepared) {
+  for (const SweepRow& row : rows) {
+    if (const std::optional<BrokenResult> broken = brokenResult(row)) {
+      return brokenResultRefusal(*broken, prepared.settings, drawnDriverRadius(prepared));
+    }
+  }
+  return std::nullopt;
+}
 
 // The accuracy mode's sweep: the run, then its outputs.
 int runAccurateBatch(const BatchOptions& o, AccurateRunOptions a, PreparedSweep& prepared,
@@ -41,6 +73,10 @@ int runAccurateBatch(const BatchOptions& o, AccurateRunOptions a, PreparedSweep&
   progress.finish();
   if (result.refusal) {
     BatchHost(err).print(*result.refusal);
+    return kExitRefused;
+  }
+  if (const std::optional<Refusal> broken = brokenRunRefusal(result.rows, prepared)) {
+    BatchHost(err).print(*broken);
     return kExitRefused;
   }
   if (o.normalize) normalizeLevels(result, s.sourceRmsVoltage, s.cellSize);
@@ -86,34 +122,20 @@ int runPreparedSweep(PreparedSweep& prepared, int threads, bool renderField, Run
   limits.threads = threads;
   limits.memoryBudget = memoryBudget;
   limits.progress = progress;
+  // The last guard: a frequency whose numbers broke down ends the sweep and refuses it.
+  std::vector<SweepRow> lastRow;
+  limits.keepGoing = [&](const ResponseEntry& entry) {
+    lastRow.assign(1, rowFromEntry(entry));
+    return !brokenResult(lastRow.front());
+  };
   RunResult result = runSimulation(ctx, limits);
   run.entries = std::move(result.entries);
+  if (const std::optional<Refusal> broken = brokenRunRefusal(lastRow, prepared)) {
+    host.showMessage(*broken, true);
+    return kExitRefused;
+  }
   return result.completed ? kExitOk : kExitRefused;
 }
-
-namespace {
-
-// The last column of the drawn red line from the axis, as the run finds it; nullopt when the
-// drawing has none or the run would refuse it anyway.
-std::optional<int> drawnDriverRadius(const PreparedSweep& prepared) {
-  ModelSettings s = prepared.settings;
-  RunGeometry g = captureRunGeometry(s);
-  if (checkSpeakerInRoom(g) || g.radialCells < 2 || g.axialCells < 1) return std::nullopt;
-  MaterialMap map;
-  map.radialCount = g.radialCells;
-  map.axialCount = g.axialCells;
-  try {
-    map.cells.assign(static_cast<std::size_t>(g.radialCells) * g.axialCells, kAir);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;  // the run says so itself
-  }
-  if (buildMaterialMap(map, prepared.image, s, g)) return std::nullopt;  // its own notice
-  const int row = g.driverAxialIndex - 1;
-  if (row < 0 || row >= map.axialCount) return std::nullopt;
-  return drawnDriverRadius(map, row);
-}
-
-}  // namespace
 
 int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   std::optional<AccurateRunOptions> accurate;

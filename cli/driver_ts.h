@@ -3,6 +3,7 @@
 // the settings hold them.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,6 +18,9 @@ struct SmallSignalDriver {
   float qes = 0.0f;
   float vas = 0.0f;  // litres
 };
+
+// The fields that applySmallSignalDriver computes, as the settings registry names them.
+inline constexpr std::array<std::string_view, 4> kSmallSignalResults{"mms", "cms", "rms", "bl"};
 
 // The four keys, each exactly once, in any order; every value finite and above 0. On error
 // the message says what is wrong.

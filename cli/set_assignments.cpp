@@ -72,9 +72,16 @@ const std::vector<SetRule>& setRules() {
   static const std::vector<SetRule> rules = {
       ofRange("mms"),
       ofRange("cms"),
+      ofRange("rms"),
+      ofRange("sd"),
       fromRegistry(coilResistanceRule()),
+      ofRange("airDensity"),
       ofRange("soundSpeed"),
       ofRange("cellSize"),
+      ofRange("sourceRmsVoltage"),
+      ofRange("switchOnDistance"),
+      ofRange("switchOffDistance"),
+      fromRegistry(recordingWindowOrderRule()),
       fromRegistry(recordingWindowRule()),
       ofRange("radialCells"),
       ofRange("axialCells"),
@@ -95,6 +102,14 @@ const std::vector<SetRule>& setRules() {
       ofRange("chartHeight"),
       {{"sweepStepRatio"}, sweepTooLong},
   };
+  return rules;
+}
+
+// The set rules, then what the run derives from the values: a derived value is judged only
+// once every value it comes from has passed its own rules.
+std::vector<SetRule> allRules() {
+  std::vector<SetRule> rules = setRules();
+  for (const SettingsRule& rule : derivedValueRules()) rules.push_back(fromRegistry(rule));
   return rules;
 }
 
@@ -127,33 +142,40 @@ std::optional<std::string> applyAssignment(std::string_view assignment, ModelSet
   return std::nullopt;
 }
 
-std::vector<std::string> checkSetValues(const ModelSettings& s, const ImportedImage& image,
-                                        const std::set<std::string>& setNames) {
+std::vector<std::string> checkGivenValues(const ModelSettings& s, const ImportedImage& image,
+                                          const std::set<std::string>& given,
+                                          const std::string& source) {
   std::vector<std::string> messages;
   // The value as the user reads it back: nine digits, for the ints as well.
   auto describe = [&](std::string_view name) {
-    return "invalid --set " + std::string(name) + "=" + formatG9(findSettingsField(name)->value(s));
+    return source + std::string(name) + "=" + formatG9(findSettingsField(name)->value(s));
   };
   // Every float that a run or a picture reads must be a number: none may be infinite.
-  std::set<std::string> nonFinite;
-  for (const std::string& name : setNames) {
+  std::set<std::string> refused;
+  for (const std::string& name : given) {
     const SettingsField* field = findSettingsField(name);
     const double value = field->value(s);
     if (!field->isNumber(value)) {
       messages.push_back(describe(name) + ": " + *field->refusal(value));
-      nonFinite.insert(name);
+      refused.insert(name);
     }
   }
   // A rule never runs on a value that an earlier rule refused: the later rules compute with
   // the values (a microphone's position from the drawing's height, say) and may assume what
   // the earlier ones checked.
-  std::set<std::string>& refused = nonFinite;
-  for (const SetRule& rule : setRules()) {
+  // Nor on a value given elsewhere that breaks its own range: the check of where that value
+  // came from names it.
+  auto unsoundElsewhere = [&](std::string_view f) {
+    const SettingsField* field = findSettingsField(f);
+    return given.count(std::string(f)) == 0 && field->refusal(field->value(s)).has_value();
+  };
+  static const std::vector<SetRule> rules = allRules();
+  for (const SetRule& rule : rules) {
     std::string_view culprit;
     bool skip = false;
     for (std::string_view f : rule.fields) {
-      if (refused.count(std::string(f)) != 0) skip = true;
-      if (culprit.empty() && setNames.count(std::string(f)) != 0) culprit = f;
+      if (refused.count(std::string(f)) != 0 || unsoundElsewhere(f)) skip = true;
+      if (culprit.empty() && given.count(std::string(f)) != 0) culprit = f;
     }
     if (culprit.empty() || skip) continue;
     if (auto reason = rule.reason(s, image)) {
@@ -162,6 +184,11 @@ std::vector<std::string> checkSetValues(const ModelSettings& s, const ImportedIm
     }
   }
   return messages;
+}
+
+std::vector<std::string> checkSetValues(const ModelSettings& s, const ImportedImage& image,
+                                        const std::set<std::string>& setNames) {
+  return checkGivenValues(s, image, setNames, "invalid --set ");
 }
 
 }  // namespace zozava::batch

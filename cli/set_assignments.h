@@ -26,4 +26,10 @@ std::optional<std::string> applyAssignment(std::string_view assignment, ModelSet
 std::vector<std::string> checkSetValues(const ModelSettings& s, const ImportedImage& image,
                                         const std::set<std::string>& setNames);
 
+// The same rules for the fields named in `given`, whatever gave their values (a driver file,
+// the datasheet values of --driver-ts); each message starts with `source`, then NAME=VALUE.
+std::vector<std::string> checkGivenValues(const ModelSettings& s, const ImportedImage& image,
+                                          const std::set<std::string>& given,
+                                          const std::string& source);
+
 }  // namespace zozava::batch

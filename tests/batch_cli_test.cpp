@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -231,12 +232,26 @@ TEST(BatchRangeCheckTest, RefusesWhatWouldBreakTheRun) {
       {{"sweepStepRatio=1"}, "at most 200 frequencies"},
       {{"sweepStepRatio=1.0232"}, "at most 200 frequencies"},
       {{"switchOffDistance=1e6"}, "would not end in reasonable time"},
+      // Values that mean nothing to a run, or whose derived values overflow its floats.
+      {{"rms=-100"}, "invalid --set rms=-100: must be at least 0"},
+      {{"sd=0"}, "invalid --set sd=0: must be greater than 0"},
+      {{"airDensity=-584"}, "invalid --set airDensity=-584: must be greater than 0"},
+      {{"sourceRmsVoltage=0"}, "invalid --set sourceRmsVoltage=0: must be greater than 0"},
+      {{"switchOffDistance=-1"}, "invalid --set switchOffDistance=-1: must be greater than 0"},
+      {{"switchOnDistance=2"}, "switchOffDistance (1.5 m) must be greater than switchOnDistance"},
+      {{"soundSpeed=1e-30"}, "invalid --set soundSpeed=1e-30: the cone's step per newton"},
+      {{"bl=1e38"}, "invalid --set bl=9.99999968e+37: the coil's damping"},
+      {{"re=1e30"}, "invalid --set re=1.00000002e+30: the coil current"},
+      {{"switchOffDistance=-1e30"},
+       "invalid --set switchOffDistance=-1.00000002e+30: must be "
+       "greater than 0"},
       {{"cellSize=1e-7"}, "would not end in reasonable time"},
       // Accepted: values a designer means.
       {{"sweepStepRatio=1.0234"}, ""},
       {{"cellSize=0.02", "switchOffDistance=3"}, ""},
       {{"imageWidth=9", "imageHeight=11"}, ""},
       {{"re=0", "sourceResistance=0.5"}, ""},
+      {{"bl=-17", "rms=0", "switchOnDistance=0"}, ""},
       {{"chartTopDb=100", "chartBottomDb=-20", "chartWidth=800"}, ""},
   };
   for (const RangeCase& c : cases) {
@@ -380,22 +395,56 @@ TEST(BatchInputFilesTest, ValidateRefusesADrawingThatIsNotAFile) {
   }
 }
 
-TEST(BatchRangeCheckTest, ValuesNotSetAreLeftToTheRun) {
-  // A driver file with Cms 0 is the run's to refuse ("Error: ...", status 1), not a bad
-  // argument: only the values given with --set are checked here.
+TEST(BatchRangeCheckTest, ValuesFromTheDriverFileAreRefusedInputs) {
+  // The same rules as for --set, but a value read from a file is a refused input (status 1),
+  // named with the file; --set still has the last word.
   TempFolder folder;
-  ModelSettings driver = startupSettings();
-  driver.cms = 0.0f;
-  const auto bytes = driverFileBytes(driver);
-  BatchOptions o = zozava::testing::tinySweepOptions(folder);
-  o.driverFile = folder.write("soft.driver", {bytes.begin(), bytes.end()});
-  std::ostringstream out, err;
-  EXPECT_TRUE(std::holds_alternative<PreparedSweep>(prepareSweep(o, err)));
-  EXPECT_EQ(runBatch(o, out, err), kExitRefused);
-  EXPECT_NE(err.str().find("Error: Mms, Cms and Re + Rg of the driver must be greater than zero."),
-            std::string::npos)
-      << err.str();
-  EXPECT_EQ(out.str(), "");
+  struct Case {
+    const char* name;
+    void (*change)(ModelSettings&);
+    std::vector<std::string> sets;
+    const char* errorPart;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {"no compliance",
+       [](ModelSettings& d) { d.cms = 0.0f; },
+       {},
+       "soft.driver gives cms=0: must be greater than 0 (the driver step divides by the "
+       "compliance)"},
+      {"negative damping",
+       [](ModelSettings& d) { d.rms = -100.0f; },
+       {},
+       "soft.driver gives rms=-100: must be at least 0"},
+      {"no area", [](ModelSettings& d) { d.sd = 0.0f; }, {}, "soft.driver gives sd=0"},
+      {"not a number",
+       [](ModelSettings& d) { d.mms = static_cast<float>(std::nan("")); },
+       {},
+       "soft.driver gives mms=nan: must be a finite number"},
+      {"huge motor and area",
+       [](ModelSettings& d) { d.sd = 1e30f, d.bl = 1e30f; },
+       {},
+       "soft.driver gives bl=1.00000002e+30: the coil's damping"},
+      {"mended by --set", [](ModelSettings& d) { d.cms = 0.0f; }, {"cms=0.6"}, ""},
+      {"reversed polarity", [](ModelSettings& d) { d.bl = -17.0f; }, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelSettings driver = startupSettings();
+    c.change(driver);
+    const auto bytes = driverFileBytes(driver);
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.driverFile = folder.write("soft.driver", {bytes.begin(), bytes.end()});
+    o.assignments.insert(o.assignments.end(), c.sets.begin(), c.sets.end());
+    std::ostringstream err;
+    const auto prepared = prepareSweep(o, err);
+    if (std::string(c.errorPart).empty()) {
+      EXPECT_TRUE(std::holds_alternative<PreparedSweep>(prepared)) << err.str();
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<int>(prepared));
+    EXPECT_EQ(std::get<int>(prepared), kExitRefused);
+    EXPECT_NE(err.str().find(c.errorPart), std::string::npos) << err.str();
+  }
 }
 
 TEST(BatchDriverTest, DatasheetValuesGiveTheCalculateDialogsDriver) {

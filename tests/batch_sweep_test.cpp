@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 
@@ -242,6 +243,40 @@ TEST(BatchSweepTest, ADiscWiderThanTheDrawnDriverRunsWithANotice) {
             "narrower than the disc of driverRadiusCells = 6 cells that the run "
             "drives\n") != std::string::npos;
     EXPECT_EQ(noticed, c.notice) << err.str();
+  }
+}
+
+TEST(BatchSweepTest, AFrequencyWhoseNumbersBreakDownEndsTheRunWithItsLikelySetting) {
+  // Values that pass every check before the run but break its numbers: the run stops at the
+  // first such frequency, writes nothing and names the setting to look at.
+  TempFolder folder;
+  struct Case {
+    const char* name;
+    std::vector<std::string> assignments;
+    bool accurate;
+    std::vector<std::string> errParts;
+  };
+  const std::vector<Case> cases = {
+      {"cone too light",
+       {"mms=1e-30"},
+       false,
+       {"Error: At 10 Hz the level L0 is nan", "mms or cms"}},
+      {"area too large", {"sd=2"}, false, {"At 10 Hz", "sd, mms or airDensity"}},
+      {"steady state, cone too light", {"mms=1e-30"}, true, {"At ", "Hz the ", "mms or cms"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.assignments.insert(o.assignments.end(), c.assignments.begin(), c.assignments.end());
+    o.accurate = c.accurate;
+    o.csvPath = folder.path(std::string(c.name) + ".csv");
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(o, out, err), kExitRefused);
+    for (const std::string& part : c.errParts) {
+      EXPECT_NE(err.str().find(part), std::string::npos) << part << "\n" << err.str();
+    }
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(std::filesystem::exists(o.csvPath));
   }
 }
 

@@ -28,9 +28,10 @@ struct Headless {
   testing::RecordingHost host;
   SimulationContext ctx{settings, state, grids, image, table, host};
 
-  explicit Headless(bool drawsField) {
+  explicit Headless(bool drawsField, void (*change)(ModelSettings&) = nullptr) {
     host.drawsField = drawsField;
     EXPECT_TRUE(testing::useSmallBox(settings, image));
+    if (change) change(settings);
     EXPECT_TRUE(beginRun(state, grids, settings, true));
     runSimulation(ctx);
   }
@@ -106,6 +107,32 @@ TEST(DesktopEndToEndTest, StartSimulationLeavesTheGoldenImages) {
   const SimulationGrids& g = window.grids();
   EXPECT_EQ(testing::hashText(testing::contentHash(g.fieldImage.bytes)), "0x67112e44b7e06a54");
   EXPECT_EQ(testing::hashText(testing::contentHash(g.chartImage.bytes)), "0xa589a731ddce7096");
+}
+
+// The window runs values that break a run's numbers as it always has, pictures and all, and
+// then says once where the numbers broke down.
+TEST(DesktopEndToEndTest, ABrokenSweepRunsAsAlwaysAndSaysOnceWhere) {
+  ModelSettings settings = startupSettings();
+  platform::RecordingBackend backend;
+  MainWindow window(settings);
+  window.show();
+  ASSERT_TRUE(testing::useSmallBox(settings, window.importedImage()));
+  settings.mms = 1e-30f;
+  window.dispatchCommand(kStartSimulation);
+  testing::waitUntil([&] { return !window.workerRunning(); });
+
+  const std::vector<platform::MessageBoxRecord> boxes = backend.messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(boxes[0].text.rfind("At 10 Hz the impedance is nan: the run's numbers broke down. The "
+                                "setting most likely to blame: mms or cms",
+                                0),
+            0u)
+      << boxes[0].text;
+  // Every frequency ran, and the window holds what the same run leaves headless.
+  Headless plain(true, [](ModelSettings& s) { s.mms = 1e-30f; });
+  expectSameTable(window.responseTable(), plain.table);
+  EXPECT_EQ(window.grids().chartImage.bytes, plain.grids.chartImage.bytes);
 }
 
 }  // namespace

@@ -143,8 +143,20 @@ TEST(SettingsRegistryTest, RangesARunAccepts) {
       {"cellSize", kInf, "must be a finite number"},
       {"cellSize", kNan, "must be a finite number"},
       {"sineFrequency", 0.0, "must be greater than 0"},
-      {"rms", -5.0, ""},  // no bound but a number
+      {"rms", -5.0, "must be at least 0 (a negative damping would feed the cone energy)"},
+      {"rms", 0.0, ""},
       {"rms", -kInf, "must be a finite number"},
+      {"sd", 0.0, "must be greater than 0 (the air pushes on the cone over this area)"},
+      {"airDensity", -584.0, "must be greater than 0 (the air's mass loads the cone)"},
+      {"sourceRmsVoltage", 0.0,
+       "must be greater than 0 (the impedance divides the voltage by the current it drives)"},
+      {"switchOnDistance", -1.0,
+       "must be at least 0 (the recording starts when sound has travelled this far)"},
+      {"switchOnDistance", 0.0, ""},  // from the first step on
+      {"switchOffDistance", 0.0,
+       "must be greater than 0 (the recording ends when sound has travelled this far)"},
+      {"bl", -17.0, ""},  // the polarity
+      {"bl", -kInf, "must be a finite number"},
       {"radialCells", 0, "must lie between 4 and 20000"},
       {"radialCells", 4, ""},
       {"radialCells", 20000, ""},
@@ -176,7 +188,7 @@ TEST(SettingsRegistryTest, RangesARunAccepts) {
     EXPECT_EQ(f.accepts(c.value), !refusal.has_value());
     EXPECT_EQ(refusal.value_or(""), c.refusal);
   }
-  EXPECT_EQ(settingsField(&ModelSettings::rms).boundText(), "");
+  EXPECT_EQ(settingsField(&ModelSettings::bl).boundText(), "");
   // As the float the record stores, 1.02 lies just below the bound.
   EXPECT_FALSE(settingsField(&ModelSettings::sweepStepRatio).accepts(1.02f));
 }
@@ -223,6 +235,12 @@ TEST(SettingsRegistryTest, RulesBetweenFields) {
        "chartTopOhm must exceed chartBottomOhm by at least 0.01 Ohm (the chart divides by the "
        "difference)"},
       {"window of the default record", recordingWindowRule, [](ModelSettings&) {}, ""},
+      {"window that ends where it starts", recordingWindowOrderRule,
+       [](ModelSettings& s) { s.switchOnDistance = 20.0f; },
+       "switchOffDistance (20 m) must be greater than switchOnDistance (20 m): the levels are "
+       "measured between the two"},
+      {"window from the first step", recordingWindowOrderRule,
+       [](ModelSettings& s) { s.switchOnDistance = 0.0f; }, ""},
       {"no time step yet", recordingWindowRule, [](ModelSettings& s) { s.cellSize = 0.0f; }, ""},
   };
   for (const RuleCase& c : cases) {
@@ -248,6 +266,55 @@ TEST(SettingsRegistryTest, RulesBetweenFields) {
   EXPECT_EQ(range.fields, (std::vector<std::string_view>{"chartWidth"}));
   s.chartWidth = 402;
   EXPECT_EQ(range.reason(s), settingsField(&ModelSettings::chartWidth).refusal(402));
+}
+
+TEST(SettingsRegistryTest, WhatTheRunDerivesMustFitItsFloats) {
+  struct Case {
+    const char* name;
+    std::function<void(ModelSettings&)> change;
+    const char* reason;  // the first broken rule's, in part; empty: every rule holds
+  };
+  const std::vector<Case> cases = {
+      {"default record", [](ModelSettings&) {}, ""},
+      {"a heavy, strong, hard-driven driver",
+       [](ModelSettings& s) { s.mms = 2.0f, s.bl = 1e4f, s.sourceRmsVoltage = 1e3f; }, ""},
+      {"reversed polarity", [](ModelSettings& s) { s.bl = -17.0f; }, ""},
+      {"no time step", [](ModelSettings& s) { s.cellSize = 1e38f, s.soundSpeed = 1e-3f; },
+       "the time step sqrt(0.3) cellSize / soundSpeed = inf ms is not a 32-bit float"},
+      {"sound that hardly moves", [](ModelSettings& s) { s.soundSpeed = 1e-30f; },
+       "the cone's step per newton timeStep^2 / mms = "},
+      {"a voltage beyond any amplifier", [](ModelSettings& s) { s.sourceRmsVoltage = 1e20f; },
+       "the impedance's sum of squared voltages over a frequency = "},
+      {"a coil that passes no current", [](ModelSettings& s) { s.re = 1e30f; },
+       "its square is lost in a 32-bit float, and the impedance would divide by zero"},
+      {"a coil of no resistance", [](ModelSettings& s) { s.re = 1e-30f; },
+       "the impedance's sum of squared currents over a frequency = "},
+      {"a motor beyond any magnet", [](ModelSettings& s) { s.bl = -1e38f; },
+       "the coil's damping bl^2 / (re + sourceResistance) = "},
+      {"an area beyond the disc's float", [](ModelSettings& s) { s.sd = 3e38f; },
+       "sd over the area of the disc of driverRadiusCells = "},
+      {"a pressure jump beyond a float", [](ModelSettings& s) { s.mms = 1e-44f; },
+       "the pressure jump per newton airDensity x (sd / disc area) x cellSize / mms = "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelSettings s = startupSettings();
+    c.change(s);
+    deriveRecordingTimes(s);
+    deriveTimeStep(s);
+    std::string first;
+    for (const SettingsRule& rule : derivedValueRules()) {
+      if (auto reason = rule.reason(s)) {
+        first = *reason;
+        break;
+      }
+    }
+    if (std::string(c.reason).empty()) {
+      EXPECT_EQ(first, "");
+    } else {
+      EXPECT_NE(first.find(c.reason), std::string::npos) << first;
+    }
+  }
 }
 
 TEST(SettingsRegistryTest, RulePredicatesAtTheirEdges) {

@@ -8,8 +8,7 @@
 
 namespace zozava {
 
-inline constexpr double kTwoPi = 6.283185;        // as the run computes angularFrequency
-inline constexpr double kDriveAmplitude = -1.41;  // peak factor of the source sine, sign included
+inline constexpr double kTwoPi = 6.283185;  // as the run computes angularFrequency
 
 struct DriverState {
   float displacement = 0.0f;          // m, positive upward (rising axial index)

@@ -269,6 +269,7 @@ RunResult runSimulation(SimulationContext& ctx, const RunLimits& limits) {
       const ResponseEntry entry = entryFromRow(row);
       result.entries.push_back(entry);
       finishSweepFrequency(ctx, entry);
+      if (limits.keepGoing && !limits.keepGoing(entry)) return false;
     }
     return true;
   };

@@ -102,6 +102,9 @@ struct RunLimits {
   std::size_t memoryBudget = 0;  // 0: the sweep runner's default
   IdleWorkers idle = IdleWorkers::kHelpRunning;
   std::function<void(int done, int total)> progress;  // after each stored frequency
+  // Asked after each stored frequency, with its entry; false ends the sweep there (the batch
+  // runner's guard against results that are no numbers). Absent: every frequency runs.
+  std::function<bool(const ResponseEntry& entry)> keepGoing;
 };
 
 struct RunResult {

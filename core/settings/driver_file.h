@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/model_settings.h"
@@ -13,6 +14,10 @@
 namespace zozava {
 
 inline constexpr std::size_t kDriverFileBytes = 28;
+
+// The names of the file's fields, in file order, as the settings registry names them.
+inline constexpr std::array<std::string_view, 7> kDriverFileFieldNames{
+    "mms", "cms", "rms", "sd", "re", "sourceResistance", "bl"};
 
 std::array<std::uint8_t, kDriverFileBytes> driverFileBytes(const ModelSettings& s);
 

@@ -17,6 +17,10 @@ using SharedInt = Shared<std::int32_t>;
 // nearest to pi. Kept as written so that results reproduce bit for bit.
 inline constexpr float kStoredPi = 3.1415925f;
 
+// The source sine's peak over the amplifier's rms voltage, sign included: the sine first
+// goes negative.
+inline constexpr double kDriveAmplitude = -1.41;
+
 struct ModelSettings {
   // Driver (SI units).
   SharedFloat mms{0.05f};  // kg

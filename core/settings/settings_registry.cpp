@@ -88,8 +88,8 @@ std::vector<SettingsField> makeFields() {
   return {
       ZOZAVA_FLOAT(mms, "kg", greaterThanZero("(the driver step divides by the moving mass)")),
       ZOZAVA_FLOAT(cms, "m/N", greaterThanZero("(the driver step divides by the compliance)")),
-      ZOZAVA_FLOAT(rms, "N s/m"),
-      ZOZAVA_FLOAT(sd, "m^2"),
+      ZOZAVA_FLOAT(rms, "N s/m", atLeast(0.0, "(a negative damping would feed the cone energy)")),
+      ZOZAVA_FLOAT(sd, "m^2", greaterThanZero("(the air pushes on the cone over this area)")),
       ZOZAVA_FLOAT(re, "Ohm"),
       ZOZAVA_FLOAT(bl, "T m"),
       ZOZAVA_FLOAT(fs, "Hz"),
@@ -97,7 +97,7 @@ std::vector<SettingsField> makeFields() {
       ZOZAVA_FLOAT(qes, ""),
       ZOZAVA_FLOAT(vas, "l"),
       ZOZAVA_FLOAT(effectiveQts, ""),
-      ZOZAVA_FLOAT(airDensity, "kg/m^3"),
+      ZOZAVA_FLOAT(airDensity, "kg/m^3", greaterThanZero("(the air's mass loads the cone)")),
       ZOZAVA_FLOAT(soundSpeed, "m/s",
                    greaterThanZero("(the time step and the recording window divide by it)")),
       ZOZAVA_FLOAT(cellSize, "m", greaterThanZero("(the time step divides by it)")),
@@ -114,12 +114,15 @@ std::vector<SettingsField> makeFields() {
       ZOZAVA_INT(speakerOnFloor, "", flag()),
       ZOZAVA_INT(driverAxialIndex, "cells", {}, kDerived),
       ZOZAVA_INT(driverRadiusCells, "cells"),
-      ZOZAVA_FLOAT(switchOnDistance, "m"),
-      ZOZAVA_FLOAT(switchOffDistance, "m"),
+      ZOZAVA_FLOAT(switchOnDistance, "m",
+                   atLeast(0.0, "(the recording starts when sound has travelled this far)")),
+      ZOZAVA_FLOAT(switchOffDistance, "m",
+                   greaterThanZero("(the recording ends when sound has travelled this far)")),
       ZOZAVA_FLOAT(switchOnTime, "s", {}, kDerived),
       ZOZAVA_FLOAT(switchOffTime, "s", {}, kDerived),
       ZOZAVA_FLOAT(sineFrequency, "Hz", greaterThanZero()),
-      ZOZAVA_FLOAT(sourceRmsVoltage, "V"),
+      ZOZAVA_FLOAT(sourceRmsVoltage, "V",
+                   greaterThanZero("(the impedance divides the voltage by the current it drives)")),
       ZOZAVA_FLOAT(sourceResistance, "Ohm"),
       ZOZAVA_INT(waveform, "", flag()),
       ZOZAVA_FLOAT(centralFrequency, "Hz"),
@@ -316,6 +319,119 @@ const SettingsRule& recordingWindowRule() {
                intText(kMaxStepsPerFrequency) + ") and would not end in reasonable time";
       }};
   return rule;
+}
+
+const SettingsRule& recordingWindowOrderRule() {
+  static const SettingsRule rule{{"switchOnDistance", "switchOffDistance"},
+                                 [](const ModelSettings& s) -> std::optional<std::string> {
+                                   if (s.switchOnDistance < s.switchOffDistance)
+                                     return std::nullopt;
+                                   return "switchOffDistance (" + formatG9(s.switchOffDistance) +
+                                          " m) must be greater than switchOnDistance (" +
+                                          formatG9(s.switchOnDistance) +
+                                          " m): the levels are measured between the two";
+                                 }};
+  return rule;
+}
+
+namespace {
+
+constexpr double kFloatMax = std::numeric_limits<float>::max();
+constexpr double kFloatMin = std::numeric_limits<float>::min();  // the smallest normal float
+// Each time step evaluates the coil's current twice and adds its square and the voltage's
+// to the impedance sums; a frequency has at most kMaxStepsPerFrequency steps.
+constexpr double kMaxImpedanceTerms = 2.0 * static_cast<double>(kMaxStepsPerFrequency);
+
+// A value the run keeps in a 32-bit float: finite and within the float's range.
+bool fitsFloat(double v) {
+  return std::isfinite(v) && std::fabs(v) <= kFloatMax;
+}
+
+std::string overflows(const std::string& what, double value, std::string_view unit) {
+  return what + " = " + formatG9(value) + (unit.empty() ? "" : " ") + std::string(unit) +
+         " overflows a 32-bit float";
+}
+
+double peakVoltage(const ModelSettings& s) {
+  return std::fabs(kDriveAmplitude) * s.sourceRmsVoltage;
+}
+double peakCurrent(const ModelSettings& s) {
+  return peakVoltage(s) / (static_cast<double>(s.re) + s.sourceResistance);
+}
+// The disc that stands for the cone: its real area over the disc's own.
+double discAreaRatio(const ModelSettings& s) {
+  const double dx = s.cellSize;
+  const double r = s.driverRadiusCells;
+  return s.sd / (r * r * kStoredPi * dx * dx);
+}
+
+std::vector<SettingsRule> makeDerivedValueRules() {
+  return {
+      {{"cellSize", "soundSpeed"},
+       [](const ModelSettings& s) -> std::optional<std::string> {
+         if (fitsFloat(s.timeStepMs) && s.timeStepMs > 0.0f) return std::nullopt;
+         return "the time step sqrt(0.3) cellSize / soundSpeed = " + formatG9(s.timeStepMs) +
+                " ms is not a 32-bit float greater than 0";
+       }},
+      {{"mms", "cellSize", "soundSpeed"},
+       [](const ModelSettings& s) -> std::optional<std::string> {
+         const double dt = s.timeStepMs * 0.001;
+         const double step = dt * dt / s.mms;
+         if (fitsFloat(step)) return std::nullopt;
+         return overflows("the cone's step per newton timeStep^2 / mms", step, "m/N");
+       }},
+      {{"sourceRmsVoltage"},
+       [](const ModelSettings& s) -> std::optional<std::string> {
+         const double sum = kMaxImpedanceTerms * peakVoltage(s) * peakVoltage(s);
+         if (fitsFloat(sum)) return std::nullopt;
+         return overflows("the impedance's sum of squared voltages over a frequency", sum, "V^2");
+       }},
+      {{"re", "sourceResistance", "sourceRmsVoltage"},
+       [](const ModelSettings& s) -> std::optional<std::string> {
+         const double current = peakCurrent(s);
+         const double square = current * current;
+         if (!(square >= kFloatMin)) {
+           return "the coil current 1.41 sourceRmsVoltage / (re + sourceResistance) = " +
+                  formatG9(current) +
+                  " A is so small that its square is lost in a 32-bit float, and the "
+                  "impedance would divide by zero";
+         }
+         const double sum = kMaxImpedanceTerms * square;
+         if (fitsFloat(sum)) return std::nullopt;
+         return overflows("the impedance's sum of squared currents over a frequency", sum, "A^2");
+       }},
+      {{"bl", "re", "sourceResistance", "sourceRmsVoltage"},
+       [](const ModelSettings& s) -> std::optional<std::string> {
+         const double force = static_cast<double>(s.bl) * peakCurrent(s);
+         if (!fitsFloat(force)) return overflows("the coil's force bl x current", force, "N");
+         const double damping =
+             static_cast<double>(s.bl) * s.bl / (static_cast<double>(s.re) + s.sourceResistance);
+         if (fitsFloat(damping)) return std::nullopt;
+         return overflows("the coil's damping bl^2 / (re + sourceResistance)", damping, "N s/m");
+       }},
+      {{"sd", "driverRadiusCells", "cellSize"},
+       [](const ModelSettings& s) -> std::optional<std::string> {
+         const double ratio = discAreaRatio(s);
+         if (fitsFloat(ratio)) return std::nullopt;
+         return overflows("sd over the area of the disc of driverRadiusCells", ratio, {});
+       }},
+      {{"airDensity", "sd", "driverRadiusCells", "cellSize", "mms"},
+       [](const ModelSettings& s) -> std::optional<std::string> {
+         const double perNewton =
+             static_cast<double>(s.airDensity) * discAreaRatio(s) * s.cellSize / s.mms;
+         if (fitsFloat(perNewton)) return std::nullopt;
+         return overflows(
+             "the pressure jump per newton airDensity x (sd / disc area) x cellSize / mms",
+             perNewton, "Pa/N");
+       }},
+  };
+}
+
+}  // namespace
+
+const std::vector<SettingsRule>& derivedValueRules() {
+  static const std::vector<SettingsRule> rules = makeDerivedValueRules();
+  return rules;
 }
 
 const SettingsRule& gridCellsRule() {

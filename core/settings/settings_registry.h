@@ -94,6 +94,16 @@ double recordingWindowSteps(double switchOffTime, double timeStepSeconds);
 bool recordingWindowEnds(double steps);
 const SettingsRule& recordingWindowRule();
 
+// The levels are measured from switchOnDistance to switchOffDistance: the second is greater.
+const SettingsRule& recordingWindowOrderRule();
+
+// The quantities the run derives from the driver, the amplifier and the grid and keeps in
+// 32-bit floats: the time step, the cone's step, the impedance sums, the coil's force and
+// damping, the disc's area ratio and the pressure jump. Each must be a float: no overflow to
+// infinity, no current whose square is lost to zero. A run whose values break one reports
+// infinities or no numbers at all.
+const std::vector<SettingsRule>& derivedValueRules();
+
 // radialCells x axialCells within kMaxGridCells.
 const SettingsRule& gridCellsRule();
 
