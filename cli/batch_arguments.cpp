@@ -10,8 +10,9 @@ namespace zozava::batch {
 namespace {
 
 constexpr const char* kExitStatusHelp =
-    "Exit status: 0 done; 1 the drawing or the run was refused; 2 bad arguments (an unknown "
-    "option, a bad value, a missing input, an empty output path, an output onto an input or "
+    "Exit status: 0 done; 1 the drawing, the driver file or the run was refused (a frequency "
+    "whose numbers broke down included); 2 bad arguments (an unknown option, a bad or "
+    "meaningless value, a missing input, an empty output path, an output onto an input or "
     "onto another output); 3 an output could not be written (found before the run when "
     "possible, else after it); 4 validate missed a target. An output path of - means stdout.";
 
