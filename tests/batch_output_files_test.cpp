@@ -274,8 +274,9 @@ TEST(BatchOutputFilesTest, HelpStatesTheExitStatuses) {
            {"--help"}, {"sweep", "--help"}, {"validate", "--help"}}) {
     std::ostringstream out, err;
     EXPECT_EQ(parseBatchArguments(args, out, err).exitStatus, kExitOk);
-    for (const char* status : {"0 done", "1 the drawing or the run was refused", "2 bad arguments",
-                               "3 an output could not be written", "4 validate missed a target"}) {
+    for (const char* status :
+         {"0 done", "1 the drawing, the driver file or the run was refused", "2 bad arguments",
+          "3 an output could not be written", "4 validate missed a target"}) {
       EXPECT_NE(out.str().find(status), std::string::npos) << args[0] << ": " << status;
     }
   }
