@@ -146,9 +146,12 @@ std::vector<std::string> checkGivenValues(const ModelSettings& s, const Imported
                                           const std::set<std::string>& given,
                                           const std::string& source) {
   std::vector<std::string> messages;
-  // The value as the user reads it back: nine digits, for the ints as well.
+  // The value as the record holds it: an int exactly, a float to nine digits.
   auto describe = [&](std::string_view name) {
-    return source + std::string(name) + "=" + formatG9(findSettingsField(name)->value(s));
+    const SettingsField* field = findSettingsField(name);
+    const double value = field->value(s);
+    return source + std::string(name) + "=" +
+           (field->type == SettingType::kInt ? field->format(value) : formatG9(value));
   };
   // Every float that a run or a picture reads must be a number: none may be infinite.
   std::set<std::string> refused;
