@@ -47,16 +47,29 @@ void expectSameTable(const ResponseTable& a, const ResponseTable& b) {
   }
 }
 
-TEST(DesktopEndToEndTest, SweepThroughTheWindowEqualsTheHeadlessRun) {
+// The window on the small box (with a change to its settings), and its sweep to the end.
+struct SmallBoxWindow {
   ModelSettings settings = startupSettings();
   platform::RecordingBackend backend;
-  MainWindow window(settings);
-  backend.watch(window.clientArea());
-  window.show();
-  ASSERT_TRUE(testing::useSmallBox(settings, window.importedImage()));
-  window.dispatchCommand(kStartSimulation);
-  testing::waitUntil([&] { return !window.workerRunning(); });
-  ASSERT_TRUE(backend.messageBoxes().empty());
+  MainWindow window{settings};
+
+  explicit SmallBoxWindow(void (*change)(ModelSettings&) = nullptr) {
+    window.show();
+    EXPECT_TRUE(testing::useSmallBox(settings, window.importedImage()));
+    if (change) change(settings);
+  }
+  void sweep() {
+    window.dispatchCommand(kStartSimulation);
+    testing::waitUntil([&] { return !window.workerRunning(); });
+  }
+};
+
+TEST(DesktopEndToEndTest, SweepThroughTheWindowEqualsTheHeadlessRun) {
+  SmallBoxWindow small;
+  MainWindow& window = small.window;
+  small.backend.watch(small.window.clientArea());
+  small.sweep();
+  ASSERT_TRUE(small.backend.messageBoxes().empty());
 
   const Headless plain(false);   // as the batch runner runs: no window at all
   const Headless drawing(true);  // drawing the field and the chart, into no window
@@ -96,15 +109,10 @@ TEST(DesktopEndToEndTest, SweepThroughTheWindowEqualsTheHeadlessRun) {
 // machinery was restructured: the comparison above runs the same code on both sides, so a
 // change to both would pass it, not this.
 TEST(DesktopEndToEndTest, StartSimulationLeavesTheGoldenImages) {
-  ModelSettings settings = startupSettings();
-  platform::RecordingBackend backend;
-  MainWindow window(settings);
-  window.show();
-  ASSERT_TRUE(testing::useSmallBox(settings, window.importedImage()));
-  window.dispatchCommand(kStartSimulation);
-  testing::waitUntil([&] { return !window.workerRunning(); });
-  ASSERT_TRUE(backend.messageBoxes().empty());
-  const SimulationGrids& g = window.grids();
+  SmallBoxWindow small;
+  small.sweep();
+  ASSERT_TRUE(small.backend.messageBoxes().empty());
+  const SimulationGrids& g = small.window.grids();
   EXPECT_EQ(testing::hashText(testing::contentHash(g.fieldImage.bytes)), "0x67112e44b7e06a54");
   EXPECT_EQ(testing::hashText(testing::contentHash(g.chartImage.bytes)), "0xa589a731ddce7096");
 }
@@ -112,16 +120,10 @@ TEST(DesktopEndToEndTest, StartSimulationLeavesTheGoldenImages) {
 // The window runs values that break a run's numbers as it always has, pictures and all, and
 // then says once where the numbers broke down.
 TEST(DesktopEndToEndTest, ABrokenSweepRunsAsAlwaysAndSaysOnceWhere) {
-  ModelSettings settings = startupSettings();
-  platform::RecordingBackend backend;
-  MainWindow window(settings);
-  window.show();
-  ASSERT_TRUE(testing::useSmallBox(settings, window.importedImage()));
-  settings.mms = 1e-30f;
-  window.dispatchCommand(kStartSimulation);
-  testing::waitUntil([&] { return !window.workerRunning(); });
+  SmallBoxWindow small([](ModelSettings& s) { s.mms = 1e-30f; });
+  small.sweep();
 
-  const std::vector<platform::MessageBoxRecord> boxes = backend.messageBoxes();
+  const std::vector<platform::MessageBoxRecord> boxes = small.backend.messageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Error");
   EXPECT_EQ(boxes[0].text.rfind("At 10 Hz the impedance is nan: the run's numbers broke down. The "
@@ -131,8 +133,8 @@ TEST(DesktopEndToEndTest, ABrokenSweepRunsAsAlwaysAndSaysOnceWhere) {
       << boxes[0].text;
   // Every frequency ran, and the window holds what the same run leaves headless.
   Headless plain(true, [](ModelSettings& s) { s.mms = 1e-30f; });
-  expectSameTable(window.responseTable(), plain.table);
-  EXPECT_EQ(window.grids().chartImage.bytes, plain.grids.chartImage.bytes);
+  expectSameTable(small.window.responseTable(), plain.table);
+  EXPECT_EQ(small.window.grids().chartImage.bytes, plain.grids.chartImage.bytes);
 }
 
 }  // namespace
