@@ -133,6 +133,22 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                  "microphones should be in the far field for this to mean anything)")
       ->needs(accurate);
 
+  sweep
+      ->add_option("--solver", o.solver,
+                   "Accuracy mode: how each frequency's steady state is found: time (the "
+                   "default) runs it until it settles; frequency solves the same grid's "
+                   "steady-state equations directly (a sparse factorisation per frequency, "
+                   "much faster, same rows and columns)")
+      ->type_name("time|frequency")
+      ->check(CLI::IsMember({"time", "frequency"}))
+      ->needs(accurate);
+  sweep
+      ->add_flag("--dispersion", o.dispersion,
+                 "With --solver frequency: put in the dispersion of the time step that --solver "
+                 "time takes at each frequency, so that the two solvers' rows can be compared "
+                 "exactly")
+      ->needs(accurate);
+
   ValidateOptions v;
   CLI::App* validate = app.add_subcommand(
       "validate",

@@ -89,6 +89,11 @@ std::variant<AccurateRunOptions, int> accurateOptions(const BatchOptions& o, std
     }
     a.extraMicrophones.push_back({*r, *z});
   }
+  a.solver = o.solver == "frequency" ? AccurateSolverKind::kFrequency : AccurateSolverKind::kTime;
+  if (o.dispersion && a.solver != AccurateSolverKind::kFrequency) {
+    return badArgument(err, "--dispersion needs --solver frequency");
+  }
+  a.matchTimeStep = o.dispersion;
   // The disc follows the drawn diaphragm unless --set driverRadiusCells says otherwise.
   for (const std::string& assignment : o.assignments) {
     if (assignment.rfind("driverRadiusCells=", 0) == 0) a.driverRadiusCells = -1;

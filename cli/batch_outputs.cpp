@@ -256,11 +256,16 @@ int writeAccurateOutputs(const BatchOptions& o, const ModelSettings& s, const Sw
           << " s of simulated time; its values are those of the last whole periods\n";
     }
   }
-  err << kProgram << "accuracy mode: " << result.totalSteps << " time steps, "
-      << formatFixed(static_cast<double>(result.totalSteps) /
-                         static_cast<double>(std::max(1LL, result.defaultModeSteps)),
-                     2)
-      << " x a default sweep of the same frequencies\n";
+  if (o.solver == "frequency") {
+    err << kProgram << "accuracy mode: " << result.rows.size()
+        << " frequencies solved in the frequency domain\n";
+  } else {
+    err << kProgram << "accuracy mode: " << result.totalSteps << " time steps, "
+        << formatFixed(static_cast<double>(result.totalSteps) /
+                           static_cast<double>(std::max(1LL, result.defaultModeSteps)),
+                       2)
+        << " x a default sweep of the same frequencies\n";
+  }
   int status = kExitOk;
   if (!o.csvPath.empty()) {
     if (auto error = writeTextFile(o.csvPath, accurateCsv(result), &out)) {

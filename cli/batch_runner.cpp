@@ -9,6 +9,7 @@
 #include <new>
 
 #include "accuracy/accurate_run.h"
+#include "accuracy/frequency_domain_solver.h"
 #include "batch_console.h"
 #include "batch_inputs.h"
 #include "batch_outputs.h"
@@ -138,6 +139,8 @@ int runPreparedSweep(PreparedSweep& prepared, int threads, bool renderField, Run
 }
 
 int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
+  // Before any BLAS call: the frequency-domain solver runs one frequency per thread.
+  useOneBlasThread();
   std::optional<AccurateRunOptions> accurate;
   if (o.accurate) {
     auto optionsOrStatus = accurateOptions(o, err);
@@ -150,8 +153,11 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   auto preparedOrStatus = prepareSweep(o, err);
   if (const int* status = std::get_if<int>(&preparedOrStatus)) return *status;
   PreparedSweep& prepared = std::get<PreparedSweep>(preparedOrStatus);
-  const double updates = accurate ? accurateSweepCellUpdates(prepared.settings, *accurate)
-                                  : builtInSweepCellUpdates(prepared.settings);
+  // The frequency-domain solver takes no time steps: the long-run check is the time-domain's.
+  const bool frequencyDomain = accurate && accurate->solver == AccurateSolverKind::kFrequency;
+  const double updates = frequencyDomain ? 0.0
+                         : accurate      ? accurateSweepCellUpdates(prepared.settings, *accurate)
+                                         : builtInSweepCellUpdates(prepared.settings);
   if (updates > kMaxCellUpdatesUnasked && !o.allowLongRun) {
     const int threads = o.threads > 0 ? o.threads : machineThreads();
     const double minutes = updates * kSecondsPerCellUpdate / threads / 60.0;

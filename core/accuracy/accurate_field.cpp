@@ -149,15 +149,20 @@ AccurateField buildAccurateField(const MaterialMap& map, const AccurateFieldSetu
   f.radialFaceGain.resize(nr);
   f.outerWeight.resize(nr);
   f.innerWeight.resize(nr);
+  f.radialCentreSigma.resize(nr);
+  f.radialFaceSigma.resize(nr);
+  f.curvatureSigma.resize(nr);
   for (int j = 0; j < nr; ++j) {
     const double dCentre = depth(j, radialStart, layer, true);
     const double dFace = depth(j + 0.5, radialStart, layer, true);
-    setLoss(sigmaAt(dCentre), dt, f.radialCentreLoss[j], f.radialCentreGain[j]);
-    setLoss(sigmaAt(dFace), dt, f.radialFaceLoss[j], f.radialFaceGain[j]);
+    f.radialCentreSigma[j] = sigmaAt(dCentre);
+    f.radialFaceSigma[j] = sigmaAt(dFace);
+    setLoss(f.radialCentreSigma[j], dt, f.radialCentreLoss[j], f.radialCentreGain[j]);
+    setLoss(f.radialFaceSigma[j], dt, f.radialFaceLoss[j], f.radialFaceGain[j]);
     // sigma-bar = (1/r) integral from the layer's start: sigmaMax L d^3 / (3 r), r in cells.
-    const double sigmaBar =
+    f.curvatureSigma[j] =
         j == 0 ? 0.0 : sigmaMax * layer * std::pow(dCentre, kProfilePower + 1) / (3.0 * j);
-    setLoss(sigmaBar, dt, f.curvatureLoss[j], f.curvatureGain[j]);
+    setLoss(f.curvatureSigma[j], dt, f.curvatureLoss[j], f.curvatureGain[j]);
     if (j == 0) {
       f.outerWeight[j] = 4.0;
       f.innerWeight[j] = 0.0;
@@ -170,6 +175,8 @@ AccurateField buildAccurateField(const MaterialMap& map, const AccurateFieldSetu
   f.axialCentreGain.resize(nz);
   f.axialFaceLoss.resize(nz);
   f.axialFaceGain.resize(nz);
+  f.axialCentreSigma.resize(nz);
+  f.axialFaceSigma.resize(nz);
   for (int k = 0; k < nz; ++k) {
     double dCentre = depth(k, topStart, layer, true);
     double dFace = depth(k + 0.5, topStart, layer, true);
@@ -177,8 +184,10 @@ AccurateField buildAccurateField(const MaterialMap& map, const AccurateFieldSetu
       dCentre = std::max(dCentre, depth(k, bottomStart, layer, false));
       dFace = std::max(dFace, depth(k + 0.5, bottomStart, layer, false));
     }
-    setLoss(sigmaAt(dCentre), dt, f.axialCentreLoss[k], f.axialCentreGain[k]);
-    setLoss(sigmaAt(dFace), dt, f.axialFaceLoss[k], f.axialFaceGain[k]);
+    f.axialCentreSigma[k] = sigmaAt(dCentre);
+    f.axialFaceSigma[k] = sigmaAt(dFace);
+    setLoss(f.axialCentreSigma[k], dt, f.axialCentreLoss[k], f.axialCentreGain[k]);
+    setLoss(f.axialFaceSigma[k], dt, f.axialFaceLoss[k], f.axialFaceGain[k]);
   }
 
   // Runs for the fast loop.

@@ -60,6 +60,10 @@ struct AccurateField {
   std::vector<double> radialFaceLoss, radialFaceGain;
   std::vector<double> axialCentreLoss, axialCentreGain;
   std::vector<double> axialFaceLoss, axialFaceGain;
+  // The loss rates sigma (1/s) behind those factors, at the same places: what the
+  // frequency-domain solver stretches its coordinates by, s = 1 + sigma / (i w).
+  std::vector<double> radialCentreSigma, curvatureSigma, radialFaceSigma;
+  std::vector<double> axialCentreSigma, axialFaceSigma;
   // Radial divergence weights: (j + 1/2) / j and (j - 1/2) / j; on the axis 4 and 0.
   std::vector<double> outerWeight, innerWeight;
 

@@ -16,10 +16,13 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <new>
 #include <numbers>
 
 #include "accuracy/accurate_field.h"
+#include "accuracy/accurate_plan.h"
+#include "accuracy/frequency_domain_solver.h"
 #include "geometry/material_map.h"
 #include "support/checked_math.h"
 #include "sweep/frequency_plan.h"
@@ -45,23 +48,6 @@ constexpr int kAgreeingMarks = 3;  // and they must agree at this many marks in 
 double faceArea(int j) {
   return j == 0 ? kPi / 4.0 : 2.0 * kPi * j;
 }
-
-struct Diaphragm {
-  std::vector<DrivenFace> upperFaces, lowerFaces;  // grid indices
-  std::vector<std::size_t> upperCells, lowerCells;
-  std::vector<double> upperWeights, lowerWeights;  // area / face area sum
-  double upperArea = 0.0, lowerArea = 0.0;         // m^2
-};
-
-struct RunPlan {
-  ModelSettings settings;
-  MaterialMap map;
-  int driverRow = 0;  // room axial index of the diaphragm's row
-  int radius = 0;
-  std::vector<MicrophonePosition> microphones;
-  double farthestMicrophone = 0.0;  // m
-  std::vector<double> frequencies;
-};
 
 struct Channel {
   std::complex<double> sum;
@@ -109,8 +95,10 @@ double defaultModeStepsPerFrequency(const ModelSettings& s) {
   return static_cast<double>(n + 1);  // steps 0 .. N
 }
 
-std::optional<Refusal> plan(const ModelSettings& settings, const ImportedImage& image,
-                            const AccurateRunOptions& o, RunPlan& p) {
+}  // namespace
+
+std::optional<Refusal> planAccurateRun(const ModelSettings& settings, const ImportedImage& image,
+                                       const AccurateRunOptions& o, AccurateRunPlan& p) {
   p.settings = settings;
   ModelSettings& s = p.settings;
   RunGeometry g = captureRunGeometry(s);
@@ -181,8 +169,8 @@ std::optional<Refusal> plan(const ModelSettings& settings, const ImportedImage& 
   return std::nullopt;
 }
 
-Diaphragm buildDiaphragm(const RunPlan& p, const AccurateField& f) {
-  Diaphragm d;
+DiscCoupling buildDiscCoupling(const AccurateRunPlan& p, const AccurateField& f) {
+  DiscCoupling d;
   const double h2 = f.cellSize * f.cellSize;
   const int row = p.driverRow;
   for (int j = 0; j <= p.radius; ++j) {
@@ -205,6 +193,8 @@ Diaphragm buildDiaphragm(const RunPlan& p, const AccurateField& f) {
   for (double& w : d.lowerWeights) w = w * h2 / d.lowerArea;
   return d;
 }
+
+namespace {
 
 double facePressure(const AccurateField& f, const std::vector<std::size_t>& cells,
                     const std::vector<double>& weights) {
@@ -261,6 +251,8 @@ Block extrapolate(const std::deque<Block>& h, std::size_t k, double sourceResist
   return e;
 }
 
+}  // namespace
+
 std::complex<double> relativeTo(const std::complex<double>& x, const std::complex<double>& ref) {
   return x * std::conj(ref) / std::abs(ref);
 }
@@ -268,6 +260,8 @@ std::complex<double> relativeTo(const std::complex<double>& x, const std::comple
 double degrees(const std::complex<double>& z) {
   return std::arg(z) * 180.0 / kPi;
 }
+
+namespace {
 
 // The settling of one frequency: the fundamentals of whole-period windows, compared a window
 // apart every quarter window, and the extrapolated estimate when the transient still decays.
@@ -386,16 +380,7 @@ void measure(const Block& block, long long blockSteps, double omega,
   result.hasExcursion = true;
 }
 
-// The time step of a frequency and the windows it is measured over: the step is the largest
-// whole fraction of the period that keeps (c dt / h)^2 at most the default mode's 0.3, a
-// window is whole periods and at least minimumBlockSeconds long; a frequency gives up after
-// maxSteps.
-struct FrequencyTiming {
-  long long perPeriod = 0;   // steps of one period
-  double dt = 0.0;           // s
-  long long blockSteps = 0;  // steps of one window
-  long long maxSteps = 0;
-};
+}  // namespace
 
 FrequencyTiming frequencyTiming(const ModelSettings& s, const AccurateRunOptions& o,
                                 double frequency) {
@@ -412,8 +397,7 @@ FrequencyTiming frequencyTiming(const ModelSettings& s, const AccurateRunOptions
   return t;
 }
 
-// The staggered field of a frequency with its time step, and the microphones' cells in it.
-AccurateField frequencyField(const RunPlan& p, const AccurateRunOptions& o, double dt,
+AccurateField frequencyField(const AccurateRunPlan& p, const AccurateRunOptions& o, double dt,
                              std::vector<std::size_t>& micCells) {
   const ModelSettings& s = p.settings;
   AccurateFieldSetup setup;
@@ -431,8 +415,10 @@ AccurateField frequencyField(const RunPlan& p, const AccurateRunOptions& o, doub
   return field;
 }
 
+namespace {
+
 // One frequency to its steady state; nullopt when `stop` was set before it got there.
-std::optional<AccurateFrequencyResult> runOneFrequency(const RunPlan& p,
+std::optional<AccurateFrequencyResult> runOneFrequency(const AccurateRunPlan& p,
                                                        const AccurateRunOptions& o,
                                                        double frequency,
                                                        const std::atomic<bool>& stop) {
@@ -446,7 +432,7 @@ std::optional<AccurateFrequencyResult> runOneFrequency(const RunPlan& p,
   const long long blockSteps = timing.blockSteps;
   std::vector<std::size_t> micCells;
   AccurateField field = frequencyField(p, o, dt, micCells);
-  const Diaphragm disc = buildDiaphragm(p, field);
+  const DiscCoupling disc = buildDiscCoupling(p, field);
 
   std::vector<double> cosTable(perPeriod), sinTable(perPeriod);
   for (long long n = 0; n < perPeriod; ++n) {
@@ -528,7 +514,7 @@ std::optional<AccurateFrequencyResult> runOneFrequency(const RunPlan& p,
 // plan it reads.
 class AccurateSolver final : public FrequencySolver {
  public:
-  AccurateSolver(const RunPlan& plan, const AccurateRunOptions& options)
+  AccurateSolver(const AccurateRunPlan& plan, const AccurateRunOptions& options)
       : plan_(plan), options_(options) {}
 
   std::variant<Refusal, SolverReady> prepare(const std::vector<double>& /*plan*/) override {
@@ -575,7 +561,7 @@ class AccurateSolver final : public FrequencySolver {
     const AccurateSolver& solver_;
   };
 
-  const RunPlan& plan_;
+  const AccurateRunPlan& plan_;
   const AccurateRunOptions& options_;
   std::vector<std::unique_ptr<Job>> jobs_;
 };
@@ -636,8 +622,8 @@ void normalizeLevels(AccurateSweepResult& r, double sourceRmsVoltage, double cel
 AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const ImportedImage& image,
                                      const AccurateRunOptions& options) {
   AccurateSweepResult out;
-  RunPlan p;
-  if (std::optional<Refusal> r = plan(settings, image, options, p)) {
+  AccurateRunPlan p;
+  if (std::optional<Refusal> r = planAccurateRun(settings, image, options, p)) {
     out.refusal = r;
     return out;
   }
@@ -649,7 +635,7 @@ AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const Import
     AccurateField probe;
     probe.cellSize = p.settings.cellSize;
     probe.axialCount = p.map.axialCount;
-    const Diaphragm d = buildDiaphragm(p, probe);
+    const DiscCoupling d = buildDiscCoupling(p, probe);
     out.upperArea = d.upperArea;
     out.lowerArea = d.lowerArea;
     if (d.upperFaces.empty() && d.lowerFaces.empty()) {
@@ -659,7 +645,12 @@ AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const Import
   }
 
   const std::size_t count = p.frequencies.size();
-  AccurateSolver solver(p, options);
+  std::unique_ptr<FrequencySolver> solver;
+  if (options.solver == AccurateSolverKind::kFrequency) {
+    solver = makeFrequencyDomainSolver(p, options);
+  } else {
+    solver = std::make_unique<AccurateSolver>(p, options);
+  }
   SweepEvents events;
   std::optional<Refusal> failed;
   events.message = [&](const MessageToShow& m) { failed = m.message; };
@@ -669,7 +660,7 @@ AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const Import
   };
   events.progress = options.progress;
   const SweepRunner runner(SweepLimits{std::max(options.threads, 0), options.memoryBudget});
-  const SweepOutcome outcome = runner.run(solver, p.frequencies, events);
+  const SweepOutcome outcome = runner.run(*solver, p.frequencies, events);
   if (outcome.refusal) failed = outcome.refusal;
   if (failed || out.rows.size() != count) {
     out.rows.clear();

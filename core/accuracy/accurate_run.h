@@ -29,7 +29,16 @@ inline constexpr double kSplReference = 20e-6;         // Pa
 inline constexpr double kNormalVoltage = 2.83;         // V rms, for normalised levels
 inline constexpr double kNormalDistance = 1.0;         // m
 
+// How each frequency's steady state is found: by time-stepping until it settles, or by
+// solving the same discretisation's complex steady-state equations directly.
+enum class AccurateSolverKind { kTime, kFrequency };
+
 struct AccurateRunOptions {
+  AccurateSolverKind solver = AccurateSolverKind::kTime;
+  // Frequency solver only: the time-domain run's dispersion put in (i w becomes
+  // i (2/dt) sin(w dt/2), with the time step that run takes at each frequency), so that the
+  // two solvers can be compared exactly.
+  bool matchTimeStep = false;
   // Frequencies: explicit list, or fromHz * 2^(n / pointsPerOctave) up to toHz. With
   // pointsPerOctave 0 the default sweep's own frequencies between fromHz and toHz.
   std::vector<double> frequencies;

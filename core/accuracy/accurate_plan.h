@@ -1,0 +1,65 @@
+// What the accuracy mode's two solvers share: the run's plan (settings, material map, disc,
+// microphones, frequencies), the disc's faces on the staggered grid, a frequency's time step
+// and field, and the phase reference of a row. Used by accurate_run.cpp (the time-domain
+// run) and frequency_domain_solver.cpp (the steady state solved directly).
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "accuracy/accurate_field.h"
+#include "accuracy/accurate_run.h"
+#include "geometry/simulation_grids.h"
+
+namespace zozava {
+
+// The disc's coupling to the air: the axial faces it drives on each side, the air cells
+// behind them and their area weights.
+struct DiscCoupling {
+  std::vector<DrivenFace> upperFaces, lowerFaces;  // grid indices
+  std::vector<std::size_t> upperCells, lowerCells;
+  std::vector<double> upperWeights, lowerWeights;  // area / face area sum
+  double upperArea = 0.0, lowerArea = 0.0;         // m^2
+};
+
+struct AccurateRunPlan {
+  ModelSettings settings;
+  MaterialMap map;
+  int driverRow = 0;  // room axial index of the diaphragm's row
+  int radius = 0;
+  std::vector<MicrophonePosition> microphones;
+  double farthestMicrophone = 0.0;  // m
+  std::vector<double> frequencies;
+};
+
+// The plan of a run, or why it cannot run.
+std::optional<Refusal> planAccurateRun(const ModelSettings& settings, const ImportedImage& image,
+                                       const AccurateRunOptions& o, AccurateRunPlan& p);
+
+DiscCoupling buildDiscCoupling(const AccurateRunPlan& p, const AccurateField& f);
+
+// The time step of a frequency and the windows it is measured over: the step is the largest
+// whole fraction of the period that keeps (c dt / h)^2 at most the default mode's 0.3, a
+// window is whole periods and at least minimumBlockSeconds long; a frequency gives up after
+// maxSteps.
+struct FrequencyTiming {
+  long long perPeriod = 0;   // steps of one period
+  double dt = 0.0;           // s
+  long long blockSteps = 0;  // steps of one window
+  long long maxSteps = 0;
+};
+
+FrequencyTiming frequencyTiming(const ModelSettings& s, const AccurateRunOptions& o,
+                                double frequency);
+
+// The staggered field with time step dt, and the microphones' cells in it.
+AccurateField frequencyField(const AccurateRunPlan& p, const AccurateRunOptions& o, double dt,
+                             std::vector<std::size_t>& micCells);
+
+// x with the phase of `ref` taken off (ref: the amplifier's open-circuit voltage).
+std::complex<double> relativeTo(const std::complex<double>& x, const std::complex<double>& ref);
+double degrees(const std::complex<double>& z);
+
+}  // namespace zozava

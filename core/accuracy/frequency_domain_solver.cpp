@@ -1,0 +1,462 @@
+// The steady state of the time-domain run's equations at e^(i w t) (the time-domain run's
+// DFT takes sum x e^(-i w t), so its complex amplitudes mean the same):
+//
+//   i w s p_part = -rho c^2 / h  D_part        i w s_face u = -(p_high - p_low) / (rho h)
+//
+// with each part of the split pressure stretched by its own s = 1 + sigma / (i w) (sigma-bar
+// for the radial layer's 1/r term: the stretched radius over the radius), the velocities
+// by the stretch of their face. Eliminating the velocities leaves one equation per air
+// cell, a five-point stencil; closed faces carry nothing, the disc's faces carry Sd v / A.
+// The air is solved for v = 1 and the disc's equation
+//
+//   (i w Mms + Rms' + 1/(i w Cms) + Sd (p_above - p_below)) v = BL I,   I = (U - BL v') / (Re+Rg)
+//
+// closes it, as the time-domain run's diaphragm step reads in the steady state (Rms' the
+// damping of both the suspension and the coil, v' the mean of two half-step velocities).
+// With the time step's dispersion, i w of each leapfrogged difference becomes
+// i (2/dt) sin(w dt/2) and each Crank-Nicolson mean a factor cos(w dt/2): then the two
+// solvers' rows differ only by how far the time-domain run has settled.
+//
+// The pattern is the same at every frequency: one symbolic analysis per run, shared by the
+// jobs (UMFPACK only reads it), a numeric factorisation per frequency in the job's own arrays.
+#include "accuracy/frequency_domain_solver.h"
+
+#include <dlfcn.h>
+#include <umfpack.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <new>
+#include <numbers>
+#include <string>
+#include <type_traits>
+
+#include "support/number_text.h"
+#include "sweep/run_checks.h"
+#include "sweep/sweep_runner.h"
+
+namespace zozava {
+namespace {
+
+static_assert(std::is_same_v<std::int64_t, SuiteSparse_long>,
+              "the system's indices are handed to UMFPACK as they are");
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kMegabyte = 1024.0 * 1024.0;
+// What a job holds besides UMFPACK's own memory, per nonzero and per unknown (the system's
+// arrays, the right-hand side, the solution, UMFPACK's solve workspace with refinement).
+constexpr std::size_t kBytesPerNonzero = sizeof(std::int64_t) + sizeof(std::complex<double>);
+constexpr std::size_t kBytesPerUnknown =
+    sizeof(std::int64_t) * 2 + sizeof(std::complex<double>) * 8 + sizeof(double) * 2;
+
+std::complex<double> stretch(double sigma, const HarmonicRates& r) {
+  return {1.0, -sigma * r.average / r.rate};
+}
+
+// The UMFPACK analysis of one pattern, freed with it.
+class SymbolicAnalysis {
+ public:
+  SymbolicAnalysis() = default;
+  SymbolicAnalysis(const SymbolicAnalysis&) = delete;
+  SymbolicAnalysis& operator=(const SymbolicAnalysis&) = delete;
+  ~SymbolicAnalysis() {
+    if (handle_) umfpack_zl_free_symbolic(&handle_);
+  }
+  // UMFPACK's status (UMFPACK_OK on success).
+  int analyse(const HarmonicAirSystem& s) {
+    umfpack_zl_defaults(control_);
+    // The stencil is structurally symmetric with a dominant diagonal: the symmetric strategy
+    // orders A + A' and keeps the diagonal pivots.
+    control_[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_SYMMETRIC;
+    control_[UMFPACK_ORDERING] = UMFPACK_ORDERING_METIS;
+    double info[UMFPACK_INFO];
+    const int status = umfpack_zl_symbolic(
+        s.unknowns, s.unknowns, s.rowStart.data(), s.column.data(),
+        reinterpret_cast<const double*>(s.value.data()), nullptr, &handle_, control_, info);
+    peakBytes_ = info[UMFPACK_PEAK_MEMORY_ESTIMATE] * info[UMFPACK_SIZE_OF_UNIT];
+    factorNonzeros_ = info[UMFPACK_LNZ_ESTIMATE] + info[UMFPACK_UNZ_ESTIMATE];
+    return status;
+  }
+  void* handle() const { return handle_; }
+  const double* control() const { return control_; }
+  double peakBytes() const { return peakBytes_; }
+  double factorNonzeros() const { return factorNonzeros_; }
+
+ private:
+  void* handle_ = nullptr;
+  double control_[UMFPACK_CONTROL] = {};
+  double peakBytes_ = 0.0;
+  double factorNonzeros_ = 0.0;
+};
+
+// Factorises and solves with a shared analysis; false when UMFPACK fails (status set).
+// The system's rows are handed over as the columns of its transpose, solved transposed.
+bool factorAndSolve(const HarmonicAirSystem& s, const SymbolicAnalysis& analysis,
+                    std::vector<std::complex<double>>& x, int& status) {
+  double info[UMFPACK_INFO];
+  void* numeric = nullptr;
+  const double* values = reinterpret_cast<const double*>(s.value.data());
+  status = umfpack_zl_numeric(s.rowStart.data(), s.column.data(), values, nullptr,
+                              analysis.handle(), &numeric, analysis.control(), info);
+  if (status != UMFPACK_OK) {
+    if (numeric) umfpack_zl_free_numeric(&numeric);
+    return false;
+  }
+  x.assign(static_cast<std::size_t>(s.unknowns), {});
+  status = umfpack_zl_solve(UMFPACK_Aat, s.rowStart.data(), s.column.data(), values, nullptr,
+                            reinterpret_cast<double*>(x.data()), nullptr,
+                            reinterpret_cast<const double*>(s.rhs.data()), nullptr, numeric,
+                            analysis.control(), info);
+  umfpack_zl_free_numeric(&numeric);
+  return status == UMFPACK_OK;
+}
+
+std::string statusText(int status) {
+  switch (status) {
+    case UMFPACK_WARNING_singular_matrix:
+      return "the air's equations are singular there";
+    case UMFPACK_ERROR_out_of_memory:
+      return "out of memory";
+    default:
+      return "UMFPACK status " + std::to_string(status);
+  }
+}
+
+std::complex<double> facePressure(const HarmonicAirSystem& s,
+                                  const std::vector<std::complex<double>>& p,
+                                  const std::vector<std::size_t>& cells,
+                                  const std::vector<double>& weights) {
+  std::complex<double> sum;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const std::int64_t u = s.unknownOfCell[cells[i]];
+    if (u >= 0) sum += weights[i] * p[static_cast<std::size_t>(u)];
+  }
+  return sum;
+}
+
+// Everything one geometry's frequencies share: the field (materials, layer rates, weights),
+// the disc, the microphones' cells and the analysis of the pattern.
+struct HarmonicGeometry {
+  AccurateField field;
+  DiscCoupling disc;
+  std::vector<std::size_t> micCells;
+  SymbolicAnalysis analysis;
+  std::int64_t unknowns = 0;
+  std::int64_t nonzeros = 0;
+};
+
+HarmonicRates ratesFor(const AccurateRunPlan& p, const AccurateRunOptions& o, double frequency) {
+  return harmonicRates(frequency,
+                       o.matchTimeStep ? frequencyTiming(p.settings, o, frequency).dt : 0.0);
+}
+
+void assembleFor(const AccurateRunPlan& p, const HarmonicGeometry& g, const HarmonicRates& r,
+                 HarmonicAirSystem& out) {
+  assembleHarmonicAir(g.field, g.disc, p.settings.sd, p.settings.airDensity, p.settings.soundSpeed,
+                      r, out);
+}
+
+// Builds the field, the disc and the analysis; a refusal when UMFPACK cannot analyse it.
+std::optional<Refusal> buildGeometry(const AccurateRunPlan& p, const AccurateRunOptions& o,
+                                     HarmonicGeometry& g) {
+  const double dt0 = std::sqrt(0.3) * p.settings.cellSize / p.settings.soundSpeed;
+  g.field = frequencyField(p, o, dt0, g.micCells);
+  g.disc = buildDiscCoupling(p, g.field);
+  HarmonicAirSystem first;
+  assembleFor(p, g, ratesFor(p, o, p.frequencies.front()), first);
+  g.unknowns = first.unknowns;
+  g.nonzeros = static_cast<std::int64_t>(first.column.size());
+  useOneBlasThread();
+  const int status = g.analysis.analyse(first);
+  if (status == UMFPACK_ERROR_out_of_memory) return noGridMemory();
+  if (status != UMFPACK_OK) {
+    return makeRefusal("The frequency-domain solver could not analyse the air's equations (" +
+                       statusText(status) + ").");
+  }
+  return std::nullopt;
+}
+
+std::size_t bytesPerJob(const HarmonicGeometry& g) {
+  return static_cast<std::size_t>(g.analysis.peakBytes()) +
+         static_cast<std::size_t>(g.nonzeros) * kBytesPerNonzero +
+         static_cast<std::size_t>(g.unknowns) * kBytesPerUnknown;
+}
+
+// The row of a frequency from the air's pressures for unit disc velocity.
+SweepRow closeDriver(const AccurateRunPlan& p, const HarmonicGeometry& g,
+                     const HarmonicAirSystem& s, const std::vector<std::complex<double>>& unit,
+                     const HarmonicRates& r, double frequency, double timeStep) {
+  const ModelSettings& st = p.settings;
+  const double mms = st.mms, cms = st.cms, rms = st.rms, sd = st.sd, bl = st.bl;
+  const double rg = st.sourceResistance;
+  const double loop = static_cast<double>(st.re) + rg;
+  const double damping = rms + bl * bl / loop;
+  const std::complex<double> i{0.0, 1.0};
+  // The amplifier's open-circuit voltage sqrt(2) U sin(w t): amplitude -i sqrt(2) U.
+  const std::complex<double> source = -i * (std::sqrt(2.0) * st.sourceRmsVoltage);
+  const std::complex<double> above =
+      g.disc.upperFaces.empty() ? std::complex<double>{}
+                                : facePressure(s, unit, g.disc.upperCells, g.disc.upperWeights);
+  const std::complex<double> below =
+      g.disc.lowerFaces.empty() ? std::complex<double>{}
+                                : facePressure(s, unit, g.disc.lowerCells, g.disc.lowerWeights);
+  const std::complex<double> airLoad = sd * (above - below);
+  const std::complex<double> mechanical =
+      i * r.rate * mms + damping * r.average + 1.0 / (i * r.rate * cms) + airLoad;
+  const std::complex<double> velocity = bl * source / loop / mechanical;
+  const std::complex<double> current = (source - bl * r.average * velocity) / loop;
+  const std::complex<double> terminal = source - rg * current;
+  const std::complex<double> impedance = terminal / current;
+  const std::complex<double> displacement = velocity / (i * r.rate);
+
+  SweepRow row;
+  row.frequency = frequency;
+  row.timeStep = timeStep;
+  row.impedance = std::abs(impedance);
+  row.impedancePhaseDeg = degrees(impedance);
+  row.excursionMm = std::abs(displacement) * 1000.0;
+  row.velocity = relativeTo(displacement, source) * std::complex<double>(0.0, r.omega);
+  for (std::size_t cell : g.micCells) {
+    const std::int64_t u = s.unknownOfCell[cell];
+    const std::complex<double> pressure =
+        u >= 0 ? velocity * unit[static_cast<std::size_t>(u)] : std::complex<double>{};
+    row.pressure.push_back(relativeTo(pressure, source));
+  }
+  row.levelDb = channelLevels(row.pressure);
+  for (std::size_t m = 0; m < row.pressure.size(); ++m) {
+    row.phaseDeg.push_back(degrees(row.pressure[m]));
+    if (m + 1 == kMicrophoneCount) row.phaseDeg.push_back(0.0);  // channel 8
+  }
+  row.hasPhases = true;
+  row.hasExcursion = true;
+  row.settled = true;
+  return row;
+}
+
+class FrequencyDomainSolver final : public FrequencySolver {
+ public:
+  FrequencyDomainSolver(const AccurateRunPlan& plan, const AccurateRunOptions& options)
+      : plan_(plan), options_(options) {}
+
+  std::variant<Refusal, SolverReady> prepare(const std::vector<double>& /*plan*/) override {
+    try {
+      if (std::optional<Refusal> r = buildGeometry(plan_, options_, geometry_)) return *r;
+    } catch (const std::bad_alloc&) {
+      return noGridMemory();
+    }
+    const std::size_t bytes = bytesPerJob(geometry_);
+    const std::size_t budget =
+        options_.memoryBudget > 0 ? options_.memoryBudget : defaultMemoryBudget();
+    if (bytes > budget) {
+      return makeRefusal(
+          "The frequency-domain solver needs " + formatFixed(bytes / kMegabyte, 1) +
+          " MB for one frequency (" + std::to_string(geometry_.unknowns) +
+          " air cells), more than the memory budget of " + formatFixed(budget / kMegabyte, 1) +
+          " MB: give it more memory, coarser cells or a smaller room, or use --solver time.");
+    }
+    return SolverReady{bytes};
+  }
+
+  SolverJob* makeJob(int /*index*/, int /*jobCount*/, int /*teamSize*/) override {
+    try {
+      jobs_.push_back(std::make_unique<Job>(*this));
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    return jobs_.back().get();
+  }
+
+  Refusal noMemory() const override { return noGridMemory(); }
+
+ private:
+  class Job final : public SolverJob {
+   public:
+    explicit Job(const FrequencyDomainSolver& solver) : solver_(solver) {}
+    SolvedFrequency solve(std::size_t /*index*/, double frequency, const std::atomic<bool>& stop,
+                          RunObserver* /*observer*/) override {
+      SolvedFrequency solved;
+      if (stop.load(std::memory_order_relaxed)) return solved;
+      const AccurateRunPlan& p = solver_.plan_;
+      const AccurateRunOptions& o = solver_.options_;
+      const HarmonicGeometry& g = solver_.geometry_;
+      try {
+        const HarmonicRates r = ratesFor(p, o, frequency);
+        assembleFor(p, g, r, system_);
+        int status = UMFPACK_OK;
+        if (!factorAndSolve(system_, g.analysis, pressure_, status)) {
+          solved.outcome = FrequencyOutcome::kRefused;
+          solved.messages.push_back(
+              {status == UMFPACK_ERROR_out_of_memory
+                   ? solver_.noMemory()
+                   : makeRefusal("The frequency-domain solver could not solve " +
+                                 formatFixed(frequency, 2) + " Hz: " + statusText(status) + "."),
+               true});
+          return solved;
+        }
+        const double dt = o.matchTimeStep ? frequencyTiming(p.settings, o, frequency).dt : 0.0;
+        solved.row = closeDriver(p, g, system_, pressure_, r, frequency, dt);
+        solved.outcome = FrequencyOutcome::kFinished;
+      } catch (const std::bad_alloc&) {
+        solved.outcome = FrequencyOutcome::kRefused;
+        solved.messages.push_back({solver_.noMemory(), true});
+      }
+      return solved;
+    }
+
+   private:
+    const FrequencyDomainSolver& solver_;
+    HarmonicAirSystem system_;
+    std::vector<std::complex<double>> pressure_;
+  };
+
+  const AccurateRunPlan& plan_;
+  const AccurateRunOptions& options_;
+  HarmonicGeometry geometry_;
+  std::vector<std::unique_ptr<Job>> jobs_;
+};
+
+}  // namespace
+
+HarmonicRates harmonicRates(double frequency, double timeStep) {
+  HarmonicRates r;
+  r.omega = 2.0 * kPi * frequency;
+  if (timeStep > 0.0) {
+    const double half = 0.5 * r.omega * timeStep;
+    r.rate = 2.0 / timeStep * std::sin(half);
+    r.average = std::cos(half);
+  } else {
+    r.rate = r.omega;
+    r.average = 1.0;
+  }
+  return r;
+}
+
+void assembleHarmonicAir(const AccurateField& f, const DiscCoupling& disc, double sd,
+                         double airDensity, double soundSpeed, const HarmonicRates& r,
+                         HarmonicAirSystem& out) {
+  const int nr = f.radialCount;
+  const int nz = f.axialCount;
+  const double h = f.cellSize;
+  const std::size_t cells = static_cast<std::size_t>(nr) * nz;
+  out.unknownOfCell.assign(cells, -1);
+  std::int64_t n = 0;
+  for (std::size_t c = 0; c < cells; ++c) {
+    if (f.solid[c] == 0) out.unknownOfCell[c] = n++;
+  }
+  out.unknowns = n;
+  out.rowStart.assign(1, 0);
+  out.column.clear();
+  out.value.clear();
+  out.rhs.assign(static_cast<std::size_t>(n), {});
+  const double k = r.rate * h / soundSpeed;
+  const double kk = k * k;
+  auto air = [&](int j, int kz) { return f.solid[f.at(j, kz)] == 0; };
+
+  // The disc's faces on either side: the unit velocity's volume over each face's area.
+  const double upperScale = disc.upperArea > 0.0 ? sd / disc.upperArea : 0.0;
+  const double lowerScale = disc.lowerArea > 0.0 ? sd / disc.lowerArea : 0.0;
+  std::vector<double> driven(cells, 0.0);  // +: the cell's lower face, -: its upper face
+  for (const DrivenFace& d : disc.upperFaces) driven[f.at(d.radial, d.axial + 1)] += upperScale;
+  for (const DrivenFace& d : disc.lowerFaces) driven[f.at(d.radial, d.axial)] -= lowerScale;
+  const std::complex<double> sourceFactor{0.0, r.rate * airDensity * h};
+
+  struct Entry {
+    std::int64_t column;
+    std::complex<double> value;
+  };
+  std::vector<Entry> row;
+  for (int j = 0; j < nr; ++j) {
+    for (int kz = 0; kz < nz; ++kz) {
+      const std::size_t c = f.at(j, kz);
+      if (f.solid[c] != 0) continue;
+      // The divergence weights of the cell's faces: in the radial layer the split form's
+      // d/dr over s and the 1/r term over s-bar; elsewhere the plain (j +- 1/2) / j.
+      std::complex<double> outer = f.outerWeight[j], inner = f.innerWeight[j];
+      if (f.inRadialLayer(j)) {
+        const std::complex<double> derivative = 1.0 / stretch(f.radialCentreSigma[j], r);
+        const std::complex<double> curvature =
+            0.5 / (static_cast<double>(j) * stretch(f.curvatureSigma[j], r));
+        outer = derivative + curvature;
+        inner = derivative - curvature;
+      }
+      const std::complex<double> axial = 1.0 / stretch(f.axialCentreSigma[kz], r);
+      row.clear();
+      std::complex<double> diagonal = -kk;
+      auto face = [&](std::size_t other, std::complex<double> weight) {
+        diagonal += weight;
+        row.push_back({out.unknownOfCell[other], -weight});
+      };
+      if (j > 0 && air(j - 1, kz)) face(c - nz, inner / stretch(f.radialFaceSigma[j - 1], r));
+      if (kz > 0 && air(j, kz - 1)) face(c - 1, axial / stretch(f.axialFaceSigma[kz - 1], r));
+      const std::size_t diagonalAt = row.size();
+      row.push_back({out.unknownOfCell[c], 0.0});
+      if (kz + 1 < nz && air(j, kz + 1)) face(c + 1, axial / stretch(f.axialFaceSigma[kz], r));
+      if (j + 1 < nr && air(j + 1, kz)) face(c + nz, outer / stretch(f.radialFaceSigma[j], r));
+      row[diagonalAt].value = diagonal;
+      // Columns rise: j - 1, k - 1, the cell, k + 1, j + 1 are in index order.
+      for (const Entry& e : row) {
+        out.column.push_back(e.column);
+        out.value.push_back(e.value);
+      }
+      out.rowStart.push_back(static_cast<std::int64_t>(out.column.size()));
+      // A driven lower face pushes the cell's air in (+), a driven upper face draws it out.
+      if (driven[c] != 0.0) out.rhs[out.unknownOfCell[c]] = sourceFactor * driven[c] * axial;
+    }
+  }
+}
+
+std::variant<Refusal, HarmonicAirSystem> harmonicAirSystem(const ModelSettings& settings,
+                                                           const ImportedImage& image,
+                                                           const AccurateRunOptions& options,
+                                                           double frequency) {
+  AccurateRunPlan p;
+  if (std::optional<Refusal> r = planAccurateRun(settings, image, options, p)) return *r;
+  HarmonicGeometry g;
+  const double dt0 = std::sqrt(0.3) * p.settings.cellSize / p.settings.soundSpeed;
+  g.field = frequencyField(p, options, dt0, g.micCells);
+  g.disc = buildDiscCoupling(p, g.field);
+  HarmonicAirSystem s;
+  assembleFor(p, g, ratesFor(p, options, frequency), s);
+  return s;
+}
+
+std::vector<std::complex<double>> solveHarmonicAir(const HarmonicAirSystem& system) {
+  useOneBlasThread();
+  SymbolicAnalysis analysis;
+  std::vector<std::complex<double>> x;
+  if (analysis.analyse(system) != UMFPACK_OK) return x;
+  int status = UMFPACK_OK;
+  if (!factorAndSolve(system, analysis, x, status)) x.clear();
+  return x;
+}
+
+std::variant<Refusal, HarmonicCost> harmonicCost(const ModelSettings& settings,
+                                                 const ImportedImage& image,
+                                                 const AccurateRunOptions& options) {
+  AccurateRunPlan p;
+  if (std::optional<Refusal> r = planAccurateRun(settings, image, options, p)) return *r;
+  HarmonicGeometry g;
+  if (std::optional<Refusal> r = buildGeometry(p, options, g)) return *r;
+  return HarmonicCost{g.unknowns, g.nonzeros, g.analysis.factorNonzeros(), bytesPerJob(g)};
+}
+
+void useOneBlasThread() {
+  // OpenBLAS reads OPENBLAS_NUM_THREADS when it is loaded, before main: too early for the
+  // program to set it, so its call is looked up wherever the BLAS came from (the reference
+  // BLAS has no threads and no such call).
+  static std::once_flag once;
+  std::call_once(once, [] {
+    using SetThreads = void (*)(int);
+    if (void* symbol = dlsym(RTLD_DEFAULT, "openblas_set_num_threads")) {
+      reinterpret_cast<SetThreads>(symbol)(1);
+    }
+  });
+}
+
+std::unique_ptr<FrequencySolver> makeFrequencyDomainSolver(const AccurateRunPlan& plan,
+                                                           const AccurateRunOptions& options) {
+  return std::make_unique<FrequencyDomainSolver>(plan, options);
+}
+
+}  // namespace zozava

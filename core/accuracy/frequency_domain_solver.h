@@ -1,0 +1,75 @@
+// The accuracy mode's frequency-domain solver: each frequency's steady state of the very
+// discretisation the time-domain run steps (staggered grid, matched layer, disc coupling),
+// solved directly: the air once for unit disc velocity as a sparse complex system in the
+// pressures (UMFPACK), then the driver's lumped equation closed on the air's load. Used by
+// runAccurateSweep (the --solver frequency of the batch runner) and its tests.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "accuracy/accurate_plan.h"
+#include "sweep/frequency_solver.h"
+
+namespace zozava {
+
+// What stands for d/dt in the steady state: i rate, with the loss terms of the leapfrog's
+// Crank-Nicolson means scaled by `average`. Exact: rate = w, average = 1. With the time
+// step's dispersion: rate = (2/dt) sin(w dt/2), average = cos(w dt/2).
+struct HarmonicRates {
+  double omega = 0.0;
+  double rate = 0.0;
+  double average = 1.0;
+};
+HarmonicRates harmonicRates(double frequency, double timeStep);  // timeStep 0: exact
+
+// The air's steady-state equations for a unit disc velocity, in the pressures of the air
+// cells, scaled by h^2 / c^2: row i reads
+//   (sum of w - (rate h / c)^2) p_i - sum of w p_neighbour = rhs_i
+// over the cell's open faces, w the face's weight (radial divergence weight over the face's
+// stretch). Compressed rows, columns rising in each row.
+struct HarmonicAirSystem {
+  std::int64_t unknowns = 0;
+  std::vector<std::int64_t> rowStart;
+  std::vector<std::int64_t> column;
+  std::vector<std::complex<double>> value;
+  std::vector<std::complex<double>> rhs;
+  std::vector<std::int64_t> unknownOfCell;  // per grid cell; -1: solid
+};
+
+void assembleHarmonicAir(const AccurateField& f, const DiscCoupling& disc, double sd,
+                         double airDensity, double soundSpeed, const HarmonicRates& r,
+                         HarmonicAirSystem& out);
+
+// The system of a run at one frequency (the options as runAccurateSweep takes them).
+std::variant<Refusal, HarmonicAirSystem> harmonicAirSystem(const ModelSettings& settings,
+                                                           const ImportedImage& image,
+                                                           const AccurateRunOptions& options,
+                                                           double frequency);
+
+// Solves it as the sweep does (analysis, factorisation, solve); empty when UMFPACK fails.
+std::vector<std::complex<double>> solveHarmonicAir(const HarmonicAirSystem& system);
+
+// The cost of one frequency as the analysis estimates it.
+struct HarmonicCost {
+  std::int64_t unknowns = 0;
+  std::int64_t nonzeros = 0;
+  double factorNonzeros = 0.0;  // L and U together
+  std::size_t bytesPerJob = 0;
+};
+std::variant<Refusal, HarmonicCost> harmonicCost(const ModelSettings& settings,
+                                                 const ImportedImage& image,
+                                                 const AccurateRunOptions& options);
+
+// UMFPACK's BLAS on one thread: the sweep runs one frequency per thread, and a BLAS that
+// threads by itself would oversubscribe the cores and could change the bits with the load.
+// Idempotent; called before any factorisation and by the batch runner at its start.
+void useOneBlasThread();
+
+std::unique_ptr<FrequencySolver> makeFrequencyDomainSolver(const AccurateRunPlan& plan,
+                                                           const AccurateRunOptions& options);
+
+}  // namespace zozava
