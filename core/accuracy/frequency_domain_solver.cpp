@@ -50,6 +50,11 @@ constexpr std::size_t kBytesPerNonzero = sizeof(std::int64_t) + sizeof(std::comp
 constexpr std::size_t kBytesPerUnknown =
     sizeof(std::int64_t) * 2 + sizeof(std::complex<double>) * 8 + sizeof(double) * 2;
 
+// A factor entry: its complex value and its index; the margin over the symmetric
+// analysis' count of them.
+constexpr double kFactorBytesPerEntry = sizeof(std::complex<double>) + sizeof(std::int64_t);
+constexpr double kFactorMargin = 1.5;
+
 std::complex<double> stretch(double sigma, const HarmonicRates& r) {
   return {1.0, -sigma * r.average / r.rate};
 }
@@ -74,20 +79,28 @@ class SymbolicAnalysis {
     const int status = umfpack_zl_symbolic(
         s.unknowns, s.unknowns, s.rowStart.data(), s.column.data(),
         reinterpret_cast<const double*>(s.value.data()), nullptr, &handle_, control_, info);
-    peakBytes_ = info[UMFPACK_PEAK_MEMORY_ESTIMATE] * info[UMFPACK_SIZE_OF_UNIT];
-    factorNonzeros_ = info[UMFPACK_LNZ_ESTIMATE] + info[UMFPACK_UNZ_ESTIMATE];
+    // UMFPACK's own peak estimate bounds the worst pivoting it could meet and overstates
+    // this stencil's memory some twentyfold; with the diagonal pivots of the symmetric
+    // strategy the factors are those the symmetric ordering predicts, held with a margin for
+    // the pivots that still leave the diagonal, plus the largest front twice over.
+    factorNonzeros_ = info[UMFPACK_SYMMETRIC_LUNZ];
+    peakBytes_ = factorNonzeros_ * kFactorBytesPerEntry * kFactorMargin +
+                 info[UMFPACK_MAX_FRONT_SIZE_ESTIMATE] * 2.0 * sizeof(std::complex<double>);
+    umfpackPeakEstimate_ = info[UMFPACK_PEAK_MEMORY_ESTIMATE] * info[UMFPACK_SIZE_OF_UNIT];
     return status;
   }
   void* handle() const { return handle_; }
   const double* control() const { return control_; }
   double peakBytes() const { return peakBytes_; }
   double factorNonzeros() const { return factorNonzeros_; }
+  double umfpackPeakEstimate() const { return umfpackPeakEstimate_; }
 
  private:
   void* handle_ = nullptr;
   double control_[UMFPACK_CONTROL] = {};
   double peakBytes_ = 0.0;
   double factorNonzeros_ = 0.0;
+  double umfpackPeakEstimate_ = 0.0;
 };
 
 // Factorises and solves with a shared analysis; false when UMFPACK fails (status set).
@@ -438,7 +451,8 @@ std::variant<Refusal, HarmonicCost> harmonicCost(const ModelSettings& settings,
   if (std::optional<Refusal> r = planAccurateRun(settings, image, options, p)) return *r;
   HarmonicGeometry g;
   if (std::optional<Refusal> r = buildGeometry(p, options, g)) return *r;
-  return HarmonicCost{g.unknowns, g.nonzeros, g.analysis.factorNonzeros(), bytesPerJob(g)};
+  return HarmonicCost{g.unknowns, g.nonzeros, g.analysis.factorNonzeros(), bytesPerJob(g),
+                      g.analysis.umfpackPeakEstimate()};
 }
 
 void useOneBlasThread() {

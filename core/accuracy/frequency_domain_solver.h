@@ -57,8 +57,9 @@ std::vector<std::complex<double>> solveHarmonicAir(const HarmonicAirSystem& syst
 struct HarmonicCost {
   std::int64_t unknowns = 0;
   std::int64_t nonzeros = 0;
-  double factorNonzeros = 0.0;  // L and U together
-  std::size_t bytesPerJob = 0;
+  double factorNonzeros = 0.0;    // L and U together, as the symmetric ordering predicts
+  std::size_t bytesPerJob = 0;    // what the sweep runner is told
+  double umfpackPeakBytes = 0.0;  // UMFPACK's own bound on its peak memory
 };
 std::variant<Refusal, HarmonicCost> harmonicCost(const ModelSettings& settings,
                                                  const ImportedImage& image,
