@@ -419,21 +419,6 @@ void assembleHarmonicAir(const AccurateField& f, const DiscCoupling& disc, doubl
   }
 }
 
-std::variant<Refusal, HarmonicAirSystem> harmonicAirSystem(const ModelSettings& settings,
-                                                           const ImportedImage& image,
-                                                           const AccurateRunOptions& options,
-                                                           double frequency) {
-  AccurateRunPlan p;
-  if (std::optional<Refusal> r = planAccurateRun(settings, image, options, p)) return *r;
-  HarmonicGeometry g;
-  const double dt0 = std::sqrt(0.3) * p.settings.cellSize / p.settings.soundSpeed;
-  g.field = frequencyField(p, options, dt0, g.micCells);
-  g.disc = buildDiscCoupling(p, g.field);
-  HarmonicAirSystem s;
-  assembleFor(p, g, ratesFor(p, options, frequency), s);
-  return s;
-}
-
 std::vector<std::complex<double>> solveHarmonicAir(const HarmonicAirSystem& system) {
   useOneBlasThread();
   SymbolicAnalysis analysis;

@@ -44,12 +44,6 @@ void assembleHarmonicAir(const AccurateField& f, const DiscCoupling& disc, doubl
                          double airDensity, double soundSpeed, const HarmonicRates& r,
                          HarmonicAirSystem& out);
 
-// The system of a run at one frequency (the options as runAccurateSweep takes them).
-std::variant<Refusal, HarmonicAirSystem> harmonicAirSystem(const ModelSettings& settings,
-                                                           const ImportedImage& image,
-                                                           const AccurateRunOptions& options,
-                                                           double frequency);
-
 // Solves it as the sweep does (analysis, factorisation, solve); empty when UMFPACK fails.
 std::vector<std::complex<double>> solveHarmonicAir(const HarmonicAirSystem& system);
 

@@ -1,0 +1,256 @@
+// The accuracy mode's frequency-domain solver: its sparse factorisation against a plain dense
+// elimination of the same equations, its rows against the time-domain run's on a small
+// closed box (with and without the time step's dispersion), the same bits on any number of
+// threads, and a clear refusal of what does not fit in memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+#include <variant>
+#include <vector>
+
+#include "accuracy/accurate_run.h"
+#include "accuracy/frequency_domain_solver.h"
+#include "geometry/enclosure_bitmap.h"
+#include "geometry/material_map.h"
+#include "test_drawings.h"
+#include "validation/validation.h"
+
+namespace zozava {
+namespace {
+
+using Complex = std::complex<double>;
+constexpr double kPi = std::numbers::pi;
+
+// A small closed box on the floor at 2 cm cells in the room layOutRoom gives it.
+struct BoxCase {
+  ModelSettings settings = startupSettings();
+  ImportedImage image;
+  BoxCase() {
+    const auto bmp = closedBoxBitmap(ClosedBoxMeasures{}, 0.02);
+    EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
+    layOutRoom(settings, true);
+    settings.cellSize = 0.02f;
+    deriveRecordingTimes(settings);
+  }
+};
+
+// Gaussian elimination with partial pivoting on the whole matrix: slow, and plain.
+std::vector<Complex> denseSolve(const HarmonicAirSystem& s) {
+  const std::size_t n = static_cast<std::size_t>(s.unknowns);
+  std::vector<Complex> a(n * n);
+  for (std::size_t r = 0; r < n; ++r) {
+    for (std::int64_t e = s.rowStart[r]; e < s.rowStart[r + 1]; ++e) {
+      a[r * n + static_cast<std::size_t>(s.column[e])] += s.value[e];
+    }
+  }
+  std::vector<Complex> b = s.rhs;
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t pivot = c;
+    for (std::size_t r = c + 1; r < n; ++r) {
+      if (std::abs(a[r * n + c]) > std::abs(a[pivot * n + c])) pivot = r;
+    }
+    if (pivot != c) {
+      for (std::size_t k = 0; k < n; ++k) std::swap(a[c * n + k], a[pivot * n + k]);
+      std::swap(b[c], b[pivot]);
+    }
+    for (std::size_t r = c + 1; r < n; ++r) {
+      const Complex f = a[r * n + c] / a[c * n + c];
+      if (f == Complex{}) continue;
+      for (std::size_t k = c; k < n; ++k) a[r * n + k] -= f * a[c * n + k];
+      b[r] -= f * b[c];
+    }
+  }
+  std::vector<Complex> x(n);
+  for (std::size_t c = n; c-- > 0;) {
+    Complex sum = b[c];
+    for (std::size_t k = c + 1; k < n; ++k) sum -= a[c * n + k] * x[k];
+    x[c] = sum / a[c * n + c];
+  }
+  return x;
+}
+
+double maxNorm(const std::vector<Complex>& v) {
+  double m = 0.0;
+  for (const Complex& z : v) m = std::max(m, std::abs(z));
+  return m;
+}
+
+TEST(FrequencySolverTest, SparseFactorisationMatchesDenseElimination) {
+  // A tiny box in a tiny room: a few hundred air cells, the layer on every open side.
+  for (const bool floor : {true, false}) {
+    for (const bool dispersion : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "floor " << floor << " dispersion " << dispersion);
+      const auto bmp = testing::makeBoxBmp(10, 12, 6, 4);
+      AccurateRunPlan plan;
+      ModelSettings& s = plan.settings;
+      s = startupSettings();
+      ImportedImage image;
+      ASSERT_EQ(readEnclosureBitmapBytes(bmp, s, image).status, BitmapReadStatus::kImported);
+      s.imageAxialOffset = floor ? 0 : 3;
+      s.speakerOnFloor = floor ? 1 : 0;
+      RunGeometry g = captureRunGeometry(s);
+      g.radialCells = 14;
+      g.axialCells = 18;
+      plan.map.radialCount = g.radialCells;
+      plan.map.axialCount = g.axialCells;
+      plan.map.cells.assign(static_cast<std::size_t>(g.radialCells) * g.axialCells, kAir);
+      ASSERT_FALSE(buildMaterialMap(plan.map, image, s, g));
+      plan.driverRow = g.driverAxialIndex - 1;
+      plan.radius = 3;
+      AccurateRunOptions o;
+      o.absorbingCells = 5;
+      const double frequency = 700.0;
+      const double dt = frequencyTiming(s, o, frequency).dt;
+      std::vector<std::size_t> micCells;
+      const AccurateField field = frequencyField(plan, o, dt, micCells);
+      const DiscCoupling disc = buildDiscCoupling(plan, field);
+      HarmonicAirSystem system;
+      assembleHarmonicAir(field, disc, s.sd, s.airDensity, s.soundSpeed,
+                          harmonicRates(frequency, dispersion ? dt : 0.0), system);
+      ASSERT_GT(system.unknowns, 200);
+      ASSERT_LT(system.unknowns, 900);
+      ASSERT_GT(maxNorm(system.rhs), 0.0);
+
+      const std::vector<Complex> sparse = solveHarmonicAir(system);
+      const std::vector<Complex> dense = denseSolve(system);
+      ASSERT_EQ(sparse.size(), dense.size());
+      double difference = 0.0;
+      for (std::size_t i = 0; i < dense.size(); ++i) {
+        difference = std::max(difference, std::abs(sparse[i] - dense[i]));
+      }
+      EXPECT_LT(difference, 1e-10 * maxNorm(dense));
+      // And the residual of the sparse solution in the equations themselves.
+      std::vector<Complex> residual = system.rhs;
+      for (std::size_t r = 0; r < residual.size(); ++r) {
+        for (std::int64_t e = system.rowStart[r]; e < system.rowStart[r + 1]; ++e) {
+          residual[r] -= system.value[e] * sparse[static_cast<std::size_t>(system.column[e])];
+        }
+      }
+      EXPECT_LT(maxNorm(residual), 1e-12 * maxNorm(system.rhs));
+    }
+  }
+}
+
+double phaseDifference(double a, double b) {
+  return std::abs(std::remainder(a - b, 360.0));
+}
+
+struct Agreement {
+  double levelDb = 0.0, impedancePercent = 0.0, phaseDeg = 0.0;
+};
+
+// The worst differences of the rows of b from those of a: levels, |Z| and the excursion (in
+// percent), phases of the microphones and of Z beyond `phaseAllowance` of the row.
+Agreement compare(const AccurateSweepResult& a, const AccurateSweepResult& b,
+                  const std::vector<double>& phaseAllowance) {
+  Agreement worst;
+  EXPECT_EQ(a.rows.size(), b.rows.size());
+  for (std::size_t i = 0; i < a.rows.size() && i < b.rows.size(); ++i) {
+    const SweepRow& x = a.rows[i];
+    const SweepRow& y = b.rows[i];
+    EXPECT_TRUE(y.settled) << y.frequency;
+    double phase = phaseDifference(x.impedancePhaseDeg, y.impedancePhaseDeg);
+    for (std::size_t c = 0; c < x.levelDb.size(); ++c) {
+      worst.levelDb = std::max(worst.levelDb, std::abs(x.levelDb[c] - y.levelDb[c]));
+      phase = std::max(phase, phaseDifference(x.phaseDeg[c], y.phaseDeg[c]));
+    }
+    worst.phaseDeg = std::max(worst.phaseDeg, phase - phaseAllowance[i]);
+    for (const double ratio : {x.impedance / y.impedance, x.excursionMm / y.excursionMm}) {
+      worst.impedancePercent = std::max(worst.impedancePercent, 100.0 * std::abs(ratio - 1.0));
+    }
+  }
+  return worst;
+}
+
+TEST(FrequencySolverTest, RowsAgreeWithTheTimeDomainRun) {
+  BoxCase c;
+  AccurateRunOptions o;
+  o.frequencies = {30.0, 120.0, 300.0};
+  o.extraMicrophones = {{3, 20}};
+  o.threads = 0;
+  const AccurateSweepResult timeDomain = runAccurateSweep(c.settings, c.image, o);
+  ASSERT_FALSE(timeDomain.refusal);
+  o.solver = AccurateSolverKind::kFrequency;
+  const AccurateSweepResult exact = runAccurateSweep(c.settings, c.image, o);
+  ASSERT_FALSE(exact.refusal);
+  o.matchTimeStep = true;
+  const AccurateSweepResult matched = runAccurateSweep(c.settings, c.image, o);
+  ASSERT_FALSE(matched.refusal);
+
+  // Without the dispersion the time-domain run's leapfrog lets a wave of w travel as one of
+  // (2/dt) sin(w dt/2) would: its phase lags by (w - that) d / c over the path d to the
+  // farthest microphone (0.17 degrees at 300 Hz here,
+  // all but 0.0001 of what the rows differ by), on top of what the settling leaves.
+  double farthest = 0.0;
+  for (const MicrophonePosition& m : exact.microphones) {
+    farthest = std::max(farthest, microphoneDistance(exact, m, c.settings.cellSize));
+  }
+  std::vector<double> lag, none(timeDomain.rows.size(), 0.0);
+  for (const SweepRow& row : timeDomain.rows) {
+    const HarmonicRates r = harmonicRates(row.frequency, row.timeStep);
+    lag.push_back((r.omega - r.rate) * farthest / c.settings.soundSpeed * 180.0 / kPi);
+  }
+  const Agreement a = compare(exact, timeDomain, lag);
+  EXPECT_LT(a.levelDb, 0.02);
+  EXPECT_LT(a.impedancePercent, 0.2);
+  EXPECT_LT(a.phaseDeg, 0.1);
+  const Agreement m = compare(matched, timeDomain, none);
+  EXPECT_LT(m.levelDb, 0.01);
+  EXPECT_LT(m.impedancePercent, 0.05);
+  EXPECT_LT(m.phaseDeg, 0.05);
+}
+
+TEST(FrequencySolverTest, SameBitsOnOneAndFourThreads) {
+  BoxCase c;
+  AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kFrequency;
+  o.pointsPerOctave = 3;
+  o.fromHz = 20.0;
+  o.toHz = 1000.0;
+  o.threads = 1;
+  const AccurateSweepResult one = runAccurateSweep(c.settings, c.image, o);
+  ASSERT_FALSE(one.refusal);
+  o.threads = 4;
+  const AccurateSweepResult four = runAccurateSweep(c.settings, c.image, o);
+  ASSERT_FALSE(four.refusal);
+  ASSERT_EQ(one.rows.size(), four.rows.size());
+  ASSERT_GT(one.rows.size(), 10u);
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (std::size_t i = 0; i < one.rows.size(); ++i) {
+    const SweepRow& x = one.rows[i];
+    const SweepRow& y = four.rows[i];
+    EXPECT_EQ(bits(x.impedance), bits(y.impedance));
+    EXPECT_EQ(bits(x.impedancePhaseDeg), bits(y.impedancePhaseDeg));
+    EXPECT_EQ(bits(x.excursionMm), bits(y.excursionMm));
+    ASSERT_EQ(x.pressure.size(), y.pressure.size());
+    for (std::size_t m = 0; m < x.pressure.size(); ++m) {
+      EXPECT_EQ(bits(x.pressure[m].real()), bits(y.pressure[m].real()));
+      EXPECT_EQ(bits(x.pressure[m].imag()), bits(y.pressure[m].imag()));
+    }
+  }
+}
+
+TEST(FrequencySolverTest, RefusesWhatDoesNotFitTheMemoryBudget) {
+  BoxCase c;
+  AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kFrequency;
+  o.frequencies = {100.0};
+  o.memoryBudget = 1 << 20;  // 1 MB: not even the system's own arrays fit
+  const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+  ASSERT_TRUE(r.refusal);
+  EXPECT_TRUE(r.rows.empty());
+  const std::string& text = r.refusal->text;
+  EXPECT_NE(text.find("frequency-domain solver needs"), std::string::npos) << text;
+  EXPECT_NE(text.find("memory budget of 1.0 MB"), std::string::npos) << text;
+  // The same run within the default budget goes through.
+  o.memoryBudget = 0;
+  EXPECT_FALSE(runAccurateSweep(c.settings, c.image, o).refusal);
+}
+
+}  // namespace
+}  // namespace zozava
