@@ -209,9 +209,7 @@ TEST(FrequencySolverTest, SameBitsOnOneAndFourThreads) {
   BoxCase c;
   AccurateRunOptions o;
   o.solver = AccurateSolverKind::kFrequency;
-  o.pointsPerOctave = 3;
-  o.fromHz = 20.0;
-  o.toHz = 1000.0;
+  o.frequencies = {20.0, 55.0, 150.0, 400.0, 1000.0, 1200.0};
   o.threads = 1;
   const AccurateSweepResult one = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(one.refusal);
@@ -219,7 +217,7 @@ TEST(FrequencySolverTest, SameBitsOnOneAndFourThreads) {
   const AccurateSweepResult four = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(four.refusal);
   ASSERT_EQ(one.rows.size(), four.rows.size());
-  ASSERT_GT(one.rows.size(), 10u);
+  ASSERT_EQ(one.rows.size(), o.frequencies.size());
   auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   for (std::size_t i = 0; i < one.rows.size(); ++i) {
     const SweepRow& x = one.rows[i];
