@@ -133,14 +133,20 @@ class StopWatchdog {
       }
       const int cycle = cycle_;
       const Clock::time_point armedAt = armedAt_;
-      const bool returned = changed_.wait_until(lock, armedAt + kStopAbandoned, [&] {
+      const auto returned = [&] {
         return quit_ || !armed_ || cycle_ != cycle || armedAt_ != armedAt;
-      });
-      if (returned) continue;
+      };
+      if (changed_.wait_until(lock, armedAt + kStopDeadline, returned)) continue;
+      // Told at the deadline, so that the log names the stuck cycle even if the process is
+      // killed before it is given up on.
       std::fprintf(stderr,
-                   "DesktopStressTest: the Stop of cycle %d (seed %llu) has not returned after "
+                   "DesktopStressTest: the Stop of cycle %d (seed %llu) has not returned within "
                    "%lld s\n",
                    cycle, static_cast<unsigned long long>(seed_),
+                   static_cast<long long>(kStopDeadline.count()));
+      std::fflush(stderr);
+      if (changed_.wait_until(lock, armedAt + kStopAbandoned, returned)) continue;
+      std::fprintf(stderr, "DesktopStressTest: still no return after %lld s: a hang\n",
                    static_cast<long long>(kStopAbandoned.count()));
       std::fflush(stderr);
       std::abort();
