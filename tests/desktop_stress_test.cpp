@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,8 @@
 #endif
 #endif
 #if defined(ZOZAVA_SANITIZED_HEAP)
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' runtimes export this; GCC does not install their headers.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace zozava::app {
@@ -306,16 +308,23 @@ TEST(DesktopStressTest, StartStopCyclesWithResizesAndDialogs) {
     // The worker cannot end before the event loop has served its first call.
     ASSERT_TRUE(d.window.workerRunning());
     const int runMs = uniform(0, kMaxRunMs);
-    // Now and then the window is resized while the worker draws: the paint then shows the
-    // worker's last images without reading its grids.
-    if (uniform(0, 3) == 0) {
-      const int before = uniform(0, runMs);
-      serveEventsFor(milliseconds(before));
-      d.resizeTo(uniform(640, 1400), uniform(420, 900));
-      serveEventsFor(milliseconds(runMs - before));
-    } else {
-      serveEventsFor(milliseconds(runMs));
+    // Now and then, at some moment of the run, the window is resized (the paint then shows
+    // the worker's last images without reading its grids) or a dialog is opened and
+    // cancelled (its modal loop serves the worker's calls meanwhile).
+    const int during = uniform(0, 3);
+    const Clock::time_point runUntil = Clock::now() + milliseconds(runMs);
+    if (during >= 2) {
+      serveEventsFor(milliseconds(uniform(0, runMs)));
+      if (during == 2) {
+        d.resizeTo(uniform(640, 1400), uniform(420, 900));
+      } else {
+        const int dialog =
+            kDialogCommands[uniform(0, static_cast<int>(kDialogCommands.size()) - 1)];
+        d.openAndCancel(dialog);
+        ASSERT_FALSE(d.dialogTitle.isEmpty()) << "command " << dialog << " showed no dialog";
+      }
     }
+    serveEventsFor(std::chrono::duration_cast<milliseconds>(runUntil - Clock::now()));
 
     watchdog.arm(cycle);
     const Clock::time_point stopAt = Clock::now();
