@@ -77,7 +77,10 @@ bool numberFromEnvironment(const char* name, T fallback, T& value) {
 
 // Bytes the program holds on the heap now. glibc counts the blocks it maps for large
 // requests (the grids of a run) apart from its arenas, so both are added; the sanitizers
-// keep their own heap, and ASan's quarantine counts as freed there.
+// keep their own heap, and ASan's quarantine counts as freed there. glibc also counts the
+// freed blocks its per-thread caches keep for reuse: they fill slowly over the first
+// thousand cycles (+0.3 % at 100 cycles, under +2 % at 1000, nothing with
+// GLIBC_TUNABLES=glibc.malloc.tcache_count=0), well inside the allowed growth.
 std::uint64_t heapInUse() {
 #if defined(ZOZAVA_SANITIZED_HEAP)
   return __sanitizer_get_current_allocated_bytes();
