@@ -15,6 +15,7 @@
 #include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
+#include "validation/validation.h"
 
 namespace zozava {
 namespace {
@@ -54,6 +55,24 @@ TEST(CylinderReferenceTest, SmallBoxIsTheStiffnessOfItsAirVolume) {
         cylinderRearLoad(modesOf(c.boxRadius, depth, c.discRadius), f, kRho, kC);
     const double stiffnessReactance = -kRho * kC * kC * area * area / (w * volume);
     EXPECT_NEAR(z.imag() / stiffnessReactance, 1.0, 1e-3);
+  }
+}
+
+TEST(CylinderReferenceTest, DiaphragmFeelsTheVolumeItMovesWhateverDiscIsDrawn) {
+  // The run drives the disc at Sd v / A: at 5 Hz the diaphragm must feel the box's stiffness
+  // rho c^2 Sd^2 / (iw V) and the half-space radiation resistance of the volume velocity Sd v,
+  // rho c k^2 Sd^2 / (2 pi), whatever the disc's area (the corrections: the masses as above,
+  // and (ka)^2 / 6 of the resistance).
+  ModelSettings s;
+  const double sd = s.sd, rho = s.airDensity, c = s.soundSpeed, f = 5.0;
+  const double w = 2.0 * kPi * f, k = w / c;
+  const double b = 0.15, depth = 0.1415, volume = kPi * b * b * depth;
+  for (double discRadius : {0.075, 0.1, 0.15}) {
+    SCOPED_TRACE(discRadius);
+    const CylinderBox box = cylinderBoxFromSettings(s, CylinderGeometry{b, depth, discRadius});
+    const CylinderResponse r = cylinderBoxResponse(box, f);
+    EXPECT_NEAR(r.rearLoad.imag() / (-rho * c * c * sd * sd / (w * volume)), 1.0, 1e-3);
+    EXPECT_NEAR(r.frontLoad.real() / (rho * c * k * k * sd * sd / (2.0 * kPi)), 1.0, 1e-3);
   }
 }
 
@@ -229,6 +248,7 @@ TEST(CylinderReferenceTest, ElectricalImpedanceIsTheLumpedBoxWhereTheyMustAgree)
   // lumped box's stiffness rho c^2 Sd^2 / V with the tube's mass. Up to 300 Hz (kL < 0.28) the
   // series leaves 2e-10 kg out, 1e-8 of |Z| even at the resonance (about 215 Hz).
   ModelSettings s;
+  s.sourceResistance = 2.5f;  // the amplifier's own resistance is in the velocity's loop
   const double depth = 0.05;
   const double a = std::sqrt(s.sd / kPi);
   const CylinderBox box = cylinderBoxFromSettings(s, CylinderGeometry{a, depth, a});
@@ -315,6 +335,13 @@ TEST(CylinderReferenceTest, GeometryIsTheBoxTheGridHolds) {
   for (int k = driverRow - 1; k >= 0 && map.at(0, k) == kAir; --k) ++airRows;
   EXPECT_EQ(airRows * h, g->depth);
 
+  // Measured from the cells, as a validation would: the same cylinder.
+  const std::optional<CylinderGeometry> measured = cylinderGeometryFromMap(map, driverRow, h);
+  ASSERT_TRUE(measured);
+  EXPECT_EQ(measured->boxRadius, g->boxRadius);
+  EXPECT_EQ(measured->depth, g->depth);
+  EXPECT_EQ(measured->discRadius, g->discRadius);
+
   MaterialMap row;
   row.radialCount = drawing.driverCells + 2;
   row.axialCount = 3;
@@ -322,6 +349,40 @@ TEST(CylinderReferenceTest, GeometryIsTheBoxTheGridHolds) {
   for (int j = 0; j < drawing.driverCells; ++j) row.at(j, 1) = kAir;
   EXPECT_NEAR(enclosedAirVolume(row, 0, 1, h) / h / (kPi * g->discRadius * g->discRadius), 1.0,
               1e-12);
+}
+
+// The material map of a drawing on the floor, and the run's driver row.
+struct DrawnMap {
+  MaterialMap map;
+  int driverRow = 0;
+  explicit DrawnMap(const std::vector<unsigned char>& bmp) {
+    ModelSettings s = startupSettings();
+    ImportedImage image;
+    EXPECT_EQ(readEnclosureBitmapBytes(bmp, s, image).status, BitmapReadStatus::kImported);
+    layOutRoom(s, true);
+    RunGeometry run = captureRunGeometry(s);
+    map.radialCount = run.radialCells;
+    map.axialCount = run.axialCells;
+    map.cells.assign(static_cast<std::size_t>(map.radialCount) * map.axialCount, kAir);
+    EXPECT_FALSE(buildMaterialMap(map, image, s, run));
+    driverRow = run.driverAxialIndex - 1;
+  }
+};
+
+TEST(CylinderReferenceTest, ValidationBoxesAreMeasuredFromTheirCells) {
+  // The validation's own boxes are plain cylinders: measured from the map, their volume is the
+  // one the validation's lumped model takes from the grid.
+  for (double h : {0.01, 0.02, 0.03, 0.04}) {
+    SCOPED_TRACE(h);
+    const DrawnMap drawn(closedBoxBitmap(ClosedBoxMeasures{}, h));
+    const std::optional<CylinderGeometry> g =
+        cylinderGeometryFromMap(drawn.map, drawn.driverRow, h);
+    ASSERT_TRUE(g);
+    EXPECT_NEAR(kPi * g->boxRadius * g->boxRadius * g->depth /
+                    enclosedAirVolume(drawn.map, 0, drawn.driverRow - 1, h),
+                1.0, 1e-12);
+    EXPECT_NEAR(g->discRadius, ClosedBoxMeasures{}.diaphragmRadius, h / 2);
+  }
 }
 
 TEST(CylinderReferenceTest, OnlyAPlainCylinderIsGiven) {
@@ -339,6 +400,22 @@ TEST(CylinderReferenceTest, OnlyAPlainCylinderIsGiven) {
   thick.cutOut = true;
   EXPECT_FALSE(cylinderGeometryFromDrawing(thick, h));
   EXPECT_FALSE(cylinderGeometryFromDrawing(kBundledClosedBox, h));
+  // From the cells: the bundled box's neck below its disc, a disc wider than the box, a box
+  // whose side wall has a hole, a disc covered in front.
+  const DrawnMap bundled(closedBoxBmp(kBundledClosedBox));
+  EXPECT_FALSE(cylinderGeometryFromMap(bundled.map, bundled.driverRow, h));
+  ClosedBoxDrawing wide = plain;
+  wide.driverCells = 12;
+  const DrawnMap wideMap(closedBoxBmp(wide));
+  EXPECT_FALSE(cylinderGeometryFromMap(wideMap.map, wideMap.driverRow, h));
+  DrawnMap leaking(closedBoxBmp(plain));
+  EXPECT_TRUE(cylinderGeometryFromMap(leaking.map, leaking.driverRow, h));
+  leaking.map.at(10, 5) = kAir;
+  leaking.map.at(11, 5) = kAir;
+  EXPECT_FALSE(cylinderGeometryFromMap(leaking.map, leaking.driverRow, h));
+  DrawnMap covered(closedBoxBmp(plain));
+  covered.map.at(3, covered.driverRow + 1) = kWall;
+  EXPECT_FALSE(cylinderGeometryFromMap(covered.map, covered.driverRow, h));
   EXPECT_FALSE(cylinderGeometryFromCells(10, 8, 11, h));  // wider than the box
   EXPECT_TRUE(cylinderGeometryFromCells(10, 8, 10, h));   // as wide as the box
   EXPECT_FALSE(cylinderGeometryFromCells(10, 8, 1, h));   // the run does not find it

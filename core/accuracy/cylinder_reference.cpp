@@ -1,13 +1,14 @@
 // The closed cylinder's modal sum. The zeros of J1 by Newton's method from McMahon's
 // expansion; the Bessel functions are the library's (std::cyl_bessel_j keeps about twelve
 // digits out to arguments of 1e5, and the sum needs far fewer). Each mode's axial factor
-// cot(x L) / x is taken from k_n^2 directly, as a series where k_n L is near 0 (a mode at its
-// cut-off), so that it stays finite and accurate on both sides.
+// cot(x L) / x is taken from k_n^2 directly, so that no branch of k_n is ever chosen.
 #include "accuracy/cylinder_reference.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include "geometry/material_map.h"
 
 namespace zozava {
 namespace {
@@ -15,15 +16,14 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kGolden = 0.6180339887498949;
 constexpr int kNewtonSteps = 30;
-constexpr double kSeriesBelow = 1e-4;  // |k_n^2 L^2| under which cot(x L) / x is a series
-constexpr int kPhaseScanPoints = 600;  // log steps of the phase-zero search
+constexpr int kPhaseScanPoints = 600;                      // log steps of the phase-zero search
 constexpr double kSearchBelow = 0.25, kSearchAbove = 2.0;  // of the lumped estimate
 constexpr double kPeakSpan = 0.25;                         // around the phase zero
 
-// cot(x L) / x for x^2 = kn2 of either sign: 1/(x^2 L) - L/3 - x^2 L^3/45 near 0.
+// cot(x L) / x for x^2 = kn2 of either sign: cot(x L) / x above the cut-off, -coth(q L) / q
+// below (x = -iq). Both stay accurate as kn2 goes to 0 (sin(x L) x ~ x^2 L), and at kn2 = 0,
+// the cavity mode itself, the load is infinite.
 double axialFactor(double kn2, double depth) {
-  const double s = kn2 * depth * depth;
-  if (std::abs(s) < kSeriesBelow) return 1.0 / (kn2 * depth) - depth / 3.0 - s * depth / 45.0;
   if (kn2 > 0.0) {
     const double x = std::sqrt(kn2);
     return std::cos(x * depth) / (std::sin(x * depth) * x);
@@ -55,6 +55,36 @@ std::optional<CylinderGeometry> cylinderGeometryFromDrawing(const ClosedBoxDrawi
                                                             double cellSize) {
   if (d.baffleThickness != 1 || d.wallThickness < 1) return std::nullopt;
   return cylinderGeometryFromCells(d.innerRadius, d.innerHeight, d.driverCells, cellSize);
+}
+
+std::optional<CylinderGeometry> cylinderGeometryFromMap(const MaterialMap& map, int driverRow,
+                                                        double cellSize) {
+  const int nr = map.radialCount, nz = map.axialCount;
+  if (driverRow < 1 || driverRow + 1 >= nz || nr < 3) return std::nullopt;
+  auto air = [&](int j, int k) { return map.at(j, k) == kAir; };
+  int height = 0;  // air rows on the axis below the driver row
+  while (driverRow - 1 - height >= 0 && air(0, driverRow - 1 - height)) ++height;
+  int radius = 0;  // air cells from the axis in the row below the disc
+  while (radius < nr && air(radius, driverRow - 1)) ++radius;
+  const int bottom = driverRow - height;  // the lowest air row
+  if (height == 0 || bottom < 1 || radius == 0 || radius >= nr) return std::nullopt;
+  // Every cell of the cylinder air, every cell around it solid.
+  for (int k = bottom; k < driverRow; ++k) {
+    for (int j = 0; j < radius; ++j) {
+      if (!air(j, k)) return std::nullopt;
+    }
+    if (air(radius, k)) return std::nullopt;
+  }
+  for (int j = 0; j < radius; ++j) {
+    if (air(j, bottom - 1) || air(j, driverRow)) return std::nullopt;
+  }
+  // The disc: driven below over the box's air, and its front face open.
+  const int discCells = drawnDriverRadius(map, driverRow) + 1;
+  if (discCells > radius) return std::nullopt;
+  for (int j = 0; j < discCells; ++j) {
+    if (!air(j, driverRow + 1)) return std::nullopt;
+  }
+  return cylinderGeometryFromCells(radius, height, discCells, cellSize);
 }
 
 std::vector<double> besselJ1Zeros(int count) {

@@ -61,6 +61,7 @@
 
 #include "accuracy/lumped_model.h"
 #include "geometry/closed_box_drawing.h"
+#include "geometry/simulation_grids.h"
 #include "settings/model_settings.h"
 
 namespace zozava {
@@ -88,6 +89,13 @@ std::optional<CylinderGeometry> cylinderGeometryFromCells(int innerRadiusCells,
 // The same from a drawing: nothing unless it is a plain cylinder (a one-row baffle, a bottom).
 std::optional<CylinderGeometry> cylinderGeometryFromDrawing(const ClosedBoxDrawing& d,
                                                             double cellSize);
+
+// The plain cylinder a run's material map holds below the driver row (driverAxialIndex - 1),
+// measured from its cells as the run finds its disc (drawnDriverRadius): nothing unless the air
+// below the row is exactly a cylinder closed by a bottom, a side wall and the row itself, and
+// the disc has that air below it and open air above it over its whole width.
+std::optional<CylinderGeometry> cylinderGeometryFromMap(const MaterialMap& map, int driverRow,
+                                                        double cellSize);
 
 // The first `count` positive zeros of J1, rising.
 std::vector<double> besselJ1Zeros(int count);
