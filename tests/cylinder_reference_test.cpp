@@ -204,6 +204,7 @@ TEST(CylinderReferenceTest, DefaultModeCountHasConverged) {
       {"the bundled box's shape", {0.195, 0.37, 0.155}, true},
       {"half width", {0.2, 0.3, 0.1}, true},
       {"small disc", {0.2, 0.3, 0.02}, true},
+      {"tiny disc, slowest of all", {0.2, 0.3, 0.004}, true},
       {"shallow and wide", {0.3, 0.05, 0.2}, true},
       {"full width", {0.1, 0.1, 0.1}, false},
   };

@@ -1,7 +1,8 @@
 // The closed cylinder's modal sum. The zeros of J1 by Newton's method from McMahon's
-// expansion; the Bessel functions are the library's (std::cyl_bessel_j keeps about twelve
-// digits out to arguments of 1e5, and the sum needs far fewer). Each mode's axial factor
-// cot(x L) / x is taken from k_n^2 directly, so that no branch of k_n is ever chosen.
+// expansion; the Bessel functions are the library's (std::cyl_bessel_j is good to about 1e-13
+// out to arguments of 1e5, where J0 and J1 are still 2e-3: far more than the sum needs). Each
+// mode's axial factor cot(x L) / x is taken from k_n^2 directly, so that no branch of k_n is ever
+// chosen.
 #include "accuracy/cylinder_reference.h"
 
 #include <algorithm>
