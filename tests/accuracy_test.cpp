@@ -1,7 +1,7 @@
 // The accuracy mode: the lumped reference's functions, the grid's box volume, fast path =
-// plain path bit for bit, the absorbing layer against a larger room, the steady state, the
-// closed-box targets on a coarse grid, the exports' format, and the default mode unchanged
-// against a stored table.
+// plain path bit for bit, the absorbing layer against a larger room, the steady state, a
+// plain cylinder against its exact reference, the closed-box targets on a coarse grid, the
+// exports' format, and the default mode unchanged against a stored table.
 #include <gtest/gtest.h>
 
 #include <bit>
