@@ -1,7 +1,7 @@
 // The accuracy mode: the lumped reference's functions, the grid's box volume, fast path =
-// plain path bit for bit, the absorbing layer against a larger room, the steady state, the
-// closed-box targets on a coarse grid, the exports' format, and the default mode unchanged
-// against a stored table.
+// plain path bit for bit, the absorbing layer against a larger room, the steady state, a
+// plain cylinder against its exact reference, the closed-box targets on a coarse grid, the
+// exports' format, and the default mode unchanged against a stored table.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,9 +15,11 @@
 
 #include "accuracy/accurate_field.h"
 #include "accuracy/accurate_run.h"
+#include "accuracy/cylinder_reference.h"
 #include "accuracy/lumped_model.h"
 #include "box_run.h"
 #include "engine/simulation_run.h"
+#include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
 #include "io/response_files.h"
 #include "io/response_tables.h"
@@ -306,6 +308,66 @@ TEST(AccurateRunTest, DiaphragmCouplingMovesTheVolumeSdV) {
       EXPECT_NEAR(20.0 * std::log10(std::abs(row.pressure.back()) / model), 0.0, 0.2);
     }
   }
+}
+
+TEST(AccurateRunTest, PlainCylinderTendsToItsExactReference) {
+  // A plain cylinder built into the floor (its front an infinite baffle, as the reference
+  // assumes) at 2 cm and at 1 cm cells, each against its own exact reference: at the
+  // reference's resonance the run's phase, which moves fastest with any error in the box's
+  // stiffness or masses, is off by a first-order grid error (about 8 and 4 deg), halving with
+  // the cell; away from the resonance |Z| agrees within 0.5 %. The lumped box, which leaves
+  // the air's masses behind the disc out, is more than twice as far off (at 1 cm, five times).
+  struct Grid {
+    double cellSize;
+    int innerRadius, innerHeight, discCells;  // 23 x 24 cm inside, a 9 or 9.5 cm disc
+  };
+  const Grid grids[] = {{0.02, 12, 12, 5}, {0.01, 24, 24, 10}};
+  double phaseError[2] = {0.0, 0.0};
+  for (int i = 0; i < 2; ++i) {
+    const Grid& g = grids[i];
+    SCOPED_TRACE(g.cellSize);
+    ClosedBoxDrawing drawing{.innerRadius = g.innerRadius,
+                             .innerHeight = g.innerHeight,
+                             .wallThickness = 2,
+                             .baffleThickness = 1,
+                             .driverCells = g.discCells};
+    drawing.width = drawing.innerRadius + drawing.wallThickness;
+    drawing.height = drawing.baffleTop() + 1;
+    ModelSettings s = startupSettings();
+    ImportedImage image;
+    ASSERT_EQ(readEnclosureBitmapBytes(closedBoxBmp(drawing), s, image).status,
+              BitmapReadStatus::kImported);
+    layOutRoom(s, true);
+    s.cellSize = static_cast<float>(g.cellSize);
+    deriveRecordingTimes(s);
+    const std::optional<CylinderBox> box = cylinderBoxForDrawing(s, drawing);
+    ASSERT_TRUE(box);
+    const std::optional<CylinderResonance> resonance = cylinderBoxResonance(*box);
+    ASSERT_TRUE(resonance);
+    AccurateRunOptions o;
+    o.frequencies = {20.0, resonance->phaseZero, 200.0};
+    o.raisedFloorRows = drawing.baffleTop() + 1;
+    const AccurateSweepResult r = runAccurateSweep(s, image, o);
+    ASSERT_FALSE(r.refusal);
+    ASSERT_EQ(r.rows.size(), 3u);
+    for (const AccurateFrequencyResult& row : r.rows) {
+      SCOPED_TRACE(row.frequency);
+      EXPECT_TRUE(row.settled);
+      const std::complex<double> reference = cylinderBoxResponse(*box, row.frequency).impedance;
+      if (row.frequency != resonance->phaseZero) {
+        EXPECT_NEAR(row.impedance / std::abs(reference), 1.0, 0.005);
+        continue;
+      }
+      phaseError[i] = std::abs(row.impedancePhaseDeg - std::arg(reference) * 180.0 / kPi);
+      const double lumpedError =
+          std::abs(row.impedancePhaseDeg -
+                   std::arg(closedBoxImpedance(box->lumped, row.frequency)) * 180.0 / kPi);
+      EXPECT_LT(2.0 * phaseError[i], lumpedError);
+    }
+  }
+  EXPECT_LT(phaseError[1], 5.0);
+  EXPECT_GT(phaseError[0] / phaseError[1], 1.6);
+  EXPECT_LT(phaseError[0] / phaseError[1], 2.5);
 }
 
 TEST(AccurateRunTest, RefusesWhatItCannotRun) {
