@@ -113,6 +113,8 @@ void checkExact(double d, float f) {
   const std::string ft = formatExact(f);
   if (std::isfinite(d)) {
     require(readsBackAs(dt, d));
+    // A dialog's field reads the shortest text back as the same double.
+    require(std::bit_cast<std::uint64_t>(readFieldNumber(dt)) == std::bit_cast<std::uint64_t>(d));
   } else {
     require(dt == nonFiniteSpelling(d));
   }

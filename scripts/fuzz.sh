@@ -72,7 +72,9 @@ for entry in "${harnesses[@]}"; do
     failed=1
     echo "fuzz: $name FAILED; log: $log" >&2
     grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$log" | head -5 >&2 || true
-    for f in "${found[@]}"; do echo "fuzz:   input: $PWD/$f" >&2; done
+    for f in "${found[@]}"; do
+      echo "fuzz:   input: $root/$f (again: build-fuzz/fuzz/${name}_fuzzer $root/$f)" >&2
+    done
   fi
 done
 exit "$failed"
