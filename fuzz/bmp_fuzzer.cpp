@@ -3,6 +3,7 @@
 // map a run builds from it, on the floor and floating.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -40,6 +41,52 @@ void checkImage(const ModelSettings& s, const ImportedImage& image, std::size_t 
   require(image.pixels.size() <= fileBytes);
 }
 
+std::uint32_t fileWord(const std::vector<unsigned char>& f, std::size_t at) {
+  return static_cast<std::uint32_t>(f[at]) | static_cast<std::uint32_t>(f[at + 1]) << 8 |
+         static_cast<std::uint32_t>(f[at + 2]) << 16 | static_cast<std::uint32_t>(f[at + 3]) << 24;
+}
+
+// Every kept row is the file's row at its place: bottom row first, a top-down file's rows
+// turned over.
+void checkRows(const std::vector<unsigned char>& file, const ModelSettings& s,
+               const ImportedImage& image) {
+  const auto rows = static_cast<std::size_t>(s.imageHeight);
+  const std::size_t stride = image.pixels.size() / rows;
+  const std::size_t pixelOffset = fileWord(file, 10);
+  const bool topDown = static_cast<std::int32_t>(fileWord(file, 22)) < 0;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t from = pixelOffset + (topDown ? rows - 1 - r : r) * stride;
+    require(std::memcmp(image.pixels.data() + r * stride, file.data() + from, stride) == 0);
+  }
+}
+
+// Each cell as the drawing makes it: a driver cell only on a red pixel, the floor wall, and
+// elsewhere wall exactly where the pixel is dark; air around the drawing.
+void checkCells(const MaterialMap& map, const ImportedImage& image, const RunGeometry& g) {
+  const std::size_t stride = image.pixels.size() / static_cast<std::size_t>(g.imageHeight);
+  for (int i = 0; i < map.radialCount; ++i) {
+    for (int k = 0; k < map.axialCount; ++k) {
+      const int j = k - g.imageAxialOffset;
+      const std::uint8_t cell = map.at(i, k);
+      const bool inDrawing = i < g.imageWidth && j >= 0 && j < g.imageHeight;
+      if (!inDrawing) {
+        require(cell == (g.speakerOnFloor == 1 && k == 0 ? kWall : kAir));
+        continue;
+      }
+      const std::uint8_t* p = image.pixels.data() + static_cast<std::size_t>(j) * stride + 3 * i;
+      const bool red = p[2] > 250 && p[0] < 10 && p[1] < 10;
+      const bool dark = p[0] + p[1] + p[2] < 382;
+      if (cell == kDriver) {
+        require(red);
+      } else if (g.speakerOnFloor == 1 && k == 0) {
+        require(cell == kWall);
+      } else {
+        require(cell == (dark ? kWall : kAir));
+      }
+    }
+  }
+}
+
 void buildRoom(ModelSettings s, const ImportedImage& image, bool onFloor) {
   layOutRoom(s, onFloor);
   RunGeometry g = captureRunGeometry(s);
@@ -54,8 +101,7 @@ void buildRoom(ModelSettings s, const ImportedImage& image, bool onFloor) {
     return;
   }
   const auto notFound = buildMaterialMap(map, image, s, g);
-  for (const std::uint8_t cell : map.cells)
-    require(cell == kAir || cell == kWall || cell == kDriver);
+  checkCells(map, image, g);
   // The driver row is one of the drawing's rows, stored one above it.
   const int row = g.driverAxialIndex - 1;
   require(g.driverAxialIndex == s.driverAxialIndex);
@@ -81,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(result.messages.size() == 3);
   checkImage(s, image, size);
+  checkRows(file, s, image);
   buildRoom(s, image, true);
   buildRoom(s, image, false);
   return 0;
