@@ -1,15 +1,18 @@
 // Fuzzes the batch runner's --set: one assignment a line, applied as prepareSweep applies
 // them to the bundled closed box, then the checks of the values so given and the run's own
-// start checks. What they let through must build the material map inside its grid.
+// start checks. What they let through must build the material map inside its grid and draw
+// the response chart.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "display/response_chart.h"
 #include "engine/microphones.h"
 #include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
@@ -101,6 +104,31 @@ void buildRoom(ModelSettings s, const ImportedImage& image) {
   }
 }
 
+// The chart the run draws after each frequency, with these scales, through a table holding
+// the levels a sweep can store: silence (minus infinity), a NaN, the extremes of a float.
+void drawChart(const ModelSettings& s) {
+  const ChartScale scale = chartScale(s);
+  if (static_cast<long long>(scale.width) * scale.height > kLargestBuiltRoom) return;
+  Image24 chart;
+  chart.width = scale.width;
+  chart.height = scale.height;
+  chart.bytes.assign(static_cast<std::size_t>(scale.width) * scale.height * 3, 0);
+  constexpr float kLevels[] = {
+      -std::numeric_limits<float>::infinity(), 94.0f, std::numeric_limits<float>::quiet_NaN(),
+      std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+  ResponseTable table;
+  int stored = 0;
+  for (const float level : kLevels) {
+    ResponseEntry entry;
+    entry.frequency = 10.0f * static_cast<float>(stored + 1);
+    entry.levelDb.fill(level);
+    entry.impedance = -level;
+    storeResponse(table, stored, entry);
+    drawResponseChart(chart, table, stored, scale);
+  }
+  chartLabels(s.viewOriginX, s.viewOriginY, s.radialCells, scale);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -122,5 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& p : problems) require(p.rfind("invalid --set ", 0) == 0);
   if (!problems.empty()) return 0;
   buildRoom(s, box.image);
+  drawChart(s);
   return 0;
 }
