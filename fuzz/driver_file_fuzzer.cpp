@@ -1,6 +1,6 @@
 // Fuzzes the driver data file: the seven little-endian floats as the loader sets them, the
-// file written back from them, and the run's start checks of the driver values so loaded,
-// which must refuse with a message whatever numbers the file holds.
+// file written back from them, the driver dialog showing them, and the run's start checks of
+// the driver values so loaded, which must refuse with a message whatever the file holds.
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
+#include "settings/driver_dialogs.h"
 #include "settings/driver_file.h"
 #include "settings/model_settings.h"
 #include "sweep/run_checks.h"
@@ -66,6 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size >= kDriverFileBytes) {
     const auto written = driverFileBytes(s);
     require(std::memcmp(written.data(), data, kDriverFileBytes) == 0);
+  }
+
+  // The desktop shows the values loaded in the driver dialog, which computes Fs, Qms, Qes and
+  // Vas from them, and its Save reads the shown texts back.
+  {
+    ModelSettings shown = s;
+    const FieldTexts texts = openDriverDialog(shown);
+    require(texts.size() == 10);
+    saveDriverDialog(texts, shown);
   }
 
   // The run's checks read every driver value; one they accept is safe to step with.
