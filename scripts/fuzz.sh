@@ -61,9 +61,9 @@ for entry in "${harnesses[@]}"; do
   final=$(grep -E '^#[0-9]+[[:space:]]+(DONE|NEW|REDUCE|pulse|INITED)' "$log" | tail -1 || true)
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$final")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$final")
-  corpus=$(find "$dir/corpus" -type f | wc -l)
-  printf 'fuzz: %-16s executions %s (%s/s), cov %s, ft %s, corpus %s files, exit %s\n' \
-    "$name" "${units:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$corpus" "$status"
+  corp=$(sed -n 's/.* corp: \([0-9]*\)\/\([0-9]*[a-zA-Z]*\).*/\1 inputs (\2)/p' <<<"$final")
+  printf 'fuzz: %-16s executions %s (%s/s), cov %s, ft %s, corpus %s, exit %s\n' \
+    "$name" "${units:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$status"
   # Divisions by zero are reported, not fatal (see ZOZAVA_BUILD_FUZZ in CMakeLists.txt).
    grep -o '[^ ]*: runtime error: division by zero' "$log" | sed "s|^$root/||" | sort -u | sed 's/^/fuzz:   note: /' ||
     true
