@@ -1,6 +1,7 @@
 // Fuzzes the enclosure drawing as a file hands it over: the BMP reader, the room laid out
 // around the drawing as the import dialog's Save and the batch runner do, and the material
 // map a run builds from it, on the floor and floating.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -60,29 +61,39 @@ void checkRows(const std::vector<unsigned char>& file, const ModelSettings& s,
   }
 }
 
+// True when cells [from, to) of the row are all air.
+bool allAir(const std::uint8_t* row, int from, int to) {
+  static const std::vector<std::uint8_t> air(kMaxImageSide + 1024, kAir);
+  return from >= to ||
+         std::memcmp(row + from, air.data(), static_cast<std::size_t>(to - from)) == 0;
+}
+
 // Each cell as the drawing makes it: a driver cell only on a red pixel, the floor wall, and
-// elsewhere wall exactly where the pixel is dark; air around the drawing.
+// elsewhere wall exactly where the pixel is dark; air all around the drawing.
 void checkCells(const MaterialMap& map, const ImportedImage& image, const RunGeometry& g) {
   const std::size_t stride = image.pixels.size() / static_cast<std::size_t>(g.imageHeight);
+  const bool floor = g.speakerOnFloor == 1;
+  const int first = floor ? 1 : 0;  // the floor row is checked on its own
   for (int i = 0; i < map.radialCount; ++i) {
-    for (int k = 0; k < map.axialCount; ++k) {
-      const int j = k - g.imageAxialOffset;
-      const std::uint8_t cell = map.at(i, k);
-      const bool inDrawing = i < g.imageWidth && j >= 0 && j < g.imageHeight;
-      if (!inDrawing) {
-        require(cell == (g.speakerOnFloor == 1 && k == 0 ? kWall : kAir));
-        continue;
-      }
-      const std::uint8_t* p = image.pixels.data() + static_cast<std::size_t>(j) * stride + 3 * i;
+    const std::uint8_t* row = map.row(i);
+    if (floor) require(row[0] == kWall || (row[0] == kDriver && i < g.imageWidth));
+    if (i >= g.imageWidth) {
+      require(allAir(row, first, map.axialCount));
+      continue;
+    }
+    const int bottom = g.imageAxialOffset;
+    const int top = bottom + g.imageHeight;
+    require(allAir(row, first, bottom) && allAir(row, top, map.axialCount));
+    for (int k = std::max(bottom, first); k < top; ++k) {
+      const std::uint8_t* p =
+          image.pixels.data() + static_cast<std::size_t>(k - bottom) * stride + 3 * i;
       const bool red = p[2] > 250 && p[0] < 10 && p[1] < 10;
       const bool dark = p[0] + p[1] + p[2] < 382;
-      if (cell == kDriver) {
-        require(red);
-      } else if (g.speakerOnFloor == 1 && k == 0) {
-        require(cell == kWall);
-      } else {
-        require(cell == (dark ? kWall : kAir));
-      }
+      require(row[k] == kDriver ? red : row[k] == (dark ? kWall : kAir));
+    }
+    if (floor && row[0] == kDriver) {
+      const std::uint8_t* p = image.pixels.data() + 3 * i;
+      require(p[2] > 250 && p[0] < 10 && p[1] < 10);
     }
   }
 }
