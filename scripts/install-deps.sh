@@ -16,6 +16,7 @@ packages=(
   libcli11-dev     # the batch runner's options (header only)
   libpng-dev       # PNG pictures of the batch runner
   clang-format-14  # the format check of scripts/test.sh
+  clang-14 libclang-rt-14-dev # scripts/fuzz.sh: the compiler, libFuzzer and the sanitizers' runtimes
   locales          # a German locale for the test that numbers ignore the user's locale
 )
 
