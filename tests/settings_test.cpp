@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "settings/model_settings.h"
 
@@ -52,6 +53,29 @@ TEST(SettingsTest, TimeStepMakesCourantNumberPointThree) {
   EXPECT_NEAR(s.courantSquared, 0.3, 1e-7);
   // A new speed of sound does not move the recording window until it is derived again.
   EXPECT_EQ(s.switchOffTime, static_cast<float>(20.0 / 340.0));
+}
+
+// A cell size or a speed of sound of 0 has no time step: both derived values are 0, not the
+// infinity and not-a-number of the formulas' divisions by 0, and a recording window over a
+// speed of 0 is infinite.
+TEST(SettingsTest, NoTimeStepWithoutCellSizeOrSpeed) {
+  struct Case {
+    float cellSize, soundSpeed;
+  };
+  for (const Case c :
+       {Case{0.0f, 340.0f}, Case{0.01f, 0.0f}, Case{0.0f, 0.0f}, Case{-0.0f, 340.0f}}) {
+    SCOPED_TRACE(testing::Message() << c.cellSize << " m, " << c.soundSpeed << " m/s");
+    ModelSettings s = startupSettings();
+    s.cellSize = c.cellSize;
+    s.soundSpeed = c.soundSpeed;
+    deriveTimeStep(s);
+    EXPECT_EQ(s.timeStepMs, 0.0f);
+    EXPECT_EQ(s.courantSquared, 0.0f);
+  }
+  ModelSettings s = startupSettings();
+  s.soundSpeed = 0.0f;
+  deriveRecordingTimes(s);
+  EXPECT_EQ(s.switchOffTime, std::numeric_limits<float>::infinity());
 }
 
 TEST(SettingsTest, CopiesAreIndependent) {

@@ -3,11 +3,14 @@
 
 #include <cmath>
 
+#include "support/checked_math.h"
+
 namespace zozava {
 
 void deriveRecordingTimes(ModelSettings& s) {
-  // Through the reciprocal of the speed, as the recording-window dialog has always done it.
-  const double k = 1.0 / static_cast<double>(s.soundSpeed);
+  // Through the reciprocal of the speed, as the recording-window dialog has always done it
+  // (infinite for a typed speed of 0, which the run's checks refuse).
+  const double k = quotient(1.0, s.soundSpeed);
   s.switchOnTime = static_cast<float>(static_cast<double>(s.switchOnDistance) * k);
   s.switchOffTime = static_cast<float>(k * static_cast<double>(s.switchOffDistance));
 }
@@ -15,6 +18,14 @@ void deriveRecordingTimes(ModelSettings& s) {
 void deriveTimeStep(ModelSettings& s) {
   const double dx = s.cellSize;
   const double c = s.soundSpeed;
+  // A cell size or a speed of sound of 0 (typed into the grid dialog, or set so) has no time
+  // step: the formulas below would divide by 0. Both are 0 then, and the run's checks refuse
+  // the settings before a step is taken.
+  if (dx == 0.0 || c == 0.0) {
+    s.timeStepMs = 0.0f;
+    s.courantSquared = 0.0f;
+    return;
+  }
   s.timeStepMs = static_cast<float>(std::sqrt(dx * dx * 0.3 / (c * c * 1e-6)));
   const double dtMs = s.timeStepMs;
   s.courantSquared = static_cast<float>((c * c) * (dtMs * dtMs) * 1e-6 / (dx * dx));
