@@ -22,6 +22,7 @@
 #include "io/response_files.h"
 #include "io/response_tables.h"
 #include "recording_host.h"
+#include "sanitized_build.h"
 #include "scratch_path.h"
 #include "support/number_text.h"
 #include "test_drawings.h"
@@ -176,7 +177,8 @@ void expectSameBits(const AccurateSweepResult& a, const AccurateSweepResult& b) 
 }
 
 TEST(AccurateRunTest, FastPathAndThreadsGiveThePlainPathsBits) {
-  SmallCase c(false);  // open bottom: the layer on all three sides
+  // Under the sanitizers on 4 cm cells, an eighth of the work; the bits must agree on any grid.
+  SmallCase c(false, testing::kSanitizedBuild ? 0.04 : 0.02);  // open bottom: layer on 3 sides
   AccurateRunOptions o;
   o.frequencies = {25.0, 160.0};
   o.extraMicrophones = {{3, 5}};
@@ -186,6 +188,9 @@ TEST(AccurateRunTest, FastPathAndThreadsGiveThePlainPathsBits) {
   o.fastPath = true;
   o.threads = 2;
   expectSameBits(plain, runAccurateSweep(c.settings, c.image, o));
+  if (testing::kSanitizedBuild && !HasFailure()) {
+    GTEST_SKIP() << "reduced under the sanitizers: 4 cm cells instead of 2 cm";
+  }
 }
 
 // ---- Steady state and the absorbing layer ----
@@ -194,6 +199,7 @@ TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
   SmallCase c;
   AccurateRunOptions o;
   o.frequencies = {10.0, 41.0, 300.0};
+  if (testing::kSanitizedBuild) o.frequencies = {41.0, 300.0};
   const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(r.refusal);
   AccurateRunOptions strict = o;
@@ -213,6 +219,11 @@ TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
     }
     EXPECT_GE(row.impedance, c.settings.re * 0.999);
   }
+  if (testing::kSanitizedBuild) {
+    if (HasFailure()) return;
+    GTEST_SKIP() << "reduced under the sanitizers: 41 and 300 Hz only, and without the cost of "
+                    "the default sweep's 40 frequencies";
+  }
   // The cost: at most 3 x a default sweep's steps for the same frequencies.
   AccurateRunOptions sweep;
   sweep.pointsPerOctave = 0;  // the default sweep's own frequencies
@@ -231,6 +242,14 @@ TEST(AccurateRunTest, ExtrapolatedSteadyStateIsWhatALongRunReaches) {
   o.threads = 2;
   const AccurateSweepResult quick = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(quick.refusal);
+  if (testing::kSanitizedBuild) {
+    ASSERT_EQ(quick.rows.size(), 1u);
+    EXPECT_TRUE(quick.rows[0].settled);
+    EXPECT_TRUE(quick.rows[0].extrapolated);
+    if (HasFailure()) return;
+    GTEST_SKIP() << "reduced under the sanitizers: the extrapolated run only, without the "
+                    "long reference run it is compared with";
+  }
   AccurateRunOptions slow = o;
   slow.extrapolate = false;
   slow.steadyTolerance = 5e-5;
@@ -262,6 +281,7 @@ TEST(AccurateRunTest, LevelsDoNotDependOnTheRoomSize) {
   big.axialCells = c.settings.axialCells + 240;
   AccurateRunOptions o;
   o.frequencies = {10.0, 14.1, 20.0, 28.3, 40.0, 56.6, 80.0, 113.0, 160.0, 226.0};
+  if (testing::kSanitizedBuild) o.frequencies = {20.0, 160.0};
   o.threads = 4;
   const AccurateSweepResult small = runAccurateSweep(c.settings, c.image, o);
   const AccurateSweepResult large = runAccurateSweep(big, c.image, o);
@@ -275,12 +295,16 @@ TEST(AccurateRunTest, LevelsDoNotDependOnTheRoomSize) {
     EXPECT_NEAR(small.rows[i].impedance / large.rows[i].impedance, 1.0, 1e-3);
   }
   EXPECT_LE(worst, 0.2);
+  if (testing::kSanitizedBuild && !HasFailure()) {
+    GTEST_SKIP() << "reduced under the sanitizers: 20 and 160 Hz of the ten frequencies";
+  }
 }
 
 TEST(AccurateRunTest, DiaphragmCouplingMovesTheVolumeSdV) {
   // A piston flush in the floor radiates into half space: far on the axis p = w rho Sd v /
   // (2 pi r), whatever the drawn disc's area.
-  for (int disc : {4, 6}) {
+  const std::vector<int> discs = testing::kSanitizedBuild ? std::vector<int>{6} : std::vector{4, 6};
+  for (int disc : discs) {
     SCOPED_TRACE(disc);
     ModelSettings s = startupSettings();
     ImportedImage image;
@@ -293,6 +317,7 @@ TEST(AccurateRunTest, DiaphragmCouplingMovesTheVolumeSdV) {
     s.cellSize = 0.02f;
     AccurateRunOptions o;
     o.frequencies = {20.0, 40.0};
+    if (testing::kSanitizedBuild) o.frequencies = {40.0};
     o.extraMicrophones = {{0, 101}};  // 2 m above the diaphragm's face
     const AccurateSweepResult r = runAccurateSweep(s, image, o);
     ASSERT_FALSE(r.refusal);
@@ -305,6 +330,9 @@ TEST(AccurateRunTest, DiaphragmCouplingMovesTheVolumeSdV) {
           w * s.airDensity * s.sd * std::abs(row.velocity) / (2.0 * kPi * distance);
       EXPECT_NEAR(20.0 * std::log10(std::abs(row.pressure.back()) / model), 0.0, 0.2);
     }
+  }
+  if (testing::kSanitizedBuild && !HasFailure()) {
+    GTEST_SKIP() << "reduced under the sanitizers: the 6-cell disc at 40 Hz only";
   }
 }
 
@@ -365,6 +393,10 @@ TEST(AccurateRunTest, NormalisedLevelsScaleToTwoPointEightThreeVoltsAndOneMetre)
 // ---- The closed box against the lumped model, coarse grid ----
 
 TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
+  if (testing::kSanitizedBuild) {
+    GTEST_SKIP() << "reduced under the sanitizers to BatchValidateTest's run on 4 cm cells; the "
+                    "targets on 2 cm cells are judged in the normal build";
+  }
   ValidationOptions o;
   o.cellSize = 0.02;
   o.pointsPerOctave = 4;
