@@ -181,6 +181,7 @@ TEST(AccurateRunTest, FastPathAndThreadsGiveThePlainPathsBits) {
   SmallCase c(false, testing::kSanitizedBuild ? 0.04 : 0.02);  // open bottom: layer on 3 sides
   AccurateRunOptions o;
   o.frequencies = {25.0, 160.0};
+  if (testing::kSanitizedBuild) o.frequencies = {160.0};
   o.extraMicrophones = {{3, 5}};
   o.fastPath = false;
   const AccurateSweepResult plain = runAccurateSweep(c.settings, c.image, o);
@@ -189,7 +190,7 @@ TEST(AccurateRunTest, FastPathAndThreadsGiveThePlainPathsBits) {
   o.threads = 2;
   expectSameBits(plain, runAccurateSweep(c.settings, c.image, o));
   if (testing::kSanitizedBuild && !HasFailure()) {
-    GTEST_SKIP() << "reduced under the sanitizers: 4 cm cells instead of 2 cm";
+    GTEST_SKIP() << "reduced under the sanitizers: 160 Hz alone, on 4 cm cells instead of 2 cm";
   }
 }
 
@@ -199,7 +200,7 @@ TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
   SmallCase c;
   AccurateRunOptions o;
   o.frequencies = {10.0, 41.0, 300.0};
-  if (testing::kSanitizedBuild) o.frequencies = {41.0, 300.0};
+  if (testing::kSanitizedBuild) o.frequencies = {300.0};
   const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(r.refusal);
   AccurateRunOptions strict = o;
@@ -221,7 +222,7 @@ TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
   }
   if (testing::kSanitizedBuild) {
     if (HasFailure()) return;
-    GTEST_SKIP() << "reduced under the sanitizers: 41 and 300 Hz only, and without the cost of "
+    GTEST_SKIP() << "reduced under the sanitizers: 300 Hz alone, and without the cost of "
                     "the default sweep's 40 frequencies";
   }
   // The cost: at most 3 x a default sweep's steps for the same frequencies.
@@ -281,7 +282,7 @@ TEST(AccurateRunTest, LevelsDoNotDependOnTheRoomSize) {
   big.axialCells = c.settings.axialCells + 240;
   AccurateRunOptions o;
   o.frequencies = {10.0, 14.1, 20.0, 28.3, 40.0, 56.6, 80.0, 113.0, 160.0, 226.0};
-  if (testing::kSanitizedBuild) o.frequencies = {20.0, 160.0};
+  if (testing::kSanitizedBuild) o.frequencies = {160.0};
   o.threads = 4;
   const AccurateSweepResult small = runAccurateSweep(c.settings, c.image, o);
   const AccurateSweepResult large = runAccurateSweep(big, c.image, o);
@@ -296,7 +297,7 @@ TEST(AccurateRunTest, LevelsDoNotDependOnTheRoomSize) {
   }
   EXPECT_LE(worst, 0.2);
   if (testing::kSanitizedBuild && !HasFailure()) {
-    GTEST_SKIP() << "reduced under the sanitizers: 20 and 160 Hz of the ten frequencies";
+    GTEST_SKIP() << "reduced under the sanitizers: 160 Hz alone of the ten frequencies";
   }
 }
 

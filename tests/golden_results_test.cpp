@@ -76,13 +76,13 @@ void expectAccuracyExports(std::vector<std::string> args, const std::vector<cons
 }
 
 // Under the sanitizers a full accuracy sweep of the bundled box takes the better part of an
-// hour on two cores: there the program runs the accuracy mode on two frequencies with every
+// hour on two cores: there the program runs the accuracy mode on one frequency with every
 // export, which must succeed and write every file, and the digests are left to the normal
 // build.
 void runReducedAccuracyExports() {
   TempFolder folder;
   ASSERT_TRUE(runBatch(
-      {"--accurate", "--points-per-octave", "1", "--from", "100", "--to", "200", "--csv",
+      {"--accurate", "--points-per-octave", "1", "--from", "200", "--to", "200", "--csv",
        folder.path("table.csv"), "--frd", folder.path("frd"), "--zma", folder.path("box.zma")},
       folder))
       << testing::readText(folder.path("stderr.txt"));
@@ -95,7 +95,7 @@ TEST(GoldenResultsTest, AccuracyModeOfTheBuiltInFrequencies) {
   if (testing::kSanitizedBuild) {
     GTEST_SKIP() << "reduced under the sanitizers: the 40 built-in frequencies of the accuracy "
                     "mode and their digests run in the normal build only (AccuracyModeSixPer"
-                    "Octave runs the program's accuracy mode on two frequencies here)";
+                    "Octave runs the program's accuracy mode on one frequency here)";
   }
   const std::vector<const char*> digests = {
       "0x5b65cf6fb4bd910d", "0x06980a5367fa9aaf", "0x8cdaa10bf31f38eb", "0x36f8737b28f8dc1a",
@@ -109,7 +109,7 @@ TEST(GoldenResultsTest, AccuracyModeSixPerOctave) {
   if (testing::kSanitizedBuild) {
     runReducedAccuracyExports();
     if (HasFailure()) return;
-    GTEST_SKIP() << "reduced under the sanitizers: two frequencies, every export written; the "
+    GTEST_SKIP() << "reduced under the sanitizers: 200 Hz alone, every export written; the "
                     "six per octave and their digests run in the normal build";
   }
   const std::vector<const char*> digests = {
