@@ -393,10 +393,35 @@ TEST(AccurateRunTest, NormalisedLevelsScaleToTwoPointEightThreeVoltsAndOneMetre)
 
 // ---- The closed box against the lumped model, coarse grid ----
 
+void expectPlotIsAPng(const ValidationReport& r) {
+  const std::filesystem::path plot = testing::scratchPath("plot.png");
+  ASSERT_FALSE(writeValidationPlot(r, plot.string()).has_value());
+  std::ifstream png(plot, std::ios::binary);
+  char magic[8] = {};
+  png.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  std::filesystem::remove(plot);
+}
+
 TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
   if (testing::kSanitizedBuild) {
-    GTEST_SKIP() << "reduced under the sanitizers to BatchValidateTest's run on 4 cm cells; the "
-                    "targets on 2 cm cells are judged in the normal build";
+    ValidationOptions quick;
+    quick.cellSize = 0.04;
+    quick.pointsPerOctave = 1;
+    quick.fromHz = 50.0;
+    quick.toHz = 200.0;
+    quick.finePointsPerOctave = 8;
+    quick.fineSpan = 0.05;
+    quick.farField = false;
+    quick.threads = 2;
+    const ValidationReport r = runValidation(quick);
+    ASSERT_FALSE(r.refusal);
+    EXPECT_FALSE(r.impedance.empty());
+    EXPECT_NE(formatValidationReport(r).find("Resonance (impedance peak)"), std::string::npos);
+    expectPlotIsAPng(r);
+    if (HasFailure()) return;
+    GTEST_SKIP() << "reduced under the sanitizers: 4 cm cells, 50-200 Hz at one point per "
+                    "octave, no far field, and no targets; they are judged in the normal build";
   }
   ValidationOptions o;
   o.cellSize = 0.02;
@@ -437,13 +462,7 @@ TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
   EXPECT_LE(std::abs(r.standing.checks.front().errorDb), kFarFieldToleranceDb);
   EXPECT_LT(r.standing.checks.back().errorDb, -kFarFieldToleranceDb);
   EXPECT_NE(formatValidationReport(r).find("Resonance (impedance peak)"), std::string::npos);
-  const std::filesystem::path plot = testing::scratchPath("plot.png");
-  ASSERT_FALSE(writeValidationPlot(r, plot.string()).has_value());
-  std::ifstream png(plot, std::ios::binary);
-  char magic[8] = {};
-  png.read(magic, 8);
-  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
-  std::filesystem::remove(plot);
+  expectPlotIsAPng(r);
 }
 
 // ---- Exports ----
