@@ -421,7 +421,8 @@ TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
     expectPlotIsAPng(r);
     if (HasFailure()) return;
     GTEST_SKIP() << "reduced under the sanitizers: 4 cm cells, 50-200 Hz at one point per "
-                    "octave, no far field, and no targets; they are judged in the normal build";
+                    "octave, no far field, and no targets; they are judged in the normal build "
+                    "(BatchValidateTest runs the whole validation on 4 cm cells here)";
   }
   ValidationOptions o;
   o.cellSize = 0.02;

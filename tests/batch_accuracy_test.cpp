@@ -7,7 +7,6 @@
 
 #include "batch_runner.h"
 #include "batch_test_support.h"
-#include "sanitized_build.h"
 #include "validation/validation.h"
 
 namespace zozava::batch {
@@ -155,15 +154,11 @@ TEST(BatchValidateTest, RunsPrintsTheTableAndDrawsThePlot) {
   v.farField = false;
   v.plotPath = folder.path("z.png");
   v.threads = 4;
-  // The whole validation takes minutes under the sanitizers; there ValidationTest runs a
-  // reduced one, and this test keeps the refusals.
-  if (!zozava::testing::kSanitizedBuild) {
-    std::ostringstream out, err;
-    const int status = runValidate(v, out, err);
-    EXPECT_TRUE(status == kExitOk || status == kExitTargetMissed) << err.str();
-    EXPECT_NE(out.str().find("Resonance (impedance peak)"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::file_size(v.plotPath) > 1000);
-  }
+  std::ostringstream out, err;
+  const int status = runValidate(v, out, err);
+  EXPECT_TRUE(status == kExitOk || status == kExitTargetMissed) << err.str();
+  EXPECT_NE(out.str().find("Resonance (impedance peak)"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::file_size(v.plotPath) > 1000);
 
   ValidateOptions bad = v;
   bad.cellSize = "0,04";
@@ -182,10 +177,6 @@ TEST(BatchValidateTest, RunsPrintsTheTableAndDrawsThePlot) {
       << e3.str();
   EXPECT_EQ(o3.str(), "");
   EXPECT_EQ(zozava::testing::readBytes(v.enclosure), drawing);
-  if (zozava::testing::kSanitizedBuild && !HasFailure()) {
-    GTEST_SKIP() << "reduced under the sanitizers: the refusals only, without the validation run "
-                    "(ValidationTest runs a reduced one)";
-  }
 }
 
 }  // namespace
