@@ -255,6 +255,11 @@ int ClientArea::height() const {
   return height_;
 }
 
+ClientArea::~ClientArea() {
+  std::lock_guard lock(mutex_);
+  if (observer_ != nullptr) observer_->areaDestroyed();
+}
+
 void ClientArea::setObserver(ClientAreaObserver* observer) {
   std::lock_guard lock(mutex_);
   observer_ = observer;

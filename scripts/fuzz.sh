@@ -64,9 +64,6 @@ for entry in "${harnesses[@]}"; do
   corp=$(sed -n 's/.* corp: \([0-9]*\)\/\([0-9]*[a-zA-Z]*\).*/\1 inputs (\2)/p' <<<"$final")
   printf 'fuzz: %-16s executions %s (%s/s), cov %s, ft %s, corpus %s, exit %s\n' \
     "$name" "${units:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$status"
-  # Divisions by zero are reported, not fatal (see ZOZAVA_BUILD_FUZZ in CMakeLists.txt).
-   grep -o '[^ ]*: runtime error: division by zero' "$log" | sed "s|^$root/||" | sort -u | sed 's/^/fuzz:   note: /' ||
-    true
   mapfile -t found < <(find "$dir/artifacts" -type f)
   if ((status != 0 || ${#found[@]} > 0)); then
     failed=1

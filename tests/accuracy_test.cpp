@@ -24,6 +24,7 @@
 #include "io/response_files.h"
 #include "io/response_tables.h"
 #include "recording_host.h"
+#include "sanitized_build.h"
 #include "scratch_path.h"
 #include "support/number_text.h"
 #include "test_drawings.h"
@@ -178,9 +179,11 @@ void expectSameBits(const AccurateSweepResult& a, const AccurateSweepResult& b) 
 }
 
 TEST(AccurateRunTest, FastPathAndThreadsGiveThePlainPathsBits) {
-  SmallCase c(false);  // open bottom: the layer on all three sides
+  // Under the sanitizers on 4 cm cells, an eighth of the work; the bits must agree on any grid.
+  SmallCase c(false, testing::kSanitizedBuild ? 0.04 : 0.02);  // open bottom: layer on 3 sides
   AccurateRunOptions o;
   o.frequencies = {25.0, 160.0};
+  if (testing::kSanitizedBuild) o.frequencies = {160.0};
   o.extraMicrophones = {{3, 5}};
   o.fastPath = false;
   const AccurateSweepResult plain = runAccurateSweep(c.settings, c.image, o);
@@ -188,6 +191,9 @@ TEST(AccurateRunTest, FastPathAndThreadsGiveThePlainPathsBits) {
   o.fastPath = true;
   o.threads = 2;
   expectSameBits(plain, runAccurateSweep(c.settings, c.image, o));
+  if (testing::kSanitizedBuild && !HasFailure()) {
+    GTEST_SKIP() << "reduced under the sanitizers: 160 Hz alone, on 4 cm cells instead of 2 cm";
+  }
 }
 
 // ---- Steady state and the absorbing layer ----
@@ -196,6 +202,7 @@ TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
   SmallCase c;
   AccurateRunOptions o;
   o.frequencies = {10.0, 41.0, 300.0};
+  if (testing::kSanitizedBuild) o.frequencies = {300.0};
   const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(r.refusal);
   AccurateRunOptions strict = o;
@@ -215,6 +222,11 @@ TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
     }
     EXPECT_GE(row.impedance, c.settings.re * 0.999);
   }
+  if (testing::kSanitizedBuild) {
+    if (HasFailure()) return;
+    GTEST_SKIP() << "reduced under the sanitizers: 300 Hz alone, and without the cost of "
+                    "the default sweep's 40 frequencies";
+  }
   // The cost: at most 3 x a default sweep's steps for the same frequencies.
   AccurateRunOptions sweep;
   sweep.pointsPerOctave = 0;  // the default sweep's own frequencies
@@ -233,6 +245,14 @@ TEST(AccurateRunTest, ExtrapolatedSteadyStateIsWhatALongRunReaches) {
   o.threads = 2;
   const AccurateSweepResult quick = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(quick.refusal);
+  if (testing::kSanitizedBuild) {
+    ASSERT_EQ(quick.rows.size(), 1u);
+    EXPECT_TRUE(quick.rows[0].settled);
+    EXPECT_TRUE(quick.rows[0].extrapolated);
+    if (HasFailure()) return;
+    GTEST_SKIP() << "reduced under the sanitizers: the extrapolated run only, without the "
+                    "long reference run it is compared with";
+  }
   AccurateRunOptions slow = o;
   slow.extrapolate = false;
   slow.steadyTolerance = 5e-5;
@@ -264,6 +284,7 @@ TEST(AccurateRunTest, LevelsDoNotDependOnTheRoomSize) {
   big.axialCells = c.settings.axialCells + 240;
   AccurateRunOptions o;
   o.frequencies = {10.0, 14.1, 20.0, 28.3, 40.0, 56.6, 80.0, 113.0, 160.0, 226.0};
+  if (testing::kSanitizedBuild) o.frequencies = {160.0};
   o.threads = 4;
   const AccurateSweepResult small = runAccurateSweep(c.settings, c.image, o);
   const AccurateSweepResult large = runAccurateSweep(big, c.image, o);
@@ -277,12 +298,16 @@ TEST(AccurateRunTest, LevelsDoNotDependOnTheRoomSize) {
     EXPECT_NEAR(small.rows[i].impedance / large.rows[i].impedance, 1.0, 1e-3);
   }
   EXPECT_LE(worst, 0.2);
+  if (testing::kSanitizedBuild && !HasFailure()) {
+    GTEST_SKIP() << "reduced under the sanitizers: 160 Hz alone of the ten frequencies";
+  }
 }
 
 TEST(AccurateRunTest, DiaphragmCouplingMovesTheVolumeSdV) {
   // A piston flush in the floor radiates into half space: far on the axis p = w rho Sd v /
   // (2 pi r), whatever the drawn disc's area.
-  for (int disc : {4, 6}) {
+  const std::vector<int> discs = testing::kSanitizedBuild ? std::vector<int>{6} : std::vector{4, 6};
+  for (int disc : discs) {
     SCOPED_TRACE(disc);
     ModelSettings s = startupSettings();
     ImportedImage image;
@@ -295,6 +320,7 @@ TEST(AccurateRunTest, DiaphragmCouplingMovesTheVolumeSdV) {
     s.cellSize = 0.02f;
     AccurateRunOptions o;
     o.frequencies = {20.0, 40.0};
+    if (testing::kSanitizedBuild) o.frequencies = {40.0};
     o.extraMicrophones = {{0, 101}};  // 2 m above the diaphragm's face
     const AccurateSweepResult r = runAccurateSweep(s, image, o);
     ASSERT_FALSE(r.refusal);
@@ -307,6 +333,9 @@ TEST(AccurateRunTest, DiaphragmCouplingMovesTheVolumeSdV) {
           w * s.airDensity * s.sd * std::abs(row.velocity) / (2.0 * kPi * distance);
       EXPECT_NEAR(20.0 * std::log10(std::abs(row.pressure.back()) / model), 0.0, 0.2);
     }
+  }
+  if (testing::kSanitizedBuild && !HasFailure()) {
+    GTEST_SKIP() << "reduced under the sanitizers: the 6-cell disc at 40 Hz only";
   }
 }
 
@@ -426,7 +455,37 @@ TEST(AccurateRunTest, NormalisedLevelsScaleToTwoPointEightThreeVoltsAndOneMetre)
 
 // ---- The closed box against the lumped model, coarse grid ----
 
+void expectPlotIsAPng(const ValidationReport& r) {
+  const std::filesystem::path plot = testing::scratchPath("plot.png");
+  ASSERT_FALSE(writeValidationPlot(r, plot.string()).has_value());
+  std::ifstream png(plot, std::ios::binary);
+  char magic[8] = {};
+  png.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  std::filesystem::remove(plot);
+}
+
 TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
+  if (testing::kSanitizedBuild) {
+    ValidationOptions quick;
+    quick.cellSize = 0.04;
+    quick.pointsPerOctave = 1;
+    quick.fromHz = 50.0;
+    quick.toHz = 200.0;
+    quick.finePointsPerOctave = 8;
+    quick.fineSpan = 0.05;
+    quick.farField = false;
+    quick.threads = 2;
+    const ValidationReport r = runValidation(quick);
+    ASSERT_FALSE(r.refusal);
+    EXPECT_FALSE(r.impedance.empty());
+    EXPECT_NE(formatValidationReport(r).find("Resonance (impedance peak)"), std::string::npos);
+    expectPlotIsAPng(r);
+    if (HasFailure()) return;
+    GTEST_SKIP() << "reduced under the sanitizers: 4 cm cells, 50-200 Hz at one point per "
+                    "octave, no far field, and no targets; they are judged in the normal build "
+                    "(BatchValidateTest runs the whole validation on 4 cm cells here)";
+  }
   ValidationOptions o;
   o.cellSize = 0.02;
   o.pointsPerOctave = 4;
@@ -466,13 +525,7 @@ TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
   EXPECT_LE(std::abs(r.standing.checks.front().errorDb), kFarFieldToleranceDb);
   EXPECT_LT(r.standing.checks.back().errorDb, -kFarFieldToleranceDb);
   EXPECT_NE(formatValidationReport(r).find("Resonance (impedance peak)"), std::string::npos);
-  const std::filesystem::path plot = testing::scratchPath("plot.png");
-  ASSERT_FALSE(writeValidationPlot(r, plot.string()).has_value());
-  std::ifstream png(plot, std::ios::binary);
-  char magic[8] = {};
-  png.read(magic, 8);
-  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
-  std::filesystem::remove(plot);
+  expectPlotIsAPng(r);
 }
 
 // ---- Exports ----
