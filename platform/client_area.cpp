@@ -38,7 +38,10 @@ void ClientArea::resize(int width, int height) {
   std::lock_guard lock(mutex_);
   width_ = std::max(0, width);
   height_ = std::max(0, height);
-  pixels_.assign(static_cast<std::size_t>(width_) * height_, pack(kWindowGrey));
+  // A new buffer, not assign(): assign keeps the capacity of the largest size the window
+  // ever had, so a window once maximised would hold that memory until it closes.
+  pixels_ =
+      std::vector<std::uint32_t>(static_cast<std::size_t>(width_) * height_, pack(kWindowGrey));
   eraseLocked();
 }
 
@@ -250,6 +253,11 @@ int ClientArea::width() const {
 int ClientArea::height() const {
   std::lock_guard lock(mutex_);
   return height_;
+}
+
+ClientArea::~ClientArea() {
+  std::lock_guard lock(mutex_);
+  if (observer_ != nullptr) observer_->areaDestroyed();
 }
 
 void ClientArea::setObserver(ClientAreaObserver* observer) {

@@ -27,6 +27,8 @@ class ClientAreaObserver {
   virtual ~ClientAreaObserver() = default;
   virtual void textDrawn(const TextItem& /*item*/) {}
   virtual void erased() {}
+  // The area is being destroyed: it calls no more, and must not be called any more either.
+  virtual void areaDestroyed() {}
 };
 
 class ClientArea {
@@ -40,6 +42,10 @@ class ClientArea {
   enum class Reuse { kOn, kOff };
 
   explicit ClientArea(GlyphAtlas atlas, Reuse reuse = Reuse::kOn);
+  // Tells the observer, which may outlive the area (a test's backend outlives its window).
+  ~ClientArea();
+  ClientArea(const ClientArea&) = delete;
+  ClientArea& operator=(const ClientArea&) = delete;
 
   // A new size; the whole area is erased.
   void resize(int width, int height);

@@ -34,6 +34,12 @@ RecordingBackend::~RecordingBackend() {
   setWebAddressHook(nullptr);
 }
 
+// Called with the area locked, on the thread that destroys it; the backend's destructor and
+// watch run on that thread too.
+void RecordingBackend::areaDestroyed() {
+  area_ = nullptr;
+}
+
 void RecordingBackend::watch(ClientArea& area) {
   area_ = &area;
   area.setObserver(this);

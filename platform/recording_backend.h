@@ -35,7 +35,7 @@ class RecordingBackend final : public ClientAreaObserver {
   RecordingBackend(const RecordingBackend&) = delete;
   RecordingBackend& operator=(const RecordingBackend&) = delete;
 
-  // Also logs the texts and erases of `area` (until the backend is destroyed).
+  // Also logs the texts and erases of `area` (until the backend or the area is destroyed).
   void watch(ClientArea& area);
 
   // Answers for the next choosers, in order: a path, or nothing for Cancel. A chooser with no
@@ -52,6 +52,7 @@ class RecordingBackend final : public ClientAreaObserver {
 
   void textDrawn(const TextItem& item) override;
   void erased() override;
+  void areaDestroyed() override;
 
  private:
   mutable std::mutex mutex_;

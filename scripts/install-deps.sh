@@ -16,6 +16,9 @@ packages=(
   libcli11-dev     # the batch runner's options (header only)
   libpng-dev       # PNG pictures of the batch runner
   clang-format-14  # the format check of scripts/test.sh
+  clang-14           # the sanitizer build of scripts/sanitize.sh asan, with clang's float checks
+  libclang-rt-14-dev # clang's sanitizer runtimes (AddressSanitizer, UndefinedBehaviorSanitizer)
+  llvm-14            # llvm-symbolizer: file and line in every sanitizer report
   locales          # a German locale for the test that numbers ignore the user's locale
 )
 

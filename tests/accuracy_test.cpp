@@ -1,7 +1,7 @@
 // The accuracy mode: the lumped reference's functions, the grid's box volume, fast path =
-// plain path bit for bit, the absorbing layer against a larger room, the steady state, the
-// closed-box targets on a coarse grid, the exports' format, and the default mode unchanged
-// against a stored table.
+// plain path bit for bit, the absorbing layer against a larger room, the steady state, a
+// plain cylinder against its exact reference, the closed-box targets on a coarse grid, the
+// exports' format, and the default mode unchanged against a stored table.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,13 +15,16 @@
 
 #include "accuracy/accurate_field.h"
 #include "accuracy/accurate_run.h"
+#include "accuracy/cylinder_reference.h"
 #include "accuracy/lumped_model.h"
 #include "box_run.h"
 #include "engine/simulation_run.h"
+#include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
 #include "io/response_files.h"
 #include "io/response_tables.h"
 #include "recording_host.h"
+#include "sanitized_build.h"
 #include "scratch_path.h"
 #include "support/number_text.h"
 #include "test_drawings.h"
@@ -176,9 +179,11 @@ void expectSameBits(const AccurateSweepResult& a, const AccurateSweepResult& b) 
 }
 
 TEST(AccurateRunTest, FastPathAndThreadsGiveThePlainPathsBits) {
-  SmallCase c(false);  // open bottom: the layer on all three sides
+  // Under the sanitizers on 4 cm cells, an eighth of the work; the bits must agree on any grid.
+  SmallCase c(false, testing::kSanitizedBuild ? 0.04 : 0.02);  // open bottom: layer on 3 sides
   AccurateRunOptions o;
   o.frequencies = {25.0, 160.0};
+  if (testing::kSanitizedBuild) o.frequencies = {160.0};
   o.extraMicrophones = {{3, 5}};
   o.fastPath = false;
   const AccurateSweepResult plain = runAccurateSweep(c.settings, c.image, o);
@@ -186,6 +191,9 @@ TEST(AccurateRunTest, FastPathAndThreadsGiveThePlainPathsBits) {
   o.fastPath = true;
   o.threads = 2;
   expectSameBits(plain, runAccurateSweep(c.settings, c.image, o));
+  if (testing::kSanitizedBuild && !HasFailure()) {
+    GTEST_SKIP() << "reduced under the sanitizers: 160 Hz alone, on 4 cm cells instead of 2 cm";
+  }
 }
 
 // ---- Steady state and the absorbing layer ----
@@ -194,6 +202,7 @@ TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
   SmallCase c;
   AccurateRunOptions o;
   o.frequencies = {10.0, 41.0, 300.0};
+  if (testing::kSanitizedBuild) o.frequencies = {300.0};
   const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(r.refusal);
   AccurateRunOptions strict = o;
@@ -213,6 +222,11 @@ TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
     }
     EXPECT_GE(row.impedance, c.settings.re * 0.999);
   }
+  if (testing::kSanitizedBuild) {
+    if (HasFailure()) return;
+    GTEST_SKIP() << "reduced under the sanitizers: 300 Hz alone, and without the cost of "
+                    "the default sweep's 40 frequencies";
+  }
   // The cost: at most 3 x a default sweep's steps for the same frequencies.
   AccurateRunOptions sweep;
   sweep.pointsPerOctave = 0;  // the default sweep's own frequencies
@@ -231,6 +245,14 @@ TEST(AccurateRunTest, ExtrapolatedSteadyStateIsWhatALongRunReaches) {
   o.threads = 2;
   const AccurateSweepResult quick = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(quick.refusal);
+  if (testing::kSanitizedBuild) {
+    ASSERT_EQ(quick.rows.size(), 1u);
+    EXPECT_TRUE(quick.rows[0].settled);
+    EXPECT_TRUE(quick.rows[0].extrapolated);
+    if (HasFailure()) return;
+    GTEST_SKIP() << "reduced under the sanitizers: the extrapolated run only, without the "
+                    "long reference run it is compared with";
+  }
   AccurateRunOptions slow = o;
   slow.extrapolate = false;
   slow.steadyTolerance = 5e-5;
@@ -262,6 +284,7 @@ TEST(AccurateRunTest, LevelsDoNotDependOnTheRoomSize) {
   big.axialCells = c.settings.axialCells + 240;
   AccurateRunOptions o;
   o.frequencies = {10.0, 14.1, 20.0, 28.3, 40.0, 56.6, 80.0, 113.0, 160.0, 226.0};
+  if (testing::kSanitizedBuild) o.frequencies = {160.0};
   o.threads = 4;
   const AccurateSweepResult small = runAccurateSweep(c.settings, c.image, o);
   const AccurateSweepResult large = runAccurateSweep(big, c.image, o);
@@ -275,12 +298,16 @@ TEST(AccurateRunTest, LevelsDoNotDependOnTheRoomSize) {
     EXPECT_NEAR(small.rows[i].impedance / large.rows[i].impedance, 1.0, 1e-3);
   }
   EXPECT_LE(worst, 0.2);
+  if (testing::kSanitizedBuild && !HasFailure()) {
+    GTEST_SKIP() << "reduced under the sanitizers: 160 Hz alone of the ten frequencies";
+  }
 }
 
 TEST(AccurateRunTest, DiaphragmCouplingMovesTheVolumeSdV) {
   // A piston flush in the floor radiates into half space: far on the axis p = w rho Sd v /
   // (2 pi r), whatever the drawn disc's area.
-  for (int disc : {4, 6}) {
+  const std::vector<int> discs = testing::kSanitizedBuild ? std::vector<int>{6} : std::vector{4, 6};
+  for (int disc : discs) {
     SCOPED_TRACE(disc);
     ModelSettings s = startupSettings();
     ImportedImage image;
@@ -293,6 +320,7 @@ TEST(AccurateRunTest, DiaphragmCouplingMovesTheVolumeSdV) {
     s.cellSize = 0.02f;
     AccurateRunOptions o;
     o.frequencies = {20.0, 40.0};
+    if (testing::kSanitizedBuild) o.frequencies = {40.0};
     o.extraMicrophones = {{0, 101}};  // 2 m above the diaphragm's face
     const AccurateSweepResult r = runAccurateSweep(s, image, o);
     ASSERT_FALSE(r.refusal);
@@ -306,6 +334,69 @@ TEST(AccurateRunTest, DiaphragmCouplingMovesTheVolumeSdV) {
       EXPECT_NEAR(20.0 * std::log10(std::abs(row.pressure.back()) / model), 0.0, 0.2);
     }
   }
+  if (testing::kSanitizedBuild && !HasFailure()) {
+    GTEST_SKIP() << "reduced under the sanitizers: the 6-cell disc at 40 Hz only";
+  }
+}
+
+TEST(AccurateRunTest, PlainCylinderTendsToItsExactReference) {
+  // A plain cylinder built into the floor (its front an infinite baffle, as the reference
+  // assumes) at 2 cm and at 1 cm cells, each against its own exact reference: at the
+  // reference's resonance the run's phase, which moves fastest with any error in the box's
+  // stiffness or masses, is off by a first-order grid error (about 8 and 4 deg), halving with
+  // the cell; away from the resonance |Z| agrees within 0.5 %. The lumped box, which leaves
+  // the air's masses behind the disc out, is more than twice as far off (at 1 cm, five times).
+  struct Grid {
+    double cellSize;
+    int innerRadius, innerHeight, discCells;  // 23 x 24 cm inside, a 9 or 9.5 cm disc
+  };
+  const Grid grids[] = {{0.02, 12, 12, 5}, {0.01, 24, 24, 10}};
+  double phaseError[2] = {0.0, 0.0};
+  for (int i = 0; i < 2; ++i) {
+    const Grid& g = grids[i];
+    SCOPED_TRACE(g.cellSize);
+    ClosedBoxDrawing drawing{.innerRadius = g.innerRadius,
+                             .innerHeight = g.innerHeight,
+                             .wallThickness = 2,
+                             .baffleThickness = 1,
+                             .driverCells = g.discCells};
+    drawing.width = drawing.innerRadius + drawing.wallThickness;
+    drawing.height = drawing.baffleTop() + 1;
+    ModelSettings s = startupSettings();
+    ImportedImage image;
+    ASSERT_EQ(readEnclosureBitmapBytes(closedBoxBmp(drawing), s, image).status,
+              BitmapReadStatus::kImported);
+    layOutRoom(s, true);
+    s.cellSize = static_cast<float>(g.cellSize);
+    deriveRecordingTimes(s);
+    const std::optional<CylinderBox> box = cylinderBoxForDrawing(s, drawing);
+    ASSERT_TRUE(box);
+    const std::optional<CylinderResonance> resonance = cylinderBoxResonance(*box);
+    ASSERT_TRUE(resonance);
+    AccurateRunOptions o;
+    o.frequencies = {20.0, resonance->phaseZero, 200.0};
+    o.raisedFloorRows = drawing.baffleTop() + 1;
+    const AccurateSweepResult r = runAccurateSweep(s, image, o);
+    ASSERT_FALSE(r.refusal);
+    ASSERT_EQ(r.rows.size(), 3u);
+    for (const AccurateFrequencyResult& row : r.rows) {
+      SCOPED_TRACE(row.frequency);
+      EXPECT_TRUE(row.settled);
+      const std::complex<double> reference = cylinderBoxResponse(*box, row.frequency).impedance;
+      if (row.frequency != resonance->phaseZero) {
+        EXPECT_NEAR(row.impedance / std::abs(reference), 1.0, 0.005);
+        continue;
+      }
+      phaseError[i] = std::abs(row.impedancePhaseDeg - std::arg(reference) * 180.0 / kPi);
+      const double lumpedError =
+          std::abs(row.impedancePhaseDeg -
+                   std::arg(closedBoxImpedance(box->lumped, row.frequency)) * 180.0 / kPi);
+      EXPECT_LT(2.0 * phaseError[i], lumpedError);
+    }
+  }
+  EXPECT_LT(phaseError[1], 5.0);
+  EXPECT_GT(phaseError[0] / phaseError[1], 1.6);
+  EXPECT_LT(phaseError[0] / phaseError[1], 2.5);
 }
 
 TEST(AccurateRunTest, RefusesWhatItCannotRun) {
@@ -364,7 +455,37 @@ TEST(AccurateRunTest, NormalisedLevelsScaleToTwoPointEightThreeVoltsAndOneMetre)
 
 // ---- The closed box against the lumped model, coarse grid ----
 
+void expectPlotIsAPng(const ValidationReport& r) {
+  const std::filesystem::path plot = testing::scratchPath("plot.png");
+  ASSERT_FALSE(writeValidationPlot(r, plot.string()).has_value());
+  std::ifstream png(plot, std::ios::binary);
+  char magic[8] = {};
+  png.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  std::filesystem::remove(plot);
+}
+
 TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
+  if (testing::kSanitizedBuild) {
+    ValidationOptions quick;
+    quick.cellSize = 0.04;
+    quick.pointsPerOctave = 1;
+    quick.fromHz = 50.0;
+    quick.toHz = 200.0;
+    quick.finePointsPerOctave = 8;
+    quick.fineSpan = 0.05;
+    quick.farField = false;
+    quick.threads = 2;
+    const ValidationReport r = runValidation(quick);
+    ASSERT_FALSE(r.refusal);
+    EXPECT_FALSE(r.impedance.empty());
+    EXPECT_NE(formatValidationReport(r).find("Resonance (impedance peak)"), std::string::npos);
+    expectPlotIsAPng(r);
+    if (HasFailure()) return;
+    GTEST_SKIP() << "reduced under the sanitizers: 4 cm cells, 50-200 Hz at one point per "
+                    "octave, no far field, and no targets; they are judged in the normal build "
+                    "(BatchValidateTest runs the whole validation on 4 cm cells here)";
+  }
   ValidationOptions o;
   o.cellSize = 0.02;
   o.pointsPerOctave = 4;
@@ -404,13 +525,7 @@ TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
   EXPECT_LE(std::abs(r.standing.checks.front().errorDb), kFarFieldToleranceDb);
   EXPECT_LT(r.standing.checks.back().errorDb, -kFarFieldToleranceDb);
   EXPECT_NE(formatValidationReport(r).find("Resonance (impedance peak)"), std::string::npos);
-  const std::filesystem::path plot = testing::scratchPath("plot.png");
-  ASSERT_FALSE(writeValidationPlot(r, plot.string()).has_value());
-  std::ifstream png(plot, std::ios::binary);
-  char magic[8] = {};
-  png.read(magic, 8);
-  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
-  std::filesystem::remove(plot);
+  expectPlotIsAPng(r);
 }
 
 // ---- Exports ----

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <random>
 
+#include "platform/recording_backend.h"
 #include "support/colours.h"
 
 namespace zozava::platform {
@@ -149,6 +150,34 @@ TEST(ClientAreaTest, ReuseGivesTheSamePixelsAsDrawingEverything) {
     }
     ASSERT_EQ(fast.snapshot(), plain.snapshot()) << "after step " << step << " op " << op;
   }
+}
+
+// A backend that outlives the area it watches (as a test's backend outlives the window, which
+// may still show message boxes as it closes) forgets the area when it goes, and an area that
+// outlives its backend calls it no more: neither touches the other once it is gone (the
+// address sanitizer build catches the old dangling pointer).
+TEST(ClientAreaTest, AreaAndWatchingBackendMayGoInEitherOrder) {
+  RecordingBackend outliving;
+  {
+    ClientArea area(GlyphAtlas::windowFont());
+    area.resize(30, 20);
+    outliving.watch(area);
+    area.drawText(2, 2, "A", kBlack, kWhite);
+  }
+  ASSERT_EQ(outliving.texts().size(), 1u);
+  EXPECT_EQ(outliving.texts()[0].text, "A");
+
+  ClientArea area(GlyphAtlas::windowFont());
+  area.resize(30, 20);
+  {
+    RecordingBackend shortLived;
+    shortLived.watch(area);
+    area.erase();
+    EXPECT_EQ(shortLived.erases(), 1);
+  }
+  area.drawText(2, 2, "B", kBlack, kWhite);
+  area.erase();
+  EXPECT_EQ(area.pixel(2, 2), kWindowGrey);
 }
 
 }  // namespace

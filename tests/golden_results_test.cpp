@@ -13,6 +13,7 @@
 
 #include "batch_test_support.h"
 #include "content_hash.h"
+#include "sanitized_build.h"
 
 namespace zozava {
 namespace {
@@ -74,7 +75,28 @@ void expectAccuracyExports(std::vector<std::string> args, const std::vector<cons
   expectDigests(folder, exportDigests(digests));
 }
 
+// Under the sanitizers a full accuracy sweep of the bundled box takes the better part of an
+// hour on two cores: there the program runs the accuracy mode on one frequency with every
+// export, which must succeed and write every file, and the digests are left to the normal
+// build.
+void runReducedAccuracyExports() {
+  TempFolder folder;
+  ASSERT_TRUE(runBatch(
+      {"--accurate", "--points-per-octave", "1", "--from", "200", "--to", "200", "--csv",
+       folder.path("table.csv"), "--frd", folder.path("frd"), "--zma", folder.path("box.zma")},
+      folder))
+      << testing::readText(folder.path("stderr.txt"));
+  for (const Golden& g : exportDigests(std::vector<const char*>(12, ""))) {
+    EXPECT_TRUE(std::filesystem::exists(folder.path(g.file))) << g.file;
+  }
+}
+
 TEST(GoldenResultsTest, AccuracyModeOfTheBuiltInFrequencies) {
+  if (testing::kSanitizedBuild) {
+    GTEST_SKIP() << "reduced under the sanitizers: the 40 built-in frequencies of the accuracy "
+                    "mode and their digests run in the normal build only (AccuracyModeSixPer"
+                    "Octave runs the program's accuracy mode on one frequency here)";
+  }
   const std::vector<const char*> digests = {
       "0x5b65cf6fb4bd910d", "0x06980a5367fa9aaf", "0x8cdaa10bf31f38eb", "0x36f8737b28f8dc1a",
       "0x7f83863a3368af0d", "0xdd9301ab1d910578", "0xf977d5128ce851cf", "0xdcbe27f3b4ccc885",
@@ -84,6 +106,12 @@ TEST(GoldenResultsTest, AccuracyModeOfTheBuiltInFrequencies) {
 }
 
 TEST(GoldenResultsTest, AccuracyModeSixPerOctave) {
+  if (testing::kSanitizedBuild) {
+    runReducedAccuracyExports();
+    if (HasFailure()) return;
+    GTEST_SKIP() << "reduced under the sanitizers: 200 Hz alone, every export written; the "
+                    "six per octave and their digests run in the normal build";
+  }
   const std::vector<const char*> digests = {
       "0x46c4c4f872d91e57", "0x06980a5367fa9aaf", "0x8cdaa10bf31f38eb", "0x36f8737b28f8dc1a",
       "0x7f83863a3368af0d", "0xdd9301ab1d910578", "0xf977d5128ce851cf", "0x82fcb746dcaba998",

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "engine/microphones.h"
 
@@ -83,6 +84,8 @@ TEST(MicrophonesTest, StoreWritesEntryAndAdvances) {
   EXPECT_EQ(table.impedance[0], 10.0f);
   // No current at all: not a number, left for the front ends to show as such.
   EXPECT_TRUE(std::isnan(makeResponseEntry(1, l, 0.0f, 0.0f).impedance));
+  // A voltage and no current: an open circuit.
+  EXPECT_EQ(makeResponseEntry(1, l, 4.0f, 0.0f).impedance, std::numeric_limits<float>::infinity());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "settings/model_settings.h"
 
@@ -52,6 +53,35 @@ TEST(SettingsTest, TimeStepMakesCourantNumberPointThree) {
   EXPECT_NEAR(s.courantSquared, 0.3, 1e-7);
   // A new speed of sound does not move the recording window until it is derived again.
   EXPECT_EQ(s.switchOffTime, static_cast<float>(20.0 / 340.0));
+}
+
+// A cell size or a speed of sound of 0 gives what the formulas have always given (a step of
+// 0 or infinity, a Courant number that is not a number), with no division by zero on the way;
+// a recording window over a speed of 0 is infinite.
+TEST(SettingsTest, TimeStepWithoutCellSizeOrSpeedIsWhatTheFormulasGive) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float cellSize, soundSpeed, timeStepMs;
+  };
+  for (const Case c :
+       {Case{0.0f, 340.0f, 0.0f}, Case{0.01f, 0.0f, kInf},
+        Case{0.0f, 0.0f, std::numeric_limits<float>::quiet_NaN()}, Case{-0.0f, 340.0f, 0.0f}}) {
+    SCOPED_TRACE(testing::Message() << c.cellSize << " m, " << c.soundSpeed << " m/s");
+    ModelSettings s = startupSettings();
+    s.cellSize = c.cellSize;
+    s.soundSpeed = c.soundSpeed;
+    deriveTimeStep(s);
+    if (std::isnan(c.timeStepMs)) {
+      EXPECT_TRUE(std::isnan(s.timeStepMs));
+    } else {
+      EXPECT_EQ(s.timeStepMs, c.timeStepMs);
+    }
+    EXPECT_TRUE(std::isnan(s.courantSquared));
+  }
+  ModelSettings s = startupSettings();
+  s.soundSpeed = 0.0f;
+  deriveRecordingTimes(s);
+  EXPECT_EQ(s.switchOffTime, kInf);
 }
 
 TEST(SettingsTest, CopiesAreIndependent) {

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "support/checked_math.h"
+
 namespace zozava {
 namespace {
 constexpr double kLevelReference = 70500.0;  // level = 20 log10(rms * 70500)
@@ -34,7 +36,7 @@ void accumulateLevels(MicrophoneLevels& l, const MicrophoneSamples& samples, flo
   l.sumSquares[8] =
       static_cast<float>(kSideMean * (static_cast<double>(l.sumSquares[7]) + l.sumSquares[6] +
                                       l.sumSquares[5] + l.sumSquares[4] + l.sumSquares[3]));
-  const double perSample = 1.0 / l.windowSampleCount;
+  const double perSample = quotient(1.0, l.windowSampleCount);  // inf without a sample
   for (int c = 0; c < kChannelCount; ++c) {
     l.channelRms[c] =
         static_cast<float>(std::sqrt(static_cast<double>(l.sumSquares[c]) * perSample));
@@ -50,8 +52,9 @@ ResponseEntry makeResponseEntry(float frequency, const MicrophoneLevels& levels,
   ResponseEntry e;
   e.frequency = frequency;
   e.levelDb = levels.levelDb;
-  e.impedance =
-      static_cast<float>(std::sqrt(static_cast<double>(sumVoltageSquared) / sumCurrentSquared));
+  // No current at all (a frequency stopped before its window, no voltage): infinite or not a
+  // number, left for the front ends to show as such.
+  e.impedance = static_cast<float>(std::sqrt(quotient(sumVoltageSquared, sumCurrentSquared)));
   return e;
 }
 

@@ -1,9 +1,12 @@
 // The driver relations of the two dialogs. Every formula runs in double and each result is
 // rounded to float where it is stored; the few intermediate roundings to float are part of
-// the formulas (they decide the last digit shown) and are marked.
+// the formulas (they decide the last digit shown) and are marked. A field typed as 0 makes
+// a divisor 0: the quotients then are the infinities and not-a-numbers the dialog shows.
 #include "settings/driver_dialogs.h"
 
 #include <cmath>
+
+#include "support/checked_math.h"
 
 namespace zozava {
 namespace {
@@ -25,9 +28,9 @@ AcousticValues acousticValues(const ModelSettings& s) {
   const double sd = s.sd;
   AcousticValues a{};
   a.x = sd * sd;
-  a.mas = toFloat(static_cast<double>(s.mms) / a.x);
+  a.mas = toFloat(quotient(s.mms, a.x));
   a.cas = toFloat(static_cast<double>(s.cms) * sd * sd);
-  a.r = std::sqrt(static_cast<double>(a.mas) / a.cas);
+  a.r = std::sqrt(quotient(a.mas, a.cas));
   return a;
 }
 
@@ -52,9 +55,9 @@ DependentParameters computeDependentParameters(const ModelSettings& s) {
   const double bl = s.bl;
   DependentParameters d;
   d.vas = toFloat(c * c * rho * a.cas * 1000.0);
-  d.qes = toFloat(a.r / (bl * bl / (a.x * s.re)));
-  d.qms = toFloat(a.r / (s.rms / a.x));
-  d.fs = toFloat(1.0 / (std::sqrt(static_cast<double>(a.cas) * a.mas) * kDriverTwoPi));
+  d.qes = toFloat(quotient(a.r, quotient(bl * bl, a.x * s.re)));
+  d.qms = toFloat(quotient(a.r, quotient(s.rms, a.x)));
+  d.fs = toFloat(quotient(1.0, std::sqrt(static_cast<double>(a.cas) * a.mas) * kDriverTwoPi));
   return d;
 }
 
@@ -112,15 +115,15 @@ void calculateFromSmallSignal(const FieldTexts& fields, ModelSettings& s) {
   const double sd = s.sd;
   const double x = sd * sd;
   const double c = s.soundSpeed;
-  const double cas = s.vas / (c * c * s.airDensity * 1000.0);
-  s.cms = toFloat(cas / x);
-  const double w = 1.0 / (s.fs * kDriverTwoPi);
-  const float k = toFloat(1.0 / cas);
+  const double cas = quotient(s.vas, c * c * s.airDensity * 1000.0);
+  s.cms = toFloat(quotient(cas, x));
+  const double w = quotient(1.0, s.fs * kDriverTwoPi);
+  const float k = toFloat(quotient(1.0, cas));
   const float mas = toFloat(k * (w * w));
   s.mms = toFloat(x * mas);
   const double r = std::sqrt(static_cast<double>(k) * mas);
-  s.rms = toFloat(r / s.qms * x);
-  s.bl = toFloat(std::sqrt(r / s.qes * s.re * x));
+  s.rms = toFloat(quotient(r, s.qms) * x);
+  s.bl = toFloat(std::sqrt(quotient(r, s.qes) * s.re * x));
 }
 
 }  // namespace zozava

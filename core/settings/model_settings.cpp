@@ -3,11 +3,14 @@
 
 #include <cmath>
 
+#include "support/checked_math.h"
+
 namespace zozava {
 
 void deriveRecordingTimes(ModelSettings& s) {
-  // Through the reciprocal of the speed, as the recording-window dialog has always done it.
-  const double k = 1.0 / static_cast<double>(s.soundSpeed);
+  // Through the reciprocal of the speed, as the recording-window dialog has always done it
+  // (infinite for a typed speed of 0, which the run's checks refuse).
+  const double k = quotient(1.0, s.soundSpeed);
   s.switchOnTime = static_cast<float>(static_cast<double>(s.switchOnDistance) * k);
   s.switchOffTime = static_cast<float>(k * static_cast<double>(s.switchOffDistance));
 }
@@ -15,9 +18,12 @@ void deriveRecordingTimes(ModelSettings& s) {
 void deriveTimeStep(ModelSettings& s) {
   const double dx = s.cellSize;
   const double c = s.soundSpeed;
-  s.timeStepMs = static_cast<float>(std::sqrt(dx * dx * 0.3 / (c * c * 1e-6)));
+  // A cell size or a speed of sound of 0 (typed into the grid dialog) keeps what the dialog
+  // has always shown: a step of 0 or infinity and a Courant number that is not a number; the
+  // run's checks refuse such settings before a step is taken.
+  s.timeStepMs = static_cast<float>(std::sqrt(quotient(dx * dx * 0.3, c * c * 1e-6)));
   const double dtMs = s.timeStepMs;
-  s.courantSquared = static_cast<float>((c * c) * (dtMs * dtMs) * 1e-6 / (dx * dx));
+  s.courantSquared = static_cast<float>(quotient((c * c) * (dtMs * dtMs) * 1e-6, dx * dx));
 }
 
 ModelSettings startupSettings() {

@@ -30,14 +30,14 @@ long long integerPart(double v) {
 float computeEffectiveQts(const ModelSettings& s) {
   const double sd = s.sd;
   const double x = sd * sd;
-  const double mas = s.mms / x;
+  const double mas = quotient(s.mms, x);
   const double cas = s.cms * sd * sd;
-  const double r = std::sqrt(mas / cas);
+  const double r = std::sqrt(quotient(mas, cas));
   const double bl = s.bl;
   const double qesWithSource =
-      r / (bl * bl / ((s.sourceResistance + static_cast<double>(s.re)) * x));
-  const double qms = r / (s.rms / x);
-  return toFloat(qesWithSource * qms / (qms + qesWithSource));
+      quotient(r, quotient(bl * bl, (s.sourceResistance + static_cast<double>(s.re)) * x));
+  const double qms = quotient(r, quotient(s.rms, x));
+  return toFloat(quotient(qesWithSource * qms, qms + qesWithSource));
 }
 
 SignalDialogFields openSignalDialog(ModelSettings& s) {
@@ -100,7 +100,7 @@ GridSizeDialogFields openGridSizeDialog(const ModelSettings& s) {
 }
 
 CellCounts rescaleCellCounts(CellCounts counts, float oldCellSize, float newCellSize) {
-  const double f = static_cast<double>(oldCellSize) / newCellSize;
+  const double f = quotient(oldCellSize, newCellSize);  // infinite for a new size of 0
   long long radial = integerPart(counts.radial * f + 0.5);
   // Back to whole words in each row of the field picture, a multiple of 4: a remainder of 1
   // rounds down, 2 and 3 round up.
