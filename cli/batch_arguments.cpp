@@ -103,7 +103,8 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       "by its fundamental over whole periods, on a double-precision grid with matched absorbing "
       "edges and the diaphragm coupled by the areas it actually drives; levels in dB SPL re "
       "20 uPa, the impedance with its phase, the diaphragm's peak excursion. The CSV header is "
-      "frequency,L0,...,L8,impedance,impedancePhaseDeg,excursionMm plus one column per --mic");
+      "frequency,L0,...,L8,impedance,impedancePhaseDeg,excursionMm, one column per --mic, then "
+      "settled (1 or 0)");
   accurate->excludes(chart)->excludes(field);
   sweep
       ->add_option("--points-per-octave", o.pointsPerOctave,

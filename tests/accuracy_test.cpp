@@ -564,6 +564,49 @@ TEST(ExportTest, ResponseFileLinesRiseStrictlyAndLeaveOutWhatIsNotFinite) {
   EXPECT_EQ(lines[1], "20.0000 81.2500 -12.500");
 }
 
+// A frequency that gave up waiting for its steady state keeps its values everywhere and is
+// marked: 0 in the CSV's last column, one comment line in every FRD and in the ZMA. An
+// extrapolated steady state counts as settled.
+TEST(ExportTest, UnsettledFrequenciesAreKeptAndMarkedInEveryFile) {
+  SweepResult r;
+  r.microphones.resize(kMicrophoneCount);
+  const struct {
+    double frequency;
+    bool settled, extrapolated;
+  } rows[] = {{50.0, true, false}, {905.0, false, false}, {1000.0, true, true}};
+  for (const auto& c : rows) {
+    SweepRow& row = r.rows.emplace_back();
+    row.frequency = c.frequency;
+    row.levelDb.assign(kChannelCount, 90.0);
+    row.phaseDeg.assign(kChannelCount, 0.0);
+    row.hasPhases = true;
+    row.impedance = 7.0;
+    row.settled = c.settled;
+    row.extrapolated = c.extrapolated;
+  }
+  const std::string csv = accurateCsv(r);
+  std::istringstream in(csv);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].substr(lines[0].rfind(',')), ",settled");
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines[i + 1].substr(lines[i + 1].rfind(',')), rows[i].settled ? ",1" : ",0") << i;
+  }
+  const ExportHeader header{"box.bmp", driverDescription(startupSettings())};
+  const std::vector<ExportFile> files = accurateModeExports(r, header, false, "box.zma");
+  ASSERT_EQ(files.size(), 10u);
+  for (const ExportFile& f : files) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(dataLines(f.text).size(), 3u);
+    const std::string mark = "* 905.0000 Hz not settled";
+    const std::size_t at = f.text.find(mark);
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(f.text.find(mark, at + 1), std::string::npos);
+    EXPECT_EQ(f.text.find(" Hz not settled"), at + mark.find(" Hz"));  // only 905 Hz marked
+  }
+}
+
 TEST(ExportTest, DefaultAndAccurateExportsNameEveryChannel) {
   std::vector<ResponseEntry> entries(3);
   for (int e = 0; e < 3; ++e) {
@@ -601,7 +644,8 @@ TEST(ExportTest, DefaultAndAccurateExportsNameEveryChannel) {
 
   const std::string csv = accurateCsv(r);
   EXPECT_EQ(csv.substr(0, csv.find('\n')),
-            "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance,impedancePhaseDeg,excursionMm,L9,L10");
+            "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance,impedancePhaseDeg,excursionMm,L9,L10,"
+            "settled");
   EXPECT_EQ(dataLines(csv).size(), 3u);
 }
 

@@ -114,8 +114,9 @@ TEST(BatchAccuracyRunTest, AccurateSweepWritesTableCsvFrdAndZma) {
 
   const std::vector<std::string> csv = lines(readText(o.csvPath), false);
   ASSERT_EQ(csv.size(), 4u);  // header, 50, 100, 200 Hz
-  EXPECT_EQ(csv[0],
-            "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance,impedancePhaseDeg,excursionMm,L9");
+  EXPECT_EQ(
+      csv[0],
+      "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance,impedancePhaseDeg,excursionMm,L9,settled");
   EXPECT_EQ(csv[1].rfind("50.0000,", 0), 0u);
   for (int c = 0; c <= 9; ++c) {
     const std::string frd = readText(o.frdFolder + "/mic" + std::to_string(c) + ".frd");

@@ -98,9 +98,9 @@ TEST(GoldenResultsTest, AccuracyModeOfTheBuiltInFrequencies) {
                     "Octave runs the program's accuracy mode on one frequency here)";
   }
   const std::vector<const char*> digests = {
-      "0x5b65cf6fb4bd910d", "0x06980a5367fa9aaf", "0x8cdaa10bf31f38eb", "0x36f8737b28f8dc1a",
-      "0x7f83863a3368af0d", "0xdd9301ab1d910578", "0xf977d5128ce851cf", "0xdcbe27f3b4ccc885",
-      "0x1345f87c322a9c3a", "0xc8f2538299b25cac", "0x1cfb5bb9e90c3c68", "0x0e0b3e81090e7187",
+      "0xe38242d47db00125", "0x06980a5367fa9aaf", "0xbfd85426e563979d", "0x682a483a9eb80f68",
+      "0x7343942f4adc1d03", "0x023a0ddfcd20bb5e", "0x50556b113f7ae459", "0x8ad8e265bb9e136b",
+      "0xef62b66ee0461144", "0xbbed8ed0911651aa", "0xd961df069c4ad9b2", "0xac4881f21911fb39",
   };
   expectAccuracyExports({}, digests);
 }
@@ -113,9 +113,9 @@ TEST(GoldenResultsTest, AccuracyModeSixPerOctave) {
                     "six per octave and their digests run in the normal build";
   }
   const std::vector<const char*> digests = {
-      "0x46c4c4f872d91e57", "0x06980a5367fa9aaf", "0x8cdaa10bf31f38eb", "0x36f8737b28f8dc1a",
-      "0x7f83863a3368af0d", "0xdd9301ab1d910578", "0xf977d5128ce851cf", "0x82fcb746dcaba998",
-      "0x1345f87c322a9c3a", "0xcca9947eccd8fd39", "0x1cfb5bb9e90c3c68", "0xd1373d7891a6d419",
+      "0x2f4bb03915cdf3fb", "0x06980a5367fa9aaf", "0xbfd85426e563979d", "0x682a483a9eb80f68",
+      "0x7343942f4adc1d03", "0x023a0ddfcd20bb5e", "0x50556b113f7ae459", "0x1f1c7707cfcce4a6",
+      "0xef62b66ee0461144", "0xc2da4cffec5b1173", "0xd961df069c4ad9b2", "0x7c5781dbd0fd2fdb",
   };
   expectAccuracyExports({"--points-per-octave", "6"}, digests);
 }

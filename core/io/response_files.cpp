@@ -71,6 +71,9 @@ std::string formatResponseFile(const std::vector<std::string>& comments,
       continue;
     }
     last = p.frequency;
+    if (!p.settled) {
+      out += "* " + f + " Hz not settled: its values are those of the last whole periods\n";
+    }
     body += f + " " + formatFixed(p.magnitude, kValueDecimals) + " " +
             formatFixed(p.phaseDeg, kPhaseDecimals) + "\n";
   }
@@ -119,7 +122,7 @@ std::vector<ExportFile> accurateModeExports(const SweepResult& r, const ExportHe
     std::vector<ResponsePoint> points;
     for (const SweepRow& row : r.rows) {
       if (c < row.levelDb.size())
-        points.push_back({row.frequency, row.levelDb[c], row.phaseDeg[c]});
+        points.push_back({row.frequency, row.levelDb[c], row.phaseDeg[c], row.settled});
     }
     files.push_back(
         {micName(c),
@@ -128,7 +131,7 @@ std::vector<ExportFile> accurateModeExports(const SweepResult& r, const ExportHe
   }
   std::vector<ResponsePoint> z;
   for (const SweepRow& row : r.rows) {
-    z.push_back({row.frequency, row.impedance, row.impedancePhaseDeg});
+    z.push_back({row.frequency, row.impedance, row.impedancePhaseDeg, row.settled});
   }
   files.push_back(
       {zmaName, formatResponseFile(commonComments(header, "impedance", mode,

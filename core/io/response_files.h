@@ -24,6 +24,9 @@ struct ResponsePoint {
   double frequency = 0.0;
   double magnitude = 0.0;
   double phaseDeg = 0.0;
+  // False for a frequency whose run gave up before its steady state: kept, and marked by a
+  // comment line so that a reader of the file can tell.
+  bool settled = true;
 };
 
 // One file's text: comment lines, then `frequency magnitude phase` lines with strictly rising

@@ -113,6 +113,9 @@ std::string accurateCsv(const SweepResult& r) {
   for (const char* name : {"impedance", "impedancePhaseDeg", "excursionMm"}) names.push_back(name);
   const std::size_t extra = extraMicrophones(r);
   for (std::size_t e = 0; e < extra; ++e) names.push_back(channelName(kChannelCount + e));
+  // Last, so that the columns before it keep their places: 1 for a steady state reached (or
+  // extrapolated), 0 for a frequency that gave up waiting for it.
+  names.push_back("settled");
   std::vector<std::vector<std::string>> rows;
   for (const SweepRow& row : r.rows) {
     std::vector<std::string>& cells = rows.emplace_back();
@@ -126,6 +129,7 @@ std::string accurateCsv(const SweepResult& r) {
     for (std::size_t e = 0; e < extra; ++e) {
       cells.push_back(formatFixed(row.levelDb[kChannelCount + e], kValueDecimals));
     }
+    cells.push_back(row.settled ? "1" : "0");
   }
   return csvTable(names, rows);
 }
