@@ -147,12 +147,13 @@ std::vector<std::string> checkGivenValues(const ModelSettings& s, const Imported
                                           const std::string& source) {
   std::vector<std::string> messages;
   // The value as the record holds it: an int exactly, a float to nine digits.
-  auto describe = [&](std::string_view name) {
+  auto valueText = [&](std::string_view name) {
     const SettingsField* field = findSettingsField(name);
     const double value = field->value(s);
-    return source + std::string(name) + "=" +
+    return std::string(name) + "=" +
            (field->type == SettingType::kInt ? field->format(value) : formatG9(value));
   };
+  auto describe = [&](std::string_view name) { return source + valueText(name); };
   // Every float that a run or a picture reads must be a number: none may be infinite.
   std::set<std::string> refused;
   for (const std::string& name : given) {
@@ -174,15 +175,19 @@ std::vector<std::string> checkGivenValues(const ModelSettings& s, const Imported
   };
   static const std::vector<SetRule> rules = allRules();
   for (const SetRule& rule : rules) {
-    std::string_view culprit;
+    // Every value of the rule that was given here is named: from a driver file that may be
+    // several, and any of them may be the one to blame.
+    std::string culprits;
     bool skip = false;
     for (std::string_view f : rule.fields) {
       if (refused.count(std::string(f)) != 0 || unsoundElsewhere(f)) skip = true;
-      if (culprit.empty() && given.count(std::string(f)) != 0) culprit = f;
+      if (given.count(std::string(f)) != 0) {
+        culprits += (culprits.empty() ? "" : ", ") + valueText(f);
+      }
     }
-    if (culprit.empty() || skip) continue;
+    if (culprits.empty() || skip) continue;
     if (auto reason = rule.reason(s, image)) {
-      messages.push_back(describe(culprit) + ": " + *reason);
+      messages.push_back(source + culprits + ": " + *reason);
       for (std::string_view f : rule.fields) refused.insert(std::string(f));
     }
   }

@@ -423,7 +423,12 @@ TEST(BatchRangeCheckTest, ValuesFromTheDriverFileAreRefusedInputs) {
       {"huge motor and area",
        [](ModelSettings& d) { d.sd = 1e30f, d.bl = 1e30f; },
        {},
-       "soft.driver gives bl=1.00000002e+30: the coil's damping"},
+       "soft.driver gives bl=1.00000002e+30, re="},
+      // Every given value of the rule is named, the one to blame among them.
+      {"huge source resistance",
+       [](ModelSettings& d) { d.sourceResistance = 1e30f; },
+       {},
+       ", sourceResistance=1.00000002e+30: the coil current"},
       {"mended by --set", [](ModelSettings& d) { d.cms = 0.0f; }, {"cms=0.6"}, ""},
       {"reversed polarity", [](ModelSettings& d) { d.bl = -17.0f; }, {}, ""},
   };
