@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <iostream>
-#include <new>
 
 #include "accuracy/accurate_run.h"
 #include "accuracy/frequency_domain_solver.h"
@@ -37,13 +36,7 @@ std::optional<int> drawnDriverRadius(const PreparedSweep& prepared) {
   RunGeometry g = captureRunGeometry(s);
   if (checkSpeakerInRoom(g) || g.radialCells < 2 || g.axialCells < 1) return std::nullopt;
   MaterialMap map;
-  map.radialCount = g.radialCells;
-  map.axialCount = g.axialCells;
-  try {
-    map.cells.assign(static_cast<std::size_t>(g.radialCells) * g.axialCells, kAir);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;  // the run says so itself
-  }
+  if (!makeAirMap(map, g)) return std::nullopt;                          // the run says so itself
   if (buildMaterialMap(map, prepared.image, s, g)) return std::nullopt;  // its own notice
   const int row = g.driverAxialIndex - 1;
   if (row < 0 || row >= map.axialCount) return std::nullopt;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "geometry/enclosure_bitmap.h"
@@ -104,13 +103,7 @@ void buildRoom(ModelSettings s, const ImportedImage& image, bool onFloor) {
   // A drawing just laid out always stands inside its room.
   require(!checkSpeakerInRoom(g));
   MaterialMap map;
-  map.radialCount = g.radialCells;
-  map.axialCount = g.axialCells;
-  try {
-    map.cells.assign(static_cast<std::size_t>(g.radialCells) * g.axialCells, kAir);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
+  if (!makeAirMap(map, g)) return;
   const auto notFound = buildMaterialMap(map, image, s, g);
   checkCells(map, image, g);
   // The driver row is one of the drawing's rows, stored one above it.

@@ -15,7 +15,6 @@ namespace zozava {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kGolden = 0.6180339887498949;
 constexpr int kNewtonSteps = 30;
 constexpr int kPhaseScanPoints = 600;                      // log steps of the phase-zero search
 constexpr double kSearchBelow = 0.25, kSearchAbove = 2.0;  // of the lumped estimate
@@ -206,28 +205,12 @@ std::optional<CylinderResonance> cylinderBoxResonance(const CylinderBox& b) {
       cylinderBoxPhaseZero(b, kSearchBelow * r.lumpedEstimate, kSearchAbove * r.lumpedEstimate);
   if (!zero) return std::nullopt;
   r.phaseZero = *zero;
-  // Golden-section search of |Z| on the span around the phase zero.
-  auto mag = [&](double f) { return std::abs(cylinderBoxResponse(b, f).impedance); };
-  double x0 = r.phaseZero * (1.0 - kPeakSpan), x3 = r.phaseZero * (1.0 + kPeakSpan);
-  double x1 = x3 - kGolden * (x3 - x0), x2 = x0 + kGolden * (x3 - x0);
-  double f1 = mag(x1), f2 = mag(x2);
-  for (int i = 0; i < 200 && x3 - x0 > 1e-12 * x3; ++i) {
-    if (f1 < f2) {
-      x0 = x1;
-      x1 = x2;
-      f1 = f2;
-      x2 = x0 + kGolden * (x3 - x0);
-      f2 = mag(x2);
-    } else {
-      x3 = x2;
-      x2 = x1;
-      f2 = f1;
-      x1 = x3 - kGolden * (x3 - x0);
-      f1 = mag(x1);
-    }
-  }
-  r.peakFrequency = 0.5 * (x0 + x3);
-  r.peakMagnitude = mag(r.peakFrequency);
+  // The |Z| peak on the span around the phase zero.
+  const SpanMaximum peak =
+      goldenSectionMaximum([&](double f) { return std::abs(cylinderBoxResponse(b, f).impedance); },
+                           r.phaseZero * (1.0 - kPeakSpan), r.phaseZero * (1.0 + kPeakSpan), 1e-12);
+  r.peakFrequency = peak.at;
+  r.peakMagnitude = peak.value;
   return r;
 }
 

@@ -124,28 +124,34 @@ double closedBoxFarFieldLevel(const ClosedBox& b, double f, double sourceHeight,
   return 20.0 * std::log10(std::abs(p) / 20e-6);
 }
 
-ImpedancePeak closedBoxPeak(const ClosedBox& b, double lo, double hi) {
-  auto mag = [&](double f) { return std::abs(closedBoxImpedance(b, f)); };
+SpanMaximum goldenSectionMaximum(const std::function<double(double)>& f, double lo, double hi,
+                                 double relativeWidth) {
   double a = lo, d = hi;
   double x1 = d - kGolden * (d - a), x2 = a + kGolden * (d - a);
-  double f1 = mag(x1), f2 = mag(x2);
-  for (int i = 0; i < 200 && d - a > 1e-9 * d; ++i) {
+  double f1 = f(x1), f2 = f(x2);
+  for (int i = 0; i < 200 && d - a > relativeWidth * d; ++i) {
     if (f1 < f2) {
       a = x1;
       x1 = x2;
       f1 = f2;
       x2 = a + kGolden * (d - a);
-      f2 = mag(x2);
+      f2 = f(x2);
     } else {
       d = x2;
       x2 = x1;
       f2 = f1;
       x1 = d - kGolden * (d - a);
-      f1 = mag(x1);
+      f1 = f(x1);
     }
   }
-  const double f = 0.5 * (a + d);
-  return {f, mag(f)};
+  const double middle = 0.5 * (a + d);
+  return {middle, f(middle)};
+}
+
+ImpedancePeak closedBoxPeak(const ClosedBox& b, double lo, double hi) {
+  const SpanMaximum m = goldenSectionMaximum(
+      [&](double f) { return std::abs(closedBoxImpedance(b, f)); }, lo, hi, 1e-9);
+  return {m.at, m.value};
 }
 
 double enclosedAirVolume(const MaterialMap& map, int startRadial, int startAxial, double cellSize) {

@@ -5,11 +5,21 @@
 #pragma once
 
 #include <complex>
+#include <functional>
 
 #include "geometry/simulation_grids.h"
 #include "settings/model_settings.h"
 
 namespace zozava {
+
+// The peak of a function with one maximum on [lo, hi], by golden-section search down to a
+// bracket of relativeWidth times hi: its abscissa (the bracket's middle) and its value.
+struct SpanMaximum {
+  double at = 0.0;
+  double value = 0.0;
+};
+SpanMaximum goldenSectionMaximum(const std::function<double(double)>& f, double lo, double hi,
+                                 double relativeWidth);
 
 double besselJ1(double x);
 double struveH1(double x);

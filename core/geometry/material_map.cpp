@@ -3,6 +3,7 @@
 #include "geometry/material_map.h"
 
 #include <algorithm>
+#include <new>
 
 namespace zozava {
 namespace {
@@ -43,6 +44,18 @@ RunGeometry captureRunGeometry(const ModelSettings& s) {
   g.driverRadiusCells = s.driverRadiusCells;
   g.driverAxialIndex = s.driverAxialIndex;
   return g;
+}
+
+bool makeAirMap(MaterialMap& map, const RunGeometry& geometry) {
+  map.radialCount = geometry.radialCells;
+  map.axialCount = geometry.axialCells;
+  try {
+    map.cells.assign(static_cast<std::size_t>(geometry.radialCells) * geometry.axialCells, kAir);
+  } catch (const std::bad_alloc&) {
+    map.cells.clear();
+    return false;
+  }
+  return true;
 }
 
 std::optional<Refusal> buildMaterialMap(MaterialMap& map, const ImportedImage& image,

@@ -25,6 +25,10 @@ struct RunGeometry {
 
 RunGeometry captureRunGeometry(const ModelSettings& settings);
 
+// Sizes `map` to the room of `geometry`, every cell air, ready for buildMaterialMap; false
+// when there is no memory for it (the caller says so in its own words).
+bool makeAirMap(MaterialMap& map, const RunGeometry& geometry);
+
 // Fills grids.materialMap and sets driverAxialIndex (in the settings and in `geometry`).
 // Returns the "driver not found" message when the search finds no driver row; the build is
 // complete either way. The drawing must lie inside the grid (the run checks that first).
