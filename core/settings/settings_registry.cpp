@@ -13,6 +13,8 @@ namespace zozava {
 namespace {
 
 constexpr bool kDerived = true;
+constexpr const char* kPassiveCoil =
+    "(a negative inductance or resistance would feed the coil energy)";
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
 // The smallest multiple of `multiple` that is at least `low`.
@@ -92,6 +94,9 @@ std::vector<SettingsField> makeFields() {
       ZOZAVA_FLOAT(sd, "m^2", greaterThanZero("(the air pushes on the cone over this area)")),
       ZOZAVA_FLOAT(re, "Ohm"),
       ZOZAVA_FLOAT(bl, "T m"),
+      ZOZAVA_FLOAT(le, "H", atLeast(0.0, kPassiveCoil)),
+      ZOZAVA_FLOAT(l2, "H", atLeast(0.0, kPassiveCoil)),
+      ZOZAVA_FLOAT(r2, "Ohm", atLeast(0.0, kPassiveCoil)),
       ZOZAVA_FLOAT(fs, "Hz"),
       ZOZAVA_FLOAT(qms, ""),
       ZOZAVA_FLOAT(qes, ""),
