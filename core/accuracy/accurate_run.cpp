@@ -481,6 +481,7 @@ std::optional<AccurateFrequencyResult> runOneFrequency(const AccurateRunPlan& p,
 
   const bool inductive = coilIsInductive(s);
   const CoilCompanion coil = coilCompanion(s, dt, loop);
+  const double coilDamping = rms + bl * bl / coil.resistance;
   double x = 0.0, v = 0.0;  // displacement at t_n, velocity at t_(n - 1/2)
   // The coil's currents at t_(n - 1/2): through Le (all of it) and through L2.
   double coilCurrent = 0.0, branchCurrent = 0.0;
@@ -506,19 +507,21 @@ std::optional<AccurateFrequencyResult> runOneFrequency(const AccurateRunPlan& p,
         disc.upperFaces.empty() ? 0.0 : facePressure(field, disc.upperCells, disc.upperWeights);
     const double below =
         disc.lowerFaces.empty() ? 0.0 : facePressure(field, disc.lowerCells, disc.lowerWeights);
+    // The diaphragm to the half step with the coil's mean current, driven by `voltage`
+    // through `resistance` (Re + Rg for a plain resistor), damped by `totalDamping`.
     double vNext = 0.0, current = 0.0;
+    auto stepDiaphragm = [&](double voltage, double resistance, double totalDamping) {
+      const double drive = bl * voltage / resistance - x / cms - sd * (above - below);
+      vNext = (v * (massStep - 0.5 * totalDamping) + drive) / (massStep + 0.5 * totalDamping);
+      current = (voltage - bl * (0.5 * (v + vNext))) / resistance;
+    };
     if (!inductive) {
-      const double drive = bl * u / loop - x / cms - sd * (above - below);
-      vNext = (v * (massStep - 0.5 * damping) + drive) / (massStep + 0.5 * damping);
-      current = (u - bl * (0.5 * (v + vNext))) / loop;
+      stepDiaphragm(u, loop, damping);
     } else {
-      // The coil's voltage u minus what its inductances hold from the last half step: the
-      // same step as the resistor's, through the companion resistance.
-      const double emf = u + coil.leStep * coilCurrent + coil.branchResistance * branchCurrent;
-      const double coilDamping = rms + bl * bl / coil.resistance;
-      const double drive = bl * emf / coil.resistance - x / cms - sd * (above - below);
-      vNext = (v * (massStep - 0.5 * coilDamping) + drive) / (massStep + 0.5 * coilDamping);
-      current = (emf - bl * (0.5 * (v + vNext))) / coil.resistance;
+      // The source minus what the inductances hold from the last half step, through the
+      // companion resistance; then the currents to the next half step.
+      stepDiaphragm(u + coil.leStep * coilCurrent + coil.branchResistance * branchCurrent,
+                    coil.resistance, coilDamping);
       if (coil.leStep != 0.0) coilCurrent = 2.0 * current - coilCurrent;
       if (coil.branchResistance != 0.0) {
         const double branchMean =

@@ -214,22 +214,20 @@ SweepRow closeDriver(const AccurateRunPlan& p, const HarmonicGeometry& g,
       g.disc.lowerFaces.empty() ? std::complex<double>{}
                                 : facePressure(s, unit, g.disc.lowerCells, g.disc.lowerWeights);
   const std::complex<double> airLoad = sd * (above - below);
+  // The closure over the coil's loop impedance: a real one for a plain resistor keeps the
+  // arithmetic the results have always been computed with, bit for bit.
   std::complex<double> velocity, current;
-  if (!coilIsInductive(st)) {
-    // A plain resistor: the real arithmetic the results have always been computed with.
-    const double loop = static_cast<double>(st.re) + rg;
-    const double damping = rms + bl * bl / loop;
+  auto close = [&](auto loop) {
+    const auto damping = rms + bl * bl / loop;
     const std::complex<double> mechanical =
         i * r.rate * mms + damping * r.average + 1.0 / (i * r.rate * cms) + airLoad;
     velocity = bl * source / loop / mechanical;
     current = (source - bl * r.average * velocity) / loop;
+  };
+  if (coilIsInductive(st)) {
+    close(coilImpedance(st, r) + rg);
   } else {
-    const std::complex<double> loop = coilImpedance(st, r) + rg;
-    const std::complex<double> damping = rms + bl * bl / loop;
-    const std::complex<double> mechanical =
-        i * r.rate * mms + damping * r.average + 1.0 / (i * r.rate * cms) + airLoad;
-    velocity = bl * source / loop / mechanical;
-    current = (source - bl * r.average * velocity) / loop;
+    close(static_cast<double>(st.re) + rg);
   }
   const std::complex<double> terminal = source - rg * current;
   const std::complex<double> impedance = terminal / current;
