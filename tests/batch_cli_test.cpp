@@ -286,6 +286,15 @@ TEST(BatchRangeCheckTest, ARuleNeverRunsOnAValueAnEarlierOneRefused) {
     EXPECT_NE(err.str().find("between"), std::string::npos) << err.str();
     EXPECT_EQ(err.str().find("microphone"), std::string::npos) << err.str();
   }
+  // A grid the microphones do not fit keeps the radius rule from judging a disc of no cells;
+  // the disc's area ratio must not then divide by its zero area.
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.assignments = {"axialCells=112", "driverRadiusCells=0"};
+  std::ostringstream err;
+  const auto prepared = prepareSweep(o, err);
+  ASSERT_TRUE(std::holds_alternative<int>(prepared));
+  EXPECT_NE(err.str().find("microphone 0"), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("overflows"), std::string::npos) << err.str();
 }
 
 TEST(BatchRangeCheckTest, ASweepOfHoursRunsOnlyWhenAskedFor) {

@@ -116,7 +116,7 @@ TEST(DriverFileTest, WhatIsNeitherFormIsRefused) {
       {f + "/huge", false, f + "/huge: is 65537 bytes, more than such a file can hold (65536)"},
       {f + "/text28", false,
        f + "/text28: line 4: the file ends without cms, rms: a driver needs sd, re and either "
-           "mms, cms, rms, bl or fs, qms, qes, vas"},
+           "mms, cms, rms, bl or fs, vas and two of qts, qms, qes"},
       {f + "/none", true, f + "/none: cannot open the file"},
       {"", true, ": the path is empty"},
   };

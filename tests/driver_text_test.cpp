@@ -67,6 +67,25 @@ TEST(DriverTextTest, MovingPartsInDatasheetUnits) {
   EXPECT_FALSE(gives(r, "fs"));
 }
 
+// A datasheet's Qts stands for the Q it leaves out; all three are taken when they agree as
+// a datasheet's rounded values do.
+TEST(DriverTextTest, AnyTwoQualityFactorsGiveTheSameDriver) {
+  const ModelSettings air = startupSettings();
+  const std::string common = "sd = 320\nre = 6\nfs = 40\nvas = 100\n";
+  const DriverTextRead reference = readDriverText(common + "qms = 5\nqes = 0.4\n", air);
+  ASSERT_TRUE(reference) << reference.refusal;
+  // 1/Qts = 1/5 + 1/0.4: Qts = 10/27.
+  for (const std::string qs : {"qts = 0.37037037037\nqes = 0.4\n", "qms = 5\nqts = 0.37037037037\n",
+                               "qts = 0.37\nqms = 5\nqes = 0.4\n"}) {
+    SCOPED_TRACE(qs);
+    const DriverTextRead r = readDriverText(common + qs, air);
+    ASSERT_TRUE(r) << r.refusal;
+    for (std::string_view field : {"mms", "cms", "rms", "bl", "qms", "qes"}) {
+      EXPECT_NEAR(readValue(r, field) / readValue(reference, field), 1.0, 1e-6) << field;
+    }
+  }
+}
+
 TEST(DriverTextTest, SmallSignalValuesGiveTheLumpedModelsMovingParts) {
   // Cms = Vas / (rho c^2 Sd^2), Mms = 1 / ((2 pi fs)^2 Cms), Rms = 2 pi fs Mms / Qms,
   // BL = sqrt(2 pi fs Mms Re / Qes), with the air of the settings.
@@ -98,11 +117,12 @@ struct RefusedCase {
 
 TEST(DriverTextTest, EveryMalformedLineIsRefusedByItsNumber) {
   const std::string needs =
-      "a driver needs sd, re and either mms, cms, rms, bl or fs, qms, qes, vas";
+      "a driver needs sd, re and either mms, cms, rms, bl or fs, vas and two of qts, qms, "
+      "qes";
   const std::vector<RefusedCase> cases = {
-      {"sd = 320\nre = 6\nqts = 0.3\n", 3,
-       "line 3: unknown name 'qts' (the names are sd, re, then mms, cms, rms, bl or fs, qms, qes, "
-       "vas, and le, l2, r2, rg)"},
+      {"sd = 320\nre = 6\nxmax = 4\n", 3,
+       "line 3: unknown name 'xmax' (the names are sd, re, then mms, cms, rms, bl or fs, vas, "
+       "qts, qms, qes, and le, l2, r2, rg)"},
       {"sd = 320\n# again\nSD = 300\n", 3, "line 3: sd is given twice (first on line 1)"},
       {"sd = 32O\n", 1, "line 1: '32O' is not a number"},
       {"sd = 1,5\n", 1, "line 1: '1,5' is not a number"},
@@ -143,7 +163,16 @@ TEST(DriverTextTest, EveryMalformedLineIsRefusedByItsNumber) {
        "line 1: holds a byte that is not text (0x00); a driver file is exactly 28 bytes (seven "
        "4-byte numbers) or text lines NAME = VALUE"},
       {"sd = 320\nre = 6\nfs = 1e-30\nqms = 5\nqes = 0.4\nvas = 100\n", 6,
-       "line 6: fs, qms, qes and vas give mms = inf: must be a finite number"},
+       "line 6: the small-signal values give mms = inf: must be a finite number"},
+      {"sd = 320\nre = 6\nfs = 40\nqms = 5\nvas = 100\n", 5,
+       "line 5: the file ends without two of qts, qms, qes: " + needs},
+      {"sd = 320\nre = 6\nfs = 40\nqts = 0.5\nqes = 0.4\nvas = 100\n", 6,
+       "line 6: qts = 0.5 must be smaller than qes = 0.4 (1/qts = 1/qms + 1/qes)"},
+      {"sd = 320\nre = 6\nfs = 40\nqts = 0.3\nqms = 5\nqes = 0.4\nvas = 100\n", 4,
+       "line 4: qts = 0.3 does not agree with qms and qes, which give 0.3704 "
+       "(1/qts = 1/qms + 1/qes)"},
+      {"qts = 0.3\nmms = 20\n", 2,
+       "line 2: mms cannot go with the small-signal values of line 1: " + needs},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.text);

@@ -310,7 +310,7 @@ TEST(MainWindowTest, DriverFileImportRefusesWhatIsNotADriverFile) {
                                    "4-byte numbers) or text lines NAME = VALUE"},
       {folder + "/driver.txt",
        folder + "/driver.txt: line 1: the file ends without sd, re, cms, rms, bl: a driver needs "
-                "sd, re and either mms, cms, rms, bl or fs, qms, qes, vas"},
+                "sd, re and either mms, cms, rms, bl or fs, vas and two of qts, qms, qes"},
       {folder + "/coil.txt",
        folder + "/coil.txt: gives the voice coil an inductance (le, l2 or r2), which only the "
                 "accuracy mode models: run it with zozava-batch sweep --accurate"},

@@ -69,8 +69,13 @@ namespace {
 // ---- The text file ----------------------------------------------------------------------
 
 // Which of the driver's descriptions a name belongs to: the moving parts and the small-signal
-// values are two ways of giving the same four fields, so a file gives one of them.
-enum class KeyGroup { kCommon, kMoving, kSmallSignal, kCoil, kAmplifier };
+// values (fs and vas, and the Q factors) are two ways of giving the same four fields, so a
+// file gives one of them.
+enum class KeyGroup { kCommon, kMoving, kSmallSignal, kQuality, kCoil, kAmplifier };
+
+bool isSmallSignal(KeyGroup g) {
+  return g == KeyGroup::kSmallSignal || g == KeyGroup::kQuality;
+}
 
 // What a value must be besides finite: what the registry's range of its field says, or,
 // for a field without one, above 0 or at least 0.
@@ -89,7 +94,7 @@ constexpr double kKilogramsPerGram = 0.001;
 constexpr double kHenriesPerMillihenry = 0.001;
 
 // In the order the writer writes them.
-constexpr std::array<TextKey, 14> kTextKeys{{
+constexpr std::array<TextKey, 15> kTextKeys{{
     {"sd", "sd", "cm^2", kSdStoredPerShown, KeyGroup::kCommon, KeyBound::kRegistry},
     {"re", "re", "Ohm", 1.0, KeyGroup::kCommon, KeyBound::kAboveZero},
     {"mms", "mms", "g", kKilogramsPerGram, KeyGroup::kMoving, KeyBound::kRegistry},
@@ -101,16 +106,20 @@ constexpr std::array<TextKey, 14> kTextKeys{{
     {"r2", "r2", "Ohm", 1.0, KeyGroup::kCoil, KeyBound::kRegistry},
     {"rg", "sourceResistance", "Ohm", 1.0, KeyGroup::kAmplifier, KeyBound::kAtLeastZero},
     {"fs", "fs", "Hz", 1.0, KeyGroup::kSmallSignal, KeyBound::kAboveZero},
-    {"qms", "qms", "", 1.0, KeyGroup::kSmallSignal, KeyBound::kAboveZero},
-    {"qes", "qes", "", 1.0, KeyGroup::kSmallSignal, KeyBound::kAboveZero},
     {"vas", "vas", "litres", 1.0, KeyGroup::kSmallSignal, KeyBound::kAboveZero},
+    {"qts", "effectiveQts", "", 1.0, KeyGroup::kQuality, KeyBound::kAboveZero},
+    {"qms", "qms", "", 1.0, KeyGroup::kQuality, KeyBound::kAboveZero},
+    {"qes", "qes", "", 1.0, KeyGroup::kQuality, KeyBound::kAboveZero},
 }};
 constexpr std::size_t kWrittenKeys = 10;  // sd .. rg: the record's own driver fields
 
 constexpr const char* kNameList =
-    "sd, re, then mms, cms, rms, bl or fs, qms, qes, vas, and le, l2, r2, rg";
+    "sd, re, then mms, cms, rms, bl or fs, vas, qts, qms, qes, and le, l2, r2, rg";
 constexpr const char* kWhatADriverNeeds =
-    "a driver needs sd, re and either mms, cms, rms, bl or fs, qms, qes, vas";
+    "a driver needs sd, re and either mms, cms, rms, bl or fs, vas and two of qts, qms, qes";
+// A datasheet rounds each Q to two or three digits: Qts, Qms and Qes given together must
+// agree with 1/Qts = 1/Qms + 1/Qes to this fraction.
+constexpr double kQualityAgreement = 0.02;
 constexpr const char* kTwoForms =
     "a driver file is exactly 28 bytes (seven 4-byte numbers) or text lines NAME = VALUE";
 constexpr std::size_t kQuotedLength = 40;  // of a line or value shown in a message
@@ -227,7 +236,7 @@ DriverTextRead readDriverText(std::string_view text, const ModelSettings& air) {
       return refusedAt(line, std::string(key->name) + " is given twice (first on line " +
                                  std::to_string(lineOf[k]) + ")");
     }
-    if (key->group == KeyGroup::kMoving || key->group == KeyGroup::kSmallSignal) {
+    if (key->group == KeyGroup::kMoving || isSmallSignal(key->group)) {
       const bool moving = key->group == KeyGroup::kMoving;
       const int other = groupLine[moving ? 1 : 0];
       if (other != 0) {
@@ -255,7 +264,13 @@ DriverTextRead readDriverText(std::string_view text, const ModelSettings& air) {
   const int last = std::max(line, 1);
   std::string missing = missingOf(KeyGroup::kCommon, lineOf);
   const KeyGroup described = groupLine[1] != 0 ? KeyGroup::kSmallSignal : KeyGroup::kMoving;
-  const std::string partMissing = missingOf(described, lineOf);
+  std::string partMissing = missingOf(described, lineOf);
+  const auto lineOfName = [&](std::string_view name) { return lineOf[keyIndex(*findKey(name))]; };
+  const int qualities =
+      (lineOfName("qts") != 0) + (lineOfName("qms") != 0) + (lineOfName("qes") != 0);
+  if (described == KeyGroup::kSmallSignal && qualities < 2) {
+    partMissing += (partMissing.empty() ? "" : ", ") + std::string("two of qts, qms, qes");
+  }
   if (!partMissing.empty()) missing += (missing.empty() ? "" : ", ") + partMissing;
   if (!missing.empty()) {
     return refusedAt(last, "the file ends without " + missing + ": " + kWhatADriverNeeds);
@@ -268,22 +283,46 @@ DriverTextRead readDriverText(std::string_view text, const ModelSettings& air) {
       read.fields.emplace_back(findKey(name)->field, given(name));
     }
   } else {
+    int lastSmallSignal = 0;
+    for (std::string_view name : {"fs", "vas", "qts", "qms", "qes"}) {
+      lastSmallSignal = std::max(lastSmallSignal, lineOfName(name));
+    }
+    // Qms and Qes from the two Qs given, 1/Qts = 1/Qms + 1/Qes.
+    float qms = given("qms"), qes = given("qes");
+    const double qts = given("qts");
+    if (lineOfName("qms") != 0 && lineOfName("qes") != 0) {
+      const double total = 1.0 / (1.0 / qms + 1.0 / qes);
+      if (lineOfName("qts") != 0 && !(std::fabs(qts / total - 1.0) <= kQualityAgreement)) {
+        return refusedAt(lineOfName("qts"), "qts = " + formatExact(given("qts")) +
+                                                " does not agree with qms and qes, which give " +
+                                                formatSignificant(total, 4) +
+                                                " (1/qts = 1/qms + 1/qes)");
+      }
+    } else {
+      const bool hasQms = lineOfName("qms") != 0;
+      const double other = hasQms ? qms : qes;
+      const std::string_view otherName = hasQms ? "qms" : "qes";
+      const double inverse = 1.0 / qts - 1.0 / other;
+      if (!(inverse > 0.0)) {
+        return refusedAt(lastSmallSignal, "qts = " + formatExact(given("qts")) +
+                                              " must be smaller than " + std::string(otherName) +
+                                              " = " + formatExact(static_cast<float>(other)) +
+                                              " (1/qts = 1/qms + 1/qes)");
+      }
+      (hasQms ? qes : qms) = static_cast<float>(1.0 / inverse);
+    }
     // The moving parts as --driver-ts computes them, from the file's sd and re and the air.
     ModelSettings scratch = air;
     scratch.sd = given("sd");
     scratch.re = given("re");
-    applySmallSignalDriver({given("fs"), given("qms"), given("qes"), given("vas")}, scratch);
-    int lastSmallSignal = 0;
-    for (std::string_view name : {"fs", "qms", "qes", "vas"}) {
-      lastSmallSignal = std::max(lastSmallSignal, lineOf[keyIndex(*findKey(name))]);
-    }
+    applySmallSignalDriver({given("fs"), qms, qes, given("vas")}, scratch);
     for (std::string_view name :
          {"sd", "re", "mms", "cms", "rms", "bl", "fs", "qms", "qes", "vas"}) {
       const SettingsField* field = findSettingsField(name);
       const double v = field->value(scratch);
       if (auto refused = field->refusal(v)) {
-        return refusedAt(lastSmallSignal, "fs, qms, qes and vas give " + std::string(name) + " = " +
-                                              formatG9(v) + ": " + *refused);
+        return refusedAt(lastSmallSignal, "the small-signal values give " + std::string(name) +
+                                              " = " + formatG9(v) + ": " + *refused);
       }
       read.fields.emplace_back(field->name, static_cast<float>(v));
     }

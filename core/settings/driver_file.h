@@ -40,7 +40,8 @@ bool isBinaryDriverFile(std::string_view bytes);
 // blanks around names and values are skipped; names ignore case; '\r' before a line break is
 // dropped. Units (as a datasheet gives them):
 //   sd cm^2, re Ohm, and either mms g, cms mm/N, rms kg/s, bl T m,
-//   or fs Hz, qms, qes, vas litres (turned into the four as --driver-ts does);
+//   or fs Hz, vas litres and two of qts, qms, qes (all three when they agree; turned into
+//   the four as --driver-ts does);
 //   optional: le mH, l2 mH, r2 Ohm (0 when left out), rg Ohm (the amplifier's output
 //   resistance; left as it is when left out).
 

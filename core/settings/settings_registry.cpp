@@ -416,12 +416,16 @@ std::vector<SettingsRule> makeDerivedValueRules() {
        }},
       {{"sd", "driverRadiusCells", "cellSize"},
        [](const ModelSettings& s) -> std::optional<std::string> {
+         // Without a disc the driver radius rule says what is wrong, or would have, had a
+         // refused radialCells not kept it from being judged.
+         if (s.driverRadiusCells < 1) return std::nullopt;
          const double ratio = discAreaRatio(s);
          if (fitsFloat(ratio)) return std::nullopt;
          return overflows("sd over the area of the disc of driverRadiusCells", ratio, {});
        }},
       {{"airDensity", "sd", "driverRadiusCells", "cellSize", "mms"},
        [](const ModelSettings& s) -> std::optional<std::string> {
+         if (s.driverRadiusCells < 1) return std::nullopt;  // as above
          const double perNewton =
              static_cast<double>(s.airDensity) * discAreaRatio(s) * s.cellSize / s.mms;
          if (fitsFloat(perNewton)) return std::nullopt;
