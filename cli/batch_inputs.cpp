@@ -5,7 +5,6 @@
 #include "batch_inputs.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <set>
 #include <tuple>

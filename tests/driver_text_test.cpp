@@ -166,8 +166,8 @@ TEST(DriverTextTest, EveryMalformedLineIsRefusedByItsNumber) {
        "line 6: the small-signal values give mms = inf: must be a finite number"},
       {"sd = 320\nre = 6\nfs = 40\nqms = 5\nvas = 100\n", 5,
        "line 5: the file ends without two of qts, qms, qes: " + needs},
-      {"sd = 320\nre = 6\nfs = 40\nqts = 0.5\nqes = 0.4\nvas = 100\n", 6,
-       "line 6: qts = 0.5 must be smaller than qes = 0.4 (1/qts = 1/qms + 1/qes)"},
+      {"sd = 320\nre = 6\nfs = 40\nqts = 0.5\nqes = 0.4\nvas = 100\n", 5,
+       "line 5: qts = 0.5 must be smaller than qes = 0.4 (1/qts = 1/qms + 1/qes)"},
       {"sd = 320\nre = 6\nfs = 40\nqts = 0.3\nqms = 5\nqes = 0.4\nvas = 100\n", 4,
        "line 4: qts = 0.3 does not agree with qms and qes, which give 0.3704 "
        "(1/qts = 1/qms + 1/qes)"},

@@ -336,6 +336,24 @@ TEST(MainWindowTest, DriverFileImportRefusesWhatIsNotADriverFile) {
   std::filesystem::remove_all(folder);
 }
 
+// A text driver file of a resistive coil imports as the binary one does: the fields it gives,
+// silently, the rest kept.
+TEST(MainWindowTest, DriverFileImportReadsATextDriver) {
+  const std::string path = tempPath("text-driver");
+  std::ofstream(path)
+      << "# a woofer\nsd = 320\nre = 6\nmms = 23.6\ncms = 0.67\nrms = 1.2\nbl = 9.4\n";
+  Desktop d;
+  d.settings.sourceResistance = 0.5f;
+  d.backend.answerChoosers({path});
+  EXPECT_TRUE(d.window.dispatchCommand(40015));
+  EXPECT_TRUE(d.backend.messageBoxes().empty());
+  EXPECT_EQ(d.settings.mms, static_cast<float>(23.6 * 0.001));
+  EXPECT_EQ(d.settings.cms, static_cast<float>(0.67 * 0.001));
+  EXPECT_EQ(d.settings.bl, 9.4f);
+  EXPECT_EQ(d.settings.sourceResistance, 0.5f);
+  std::filesystem::remove(path);
+}
+
 // The status lines at x = 50, y = 20 + H0 + d, black on the window grey, and the labels of
 // the field and the chart at their places, colours and order, as the sweep drew them.
 TEST(MainWindowTest, StatusLinesAndLabelsOfASweep) {

@@ -304,10 +304,10 @@ DriverTextRead readDriverText(std::string_view text, const ModelSettings& air) {
       const std::string_view otherName = hasQms ? "qms" : "qes";
       const double inverse = 1.0 / qts - 1.0 / other;
       if (!(inverse > 0.0)) {
-        return refusedAt(lastSmallSignal, "qts = " + formatExact(given("qts")) +
-                                              " must be smaller than " + std::string(otherName) +
-                                              " = " + formatExact(static_cast<float>(other)) +
-                                              " (1/qts = 1/qms + 1/qes)");
+        return refusedAt(std::max(lineOfName("qts"), lineOfName(otherName)),
+                         "qts = " + formatExact(given("qts")) + " must be smaller than " +
+                             std::string(otherName) + " = " +
+                             formatExact(static_cast<float>(other)) + " (1/qts = 1/qms + 1/qes)");
       }
       (hasQms ? qes : qms) = static_cast<float>(1.0 / inverse);
     }
