@@ -122,34 +122,47 @@ TEST(VoiceCoilTest, ABranchWithOneOfItsTwoAtZeroIsNoBranchBitForBit) {
 }
 
 TEST(VoiceCoilTest, TimeDomainRunAgreesWithTheFrequencySolverOnAnInductiveCoil) {
+  // Le with the branch, Le alone and the branch alone: each of the time-domain run's two
+  // electrical states, and both together.
+  struct Case {
+    Coil coil;
+    std::vector<double> frequencies;
+  };
+  const std::vector<Case> cases = {
+      {{1e-3f, 0.5e-3f, 3.0f}, {30.0, 120.0, 300.0}},
+      {{2e-3f, 0.0f, 0.0f}, {200.0}},
+      {{0.0f, 2e-3f, 8.0f}, {200.0}},
+  };
   const CoarseBox box;
-  const ModelSettings s = withCoil(box.settings, {1e-3f, 0.5e-3f, 3.0f});
-  AccurateRunOptions o;
-  o.frequencies = {30.0, 120.0, 300.0};
-  o.threads = 0;
-  const AccurateSweepResult timeDomain = runAccurateSweep(s, box.image, o);
-  ASSERT_FALSE(timeDomain.refusal);
-  o.solver = AccurateSolverKind::kFrequency;
-  o.matchTimeStep = true;
-  const AccurateSweepResult matched = runAccurateSweep(s, box.image, o);
-  ASSERT_FALSE(matched.refusal);
-  ASSERT_EQ(timeDomain.rows.size(), matched.rows.size());
-  // The resistive coil's rows for comparison: the inductance must show in them.
-  o.solver = AccurateSolverKind::kTime;
-  o.matchTimeStep = false;
-  const AccurateSweepResult resistive = runAccurateSweep(box.settings, box.image, o);
-  ASSERT_FALSE(resistive.refusal);
-  for (std::size_t i = 0; i < matched.rows.size(); ++i) {
-    const SweepRow& t = timeDomain.rows[i];
-    const SweepRow& f = matched.rows[i];
-    SCOPED_TRACE(f.frequency);
-    EXPECT_TRUE(t.settled);
-    EXPECT_LT(std::abs(t.impedance / f.impedance - 1.0), 1e-3);
-    EXPECT_LT(std::abs(std::remainder(t.impedancePhaseDeg - f.impedancePhaseDeg, 360.0)), 0.1);
-    for (std::size_t m = 0; m < f.levelDb.size(); ++m) {
-      EXPECT_LT(std::abs(t.levelDb[m] - f.levelDb[m]), 20.0 * std::log10(1.001)) << m;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "le " << c.coil.le << " l2 " << c.coil.l2 << " r2 " << c.coil.r2);
+    const ModelSettings s = withCoil(box.settings, c.coil);
+    AccurateRunOptions o;
+    o.frequencies = c.frequencies;
+    o.threads = 0;
+    const AccurateSweepResult timeDomain = runAccurateSweep(s, box.image, o);
+    ASSERT_FALSE(timeDomain.refusal);
+    // The resistive coil's rows for comparison: the inductance must show in them.
+    const AccurateSweepResult resistive = runAccurateSweep(box.settings, box.image, o);
+    ASSERT_FALSE(resistive.refusal);
+    o.solver = AccurateSolverKind::kFrequency;
+    o.matchTimeStep = true;
+    const AccurateSweepResult matched = runAccurateSweep(s, box.image, o);
+    ASSERT_FALSE(matched.refusal);
+    ASSERT_EQ(timeDomain.rows.size(), matched.rows.size());
+    for (std::size_t i = 0; i < matched.rows.size(); ++i) {
+      const SweepRow& t = timeDomain.rows[i];
+      const SweepRow& f = matched.rows[i];
+      SCOPED_TRACE(f.frequency);
+      EXPECT_TRUE(t.settled);
+      EXPECT_LT(std::abs(t.impedance / f.impedance - 1.0), 1e-3);
+      EXPECT_LT(std::abs(std::remainder(t.impedancePhaseDeg - f.impedancePhaseDeg, 360.0)), 0.1);
+      for (std::size_t m = 0; m < f.levelDb.size(); ++m) {
+        EXPECT_LT(std::abs(t.levelDb[m] - f.levelDb[m]), 20.0 * std::log10(1.001)) << m;
+      }
+      EXPECT_GT(std::abs(terminalImpedance(t) - terminalImpedance(resistive.rows[i])), 0.1);
     }
-    EXPECT_GT(std::abs(terminalImpedance(t) - terminalImpedance(resistive.rows[i])), 0.1);
   }
 }
 
