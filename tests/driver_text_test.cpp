@@ -31,7 +31,7 @@ bool gives(const DriverTextRead& r, std::string_view field) {
   return !std::isnan(readValue(r, field));
 }
 
-TEST(DriverTextTest, MovingPartsInDatasheetUnits) {
+TEST(DriverTextTest, MechanicalValuesInDatasheetUnits) {
   const std::string text =
       "# An 8-inch woofer\r\n"
       "\r\n"
@@ -86,7 +86,7 @@ TEST(DriverTextTest, AnyTwoQualityFactorsGiveTheSameDriver) {
   }
 }
 
-TEST(DriverTextTest, SmallSignalValuesGiveTheLumpedModelsMovingParts) {
+TEST(DriverTextTest, SmallSignalValuesGiveTheLumpedModelsMechanics) {
   // Cms = Vas / (rho c^2 Sd^2), Mms = 1 / ((2 pi fs)^2 Cms), Rms = 2 pi fs Mms / Qms,
   // BL = sqrt(2 pi fs Mms Re / Qes), with the air of the settings.
   ModelSettings air = startupSettings();
