@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/web_address.h"
 #include "settings/driver_file.h"
+#include "settings/settings_registry.h"
 #include "sweep/result_guard.h"
 #include "sweep/sweep_runner.h"
 
@@ -29,6 +30,9 @@
 namespace zozava::app {
 namespace {
 constexpr int kMaxDesktopBandThreads = 4;
+constexpr std::string_view kInductanceNeedsBatch =
+    ": gives the voice coil an inductance (le, l2 or r2), which only the accuracy mode models: "
+    "run it with zozava-batch sweep --accurate";
 
 int desktopBandThreads() {
   return std::clamp(machineThreads() - 1, 1, kMaxDesktopBandThreads);
@@ -253,10 +257,24 @@ void MainWindow::driverFileOpenCommand() {
   if (!path) return;
   // A refused file leaves every field as it was; only a file that is there and is not a
   // driver file gets a box, an unopenable one stays as silent as it always was.
-  const DriverFileLoad load = loadDriverFile(*path, settings_);
+  ModelSettings loaded = settings_;
+  const DriverFileLoad load = loadDriverFile(*path, loaded);
   if (!load && !load.unopened) {
     const Refusal refusal = makeRefusal(load.refusal);
     platform::showMessageBox(this, refusal.text, refusal.caption);
+    return;
+  }
+  if (!load) return;
+  // The window runs the built-in model, whose coil is a plain resistor: a text file's coil
+  // inductance would be dropped without a word.
+  if (loaded.le != 0.0f || loaded.l2 != 0.0f || loaded.r2 != 0.0f) {
+    const Refusal refusal = makeRefusal(*path + std::string(kInductanceNeedsBatch));
+    platform::showMessageBox(this, refusal.text, refusal.caption);
+    return;
+  }
+  for (std::string_view name : load.fields) {
+    const SettingsField* field = findSettingsField(name);
+    field->assign(settings_, field->value(loaded));
   }
 }
 

@@ -43,13 +43,20 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                                          "Let the drawing float with 100 cells of air below it");
   floor->excludes(noFloor);
   CLI::Option* sweepDriver =
-      sweep->add_option("--driver", o.driverFile, "A driver data file (28 bytes) to load")
+      sweep
+          ->add_option("--driver", o.driverFile,
+                       "A driver file to load: the binary one of 28 bytes, or text lines "
+                       "NAME = VALUE in datasheet units (sd cm^2, re Ohm, then mms g, cms mm/N, "
+                       "rms kg/s, bl T m or fs Hz, qms, qes, vas litres; optional le, l2 mH, r2 "
+                       "Ohm, rg Ohm)")
           ->type_name("FILE");
   sweep
       ->add_option("--driver-ts", o.driverTs,
                    "The driver from its datasheet: Mms, Cms, Rms and BL are computed as the "
-                   "driver dialog's Calculate does, with Sd and Re from the settings or --set")
-      ->type_name("fs=F,qms=Q,qes=Q,vas=L");
+                   "driver dialog's Calculate does, with Sd and Re from the settings or --set; "
+                   "the coil's inductance le and l2 in H and r2 in Ohm may follow (with "
+                   "--accurate only)")
+      ->type_name("fs=F,qms=Q,qes=Q,vas=L[,le=H,l2=H,r2=R]");
   sweep
       ->add_option("--set", o.assignments,
                    "Assign a settings field by its name in the code (repeatable), e.g. "

@@ -4,7 +4,7 @@
 // deriveTimeStep; the range checks; then the run as the desktop worker does it.
 #include "batch_inputs.h"
 
-#include <charconv>
+#include <array>
 #include <cmath>
 #include <set>
 #include <tuple>
@@ -14,6 +14,7 @@
 #include "geometry/enclosure_bitmap.h"
 #include "set_assignments.h"
 #include "settings/driver_file.h"
+#include "settings/settings_registry.h"
 #include "support/input_file.h"
 #include "support/number_text.h"
 
@@ -47,17 +48,28 @@ std::optional<std::string> unusableDriver(const ModelSettings& s) {
          ", bl=" + formatG9(s.bl) + ": sd and re must be greater than 0 for a usable driver";
 }
 
-}  // namespace
+// The built-in run's coil is a plain resistor: an inductance given to it would be ignored,
+// so it is refused unless the accuracy mode runs.
+constexpr std::array<std::string_view, 3> kCoilInductanceFields{"le", "l2", "r2"};
+constexpr const char* kInductanceNeedsAccurate =
+    ": the built-in run's coil has no inductance; le, l2 and r2 are modelled with --accurate "
+    "only";
 
-std::optional<double> parseDouble(const std::string& text) {
-  double value = 0.0;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  const auto r = std::from_chars(begin, end, value);
-  if (r.ec != std::errc() || r.ptr != end || begin == end) return std::nullopt;
-  return value;
+std::vector<std::string> inductanceWithoutAccurate(const ModelSettings& s,
+                                                   const std::set<std::string>& given,
+                                                   const std::string& source) {
+  std::vector<std::string> messages;
+  for (std::string_view name : kCoilInductanceFields) {
+    const SettingsField* field = findSettingsField(name);
+    const double value = field->value(s);
+    if (given.count(std::string(name)) == 0 || value == 0.0) continue;
+    messages.push_back(source + std::string(name) + "=" + field->format(value) + " " +
+                       std::string(field->unit) + kInductanceNeedsAccurate);
+  }
+  return messages;
 }
+
+}  // namespace
 
 // The accuracy mode's own options, checked before anything is read.
 std::variant<AccurateRunOptions, int> accurateOptions(const BatchOptions& o, std::ostream& err) {
@@ -135,8 +147,10 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
     return kExitRefused;
   }
   layOutRoom(settings, o.onFloor);
+  std::vector<std::string_view> fileFields;
   if (!o.driverFile.empty()) {
     const DriverFileLoad load = loadDriverFile(o.driverFile, settings);
+    fileFields = load.fields;
     if (load.unopened) {
       return badArgument(err, "--driver " + o.driverFile + ": cannot read the file");
     }
@@ -158,7 +172,10 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
   applyAssignments(o.assignments, settings, setNames);
   deriveRecordingTimes(settings);
   deriveTimeStep(settings);
-  const std::vector<std::string> problems = checkSetValues(settings, image, setNames);
+  std::vector<std::string> problems = checkSetValues(settings, image, setNames);
+  if (problems.empty() && !o.accurate) {
+    problems = inductanceWithoutAccurate(settings, setNames, "invalid --set ");
+  }
   for (const std::string& p : problems) err << kProgram << p << '\n';
   if (!problems.empty()) return kExitBadArguments;
   // The values the datasheet gave, then those of the driver file, each where --set did not
@@ -169,19 +186,26 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
     for (std::string_view name : kSmallSignalResults) {
       if (setNames.count(std::string(name)) == 0) fromDatasheet.emplace(name);
     }
-    const std::vector<std::string> datasheetProblems =
-        checkGivenValues(settings, image, fromDatasheet, "--driver-ts " + o.driverTs + " gives ");
+    const std::string source = "--driver-ts " + o.driverTs + " gives ";
+    std::vector<std::string> datasheetProblems =
+        checkGivenValues(settings, image, fromDatasheet, source);
+    if (datasheetProblems.empty() && !o.accurate) {
+      datasheetProblems = inductanceWithoutAccurate(settings, fromDatasheet, source);
+    }
     for (const std::string& p : datasheetProblems) err << kProgram << p << '\n';
     if (!datasheetProblems.empty()) return kExitBadArguments;
   }
   if (!o.driverFile.empty()) {
     std::set<std::string> fromFile;
-    for (std::string_view name : kDriverFileFieldNames) {
+    for (std::string_view name : fileFields) {
       const std::string n(name);
       if (setNames.count(n) == 0 && fromDatasheet.count(n) == 0) fromFile.insert(n);
     }
-    const std::vector<std::string> fileProblems =
-        checkGivenValues(settings, image, fromFile, "--driver " + o.driverFile + " gives ");
+    const std::string source = "--driver " + o.driverFile + " gives ";
+    std::vector<std::string> fileProblems = checkGivenValues(settings, image, fromFile, source);
+    if (fileProblems.empty() && !o.accurate) {
+      fileProblems = inductanceWithoutAccurate(settings, fromFile, source);
+    }
     for (const std::string& p : fileProblems) err << kProgram << p << '\n';
     if (!fileProblems.empty()) return kExitRefused;
   }

@@ -20,8 +20,9 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=
 cmake --build build-fuzz -j "$jobs" --target fuzzers
 
 # Harness and its longest input: a few small drawings' worth of BMP, a driver file and some
-# bytes after it, a handful of --set lines, the number bytes and a field's text.
-harnesses=(bmp:4096 driver_file:64 set_assignments:1024 number_text:256)
+# bytes after it, a text driver file with comments, a handful of --set lines, the number
+# bytes and a field's text.
+harnesses=(bmp:4096 driver_file:64 driver_text:1024 set_assignments:1024 number_text:256)
 
 root=$PWD
 runs=build-fuzz/fuzz-runs

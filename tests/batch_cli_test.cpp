@@ -286,6 +286,15 @@ TEST(BatchRangeCheckTest, ARuleNeverRunsOnAValueAnEarlierOneRefused) {
     EXPECT_NE(err.str().find("between"), std::string::npos) << err.str();
     EXPECT_EQ(err.str().find("microphone"), std::string::npos) << err.str();
   }
+  // A grid the microphones do not fit keeps the radius rule from judging a disc of no cells;
+  // the disc's area ratio must not then divide by its zero area.
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.assignments = {"axialCells=112", "driverRadiusCells=0"};
+  std::ostringstream err;
+  const auto prepared = prepareSweep(o, err);
+  ASSERT_TRUE(std::holds_alternative<int>(prepared));
+  EXPECT_NE(err.str().find("microphone 0"), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("overflows"), std::string::npos) << err.str();
 }
 
 TEST(BatchRangeCheckTest, ASweepOfHoursRunsOnlyWhenAskedFor) {
@@ -365,7 +374,7 @@ TEST(BatchInputFilesTest, HostileInputsAreRefusedBeforeTheRun) {
       {"", empty, kExitRefused,
        "zozava-batch: --driver " + empty + ": is 0 bytes; a driver file is exactly 28"},
       {"", textDriver, kExitRefused,
-       "zozava-batch: --driver " + textDriver + ": is 17 bytes; a driver file is exactly 28"},
+       "zozava-batch: --driver " + textDriver + ": line 1: '0.05 cms=0.6' is not a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.enclosure + " | " + c.driver);
@@ -515,6 +524,79 @@ TEST(BatchDriverTest, OrderOfEffectsDriverFileThenDatasheetThenSet) {
   EXPECT_EQ(window.timeStepMs, reference.timeStepMs);
 }
 
+// The built-in run's coil is a plain resistor: an inductance from any source is refused
+// unless the accuracy mode runs, with the exit status of where it came from.
+TEST(BatchDriverTest, CoilInductanceNeedsTheAccuracyMode) {
+  TempFolder folder;
+  const std::string text = "sd = 320\nre = 6\nfs = 40\nqms = 5\nqes = 0.4\nvas = 100\n";
+  const std::string plainFile = folder.write("plain.txt", {text.begin(), text.end()});
+  const std::string coil = text + "le = 0.9\nl2 = 0.5\n";
+  const std::string coilFile = folder.write("coil.txt", {coil.begin(), coil.end()});
+  const std::string needs =
+      ": the built-in run's coil has no inductance; le, l2 and r2 are "
+      "modelled with --accurate only";
+  struct Case {
+    const char* what;
+    std::string driverFile;
+    std::string driverTs;
+    std::vector<std::string> sets;
+    int status;             // without --accurate; with it every case is taken
+    std::string errorPart;  // empty: taken
+  };
+  const std::vector<Case> cases = {
+      {"--set", "", "", {"le=0.001"}, kExitBadArguments, "invalid --set le=0.001 H" + needs},
+      {"--set of zeros", "", "", {"le=0", "l2=0", "r2=0"}, kExitOk, ""},
+      {"--set of a negative",
+       "",
+       "",
+       {"r2=-1"},
+       kExitBadArguments,
+       "invalid --set r2=-1: must be at least 0"},
+      {"--driver-ts",
+       "",
+       "fs=40,qms=5,qes=0.4,vas=100,r2=3",
+       {},
+       kExitBadArguments,
+       "--driver-ts fs=40,qms=5,qes=0.4,vas=100,r2=3 gives r2=3 Ohm" + needs},
+      {"--driver text",
+       coilFile,
+       "",
+       {},
+       kExitRefused,
+       "--driver " + coilFile + " gives le=9e-04 H" + needs},
+      {"--driver text, --set has the last word", coilFile, "", {"le=0", "l2=0"}, kExitOk, ""},
+      {"--driver text without a coil", plainFile, "", {}, kExitOk, ""},
+  };
+  for (const bool accurate : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (accurate ? " --accurate" : ""));
+      BatchOptions o = zozava::testing::tinySweepOptions(folder);
+      o.accurate = accurate;
+      o.driverFile = c.driverFile;
+      o.driverTs = c.driverTs;
+      o.assignments = c.sets;
+      std::ostringstream err;
+      const auto prepared = prepareSweep(o, err);
+      if (c.errorPart.empty() || (accurate && c.errorPart.find(needs) != std::string::npos)) {
+        EXPECT_TRUE(std::holds_alternative<PreparedSweep>(prepared)) << err.str();
+        continue;
+      }
+      ASSERT_TRUE(std::holds_alternative<int>(prepared));
+      EXPECT_EQ(std::get<int>(prepared), c.status);
+      EXPECT_NE(err.str().find(c.errorPart), std::string::npos) << err.str();
+    }
+  }
+  // What the accuracy mode gets: the file's coil in henries.
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.accurate = true;
+  o.driverFile = coilFile;
+  std::ostringstream err;
+  const auto prepared = prepareSweep(o, err);
+  ASSERT_TRUE(std::holds_alternative<PreparedSweep>(prepared)) << err.str();
+  EXPECT_EQ(std::get<PreparedSweep>(prepared).settings.le, static_cast<float>(0.9e-3));
+  EXPECT_EQ(std::get<PreparedSweep>(prepared).settings.l2, static_cast<float>(0.5e-3));
+}
+
 TEST(BatchDriverTest, DatasheetParsing) {
   const auto ok = parseDriverTs("fs=40,qms=5,qes=0.4,vas=100");
   ASSERT_TRUE(std::holds_alternative<SmallSignalDriver>(ok));
@@ -523,8 +605,16 @@ TEST(BatchDriverTest, DatasheetParsing) {
   EXPECT_EQ(d.qms, 5.0f);
   EXPECT_EQ(d.qes, 0.4f);
   EXPECT_EQ(d.vas, 100.0f);
+  EXPECT_EQ(d.le, 0.0f);
+  const auto coil = parseDriverTs("le=0.0009,fs=40,qms=5,qes=0.4,vas=100,r2=3,l2=0");
+  ASSERT_TRUE(std::holds_alternative<SmallSignalDriver>(coil));
+  EXPECT_EQ(std::get<SmallSignalDriver>(coil).le, 0.0009f);  // in henries
+  EXPECT_EQ(std::get<SmallSignalDriver>(coil).l2, 0.0f);
+  EXPECT_EQ(std::get<SmallSignalDriver>(coil).r2, 3.0f);
   for (const char* bad : {"", "fs=40", "fs=40,qms=5,qes=0.4,vas=100,", "fs=40;qms=5;qes=0.4;vas=1",
-                          "fs=inf,qms=5,qes=0.4,vas=100", "fs=-40,qms=5,qes=0.4,vas=100"}) {
+                          "fs=inf,qms=5,qes=0.4,vas=100", "fs=-40,qms=5,qes=0.4,vas=100",
+                          "fs=40,qms=5,qes=0.4,vas=100,le=-1", "fs=40,qms=5,qes=0.4,vas=100,r2=nan",
+                          "fs=40,qms=5,qes=0.4,vas=100,le=1,le=2", "le=0.001"}) {
     EXPECT_TRUE(std::holds_alternative<std::string>(parseDriverTs(bad))) << bad;
   }
 }

@@ -1,4 +1,4 @@
-// The 28-byte driver data file.
+// The driver data file: the 28-byte binary form and what loading refuses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -83,9 +83,10 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-// Only a regular file of exactly 28 bytes is a driver file; everything else is refused with
-// the path and the reason, changes no field, and never blocks (a FIFO is not opened).
-TEST(DriverFileTest, AnythingButTwentyEightBytesIsRefused) {
+// A driver file is a regular file of exactly 28 bytes or a text driver; everything else is
+// refused with the path and the reason, changes no field, and never blocks (a FIFO is not
+// opened).
+TEST(DriverFileTest, WhatIsNeitherFormIsRefused) {
   const std::filesystem::path folder = tempPath("hostile-drivers");
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
@@ -93,8 +94,9 @@ TEST(DriverFileTest, AnythingButTwentyEightBytesIsRefused) {
   ASSERT_EQ(mkfifo((f + "/fifo").c_str(), 0600), 0);
   writeFile(folder / "empty", "");
   writeFile(folder / "short", std::string(27, '\x01'));
-  writeFile(folder / "long", std::string(29, '\x01'));
-  writeFile(folder / "text.txt", "mms=0.05\ncms=0.6\nrms=1.3\nsd=0.032\nre=10\nbl=17\n");
+  writeFile(folder / "huge", std::string(kMaxDriverTextBytes + 1, '#'));
+  // 28 bytes of text: read as text, and no whole driver fits in so few.
+  writeFile(folder / "text28", "sd = 1\nre = 1\nmms = 1\nbl = 1");
 
   struct Case {
     std::string path;
@@ -102,17 +104,19 @@ TEST(DriverFileTest, AnythingButTwentyEightBytesIsRefused) {
     std::string refusal;
   };
   const std::string notRegular = ": is not a regular file (a device, a FIFO or a socket)";
+  const std::string forms =
+      "a driver file is exactly 28 bytes (seven 4-byte numbers) or text lines NAME = VALUE";
   const std::vector<Case> cases = {
       {f, false, f + ": is a folder, not a file"},
       {f + "/fifo", false, f + "/fifo" + notRegular},
       {"/dev/null", false, "/dev/null" + notRegular},
       {"/dev/zero", false, "/dev/zero" + notRegular},
-      {f + "/empty", false,
-       f + "/empty: is 0 bytes; a driver file is exactly 28 (seven 4-byte numbers)"},
-      {f + "/short", false,
-       f + "/short: is 27 bytes; a driver file is exactly 28 (seven 4-byte numbers)"},
-      {f + "/long", false, f + "/long: is 29 bytes, more than such a file can hold (28)"},
-      {f + "/text.txt", false, f + "/text.txt: is 46 bytes, more than such a file can hold (28)"},
+      {f + "/empty", false, f + "/empty: is 0 bytes; " + forms},
+      {f + "/short", false, f + "/short: line 1: holds a byte that is not text (0x01); " + forms},
+      {f + "/huge", false, f + "/huge: is 65537 bytes, more than such a file can hold (65536)"},
+      {f + "/text28", false,
+       f + "/text28: line 4: the file ends without cms, rms: a driver needs sd, re and either "
+           "mms, cms, rms, bl or fs, vas and two of qts, qms, qes"},
       {f + "/none", true, f + "/none: cannot open the file"},
       {"", true, ": the path is empty"},
   };
@@ -123,9 +127,27 @@ TEST(DriverFileTest, AnythingButTwentyEightBytesIsRefused) {
     EXPECT_FALSE(load);
     EXPECT_EQ(load.unopened, c.unopened);
     EXPECT_EQ(load.refusal, c.refusal);
+    EXPECT_TRUE(load.fields.empty());
     EXPECT_EQ(driverFileBytes(s), kDefaultBytes);
   }
   std::filesystem::remove_all(folder);
+}
+
+// An '=' among 28 bytes does not make them text: 0x3d is the high byte of the built-in
+// driver's Mms (0.05 kg) and Sd (0.032 m^2).
+TEST(DriverFileTest, BinaryFileWithAnEqualsByteLoadsAsBinary) {
+  ASSERT_NE(std::find(kDefaultBytes.begin(), kDefaultBytes.end(), '='), kDefaultBytes.end());
+  const auto path = tempPath("driver_with_equals");
+  writeFile(path, std::string(kDefaultBytes.begin(), kDefaultBytes.end()));
+  ModelSettings s = startupSettings();
+  s.mms = 1.0f;
+  s.bl = 2.0f;
+  const DriverFileLoad load = loadDriverFile(path.string(), s);
+  ASSERT_TRUE(load) << load.refusal;
+  EXPECT_EQ(driverFileBytes(s), kDefaultBytes);
+  EXPECT_EQ(load.fields, std::vector<std::string_view>(kDriverFileFieldNames.begin(),
+                                                       kDriverFileFieldNames.end()));
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
 #include "settings/driver_file.h"
+#include "support/number_text.h"
 
 namespace zozava {
 namespace {
@@ -19,7 +20,7 @@ std::string examplePath(const std::string& name) {
 
 TEST(ExamplesTest, CommittedFilesEqualWhatTheGeneratorWrites) {
   const auto files = examples::exampleFiles();
-  EXPECT_EQ(files.size(), 4u);
+  EXPECT_EQ(files.size(), 5u);
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);
     EXPECT_EQ(zozava::testing::readBytes(examplePath(file.name)), file.bytes)
@@ -81,6 +82,19 @@ TEST(ExamplesTest, DriverFilesHoldTheirDrivers) {
   EXPECT_EQ(woofer.re, 6.0f);
   EXPECT_EQ(woofer.sourceResistance, 0.0f);
   EXPECT_EQ(woofer.bl, 9.435f);
+
+  // The text file of the same woofer gives the same driver, as the dialog shows it, and a
+  // coil with inductance in henries.
+  ModelSettings coil = startupSettings();
+  ASSERT_TRUE(loadDriverFile(examplePath("woofer_coil.driver"), coil));
+  EXPECT_EQ(formatField(coil.mms, kFormat6_4), "0.0236");
+  EXPECT_EQ(formatField(coil.cms * 1000.0, kFormat6_4), "0.6705");
+  EXPECT_EQ(formatField(coil.rms, kFormat6_4), "1.1869");
+  EXPECT_EQ(formatField(coil.bl, kFormat6_4), "9.4350");
+  EXPECT_EQ(coil.sd, 0.032f);
+  EXPECT_EQ(coil.le, static_cast<float>(0.9e-3));
+  EXPECT_EQ(coil.l2, static_cast<float>(0.6e-3));
+  EXPECT_EQ(coil.r2, 4.0f);
 }
 
 }  // namespace

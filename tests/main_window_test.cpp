@@ -297,6 +297,8 @@ TEST(MainWindowTest, DriverFileImportRefusesWhatIsNotADriverFile) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::ofstream(folder + "/empty").flush();
   std::ofstream(folder + "/driver.txt") << "mms=0.05\n";
+  std::ofstream(folder + "/coil.txt") << "sd = 320\nre = 6\nfs = 40\nqms = 5\nqes = 0.4\n"
+                                         "vas = 100\nle = 0.9\n";
   struct Case {
     std::string path;
     std::string text;  // empty: no box
@@ -304,10 +306,14 @@ TEST(MainWindowTest, DriverFileImportRefusesWhatIsNotADriverFile) {
   const std::vector<Case> cases = {
       {folder, folder + ": is a folder, not a file"},
       {fifo, fifo + ": is not a regular file (a device, a FIFO or a socket)"},
-      {folder + "/empty",
-       folder + "/empty: is 0 bytes; a driver file is exactly 28 (seven 4-byte numbers)"},
+      {folder + "/empty", folder + "/empty: is 0 bytes; a driver file is exactly 28 bytes (seven "
+                                   "4-byte numbers) or text lines NAME = VALUE"},
       {folder + "/driver.txt",
-       folder + "/driver.txt: is 9 bytes; a driver file is exactly 28 (seven 4-byte numbers)"},
+       folder + "/driver.txt: line 1: the file ends without sd, re, cms, rms, bl: a driver needs "
+                "sd, re and either mms, cms, rms, bl or fs, vas and two of qts, qms, qes"},
+      {folder + "/coil.txt",
+       folder + "/coil.txt: gives the voice coil an inductance (le, l2 or r2), which only the "
+                "accuracy mode models: run it with zozava-batch sweep --accurate"},
       {folder + "/none", ""},
   };
   for (const Case& c : cases) {
@@ -328,6 +334,24 @@ TEST(MainWindowTest, DriverFileImportRefusesWhatIsNotADriverFile) {
     }
   }
   std::filesystem::remove_all(folder);
+}
+
+// A text driver file of a resistive coil imports as the binary one does: the fields it gives,
+// silently, the rest kept.
+TEST(MainWindowTest, DriverFileImportReadsATextDriver) {
+  const std::string path = tempPath("text-driver");
+  std::ofstream(path)
+      << "# a woofer\nsd = 320\nre = 6\nmms = 23.6\ncms = 0.67\nrms = 1.2\nbl = 9.4\n";
+  Desktop d;
+  d.settings.sourceResistance = 0.5f;
+  d.backend.answerChoosers({path});
+  EXPECT_TRUE(d.window.dispatchCommand(40015));
+  EXPECT_TRUE(d.backend.messageBoxes().empty());
+  EXPECT_EQ(d.settings.mms, static_cast<float>(23.6 * 0.001));
+  EXPECT_EQ(d.settings.cms, static_cast<float>(0.67 * 0.001));
+  EXPECT_EQ(d.settings.bl, 9.4f);
+  EXPECT_EQ(d.settings.sourceResistance, 0.5f);
+  std::filesystem::remove(path);
 }
 
 // The status lines at x = 50, y = 20 + H0 + d, black on the window grey, and the labels of

@@ -3,6 +3,7 @@
 #include "example_files.h"
 
 #include <bit>
+#include <string_view>
 
 #include "geometry/bitmap_writer.h"
 
@@ -46,6 +47,20 @@ std::vector<std::uint8_t> driverFile(const DriverValues& v) {
   return out;
 }
 
+// The same woofer as a text driver file in its datasheet's own terms, with the voice coil's
+// inductance: Le, and an L2 || R2 branch for the losses of its eddy currents.
+constexpr std::string_view kWooferWithCoil =
+    "# An 8-inch woofer, from its datasheet, with its voice coil's inductance.\n"
+    "sd  = 320   # cm^2\n"
+    "re  = 6     # Ohm\n"
+    "fs  = 40    # Hz\n"
+    "qms = 5\n"
+    "qes = 0.4\n"
+    "vas = 100   # litres\n"
+    "le  = 0.9   # mH\n"
+    "l2  = 0.6   # mH\n"
+    "r2  = 4     # Ohm\n";
+
 }  // namespace
 
 std::vector<ExampleFile> exampleFiles() {
@@ -59,6 +74,7 @@ std::vector<ExampleFile> exampleFiles() {
       {"ported_box.bmp", portedBox()},
       {"default.driver", driverFile(defaults)},
       {"woofer.driver", driverFile(woofer)},
+      {"woofer_coil.driver", {kWooferWithCoil.begin(), kWooferWithCoil.end()}},
   };
 }
 

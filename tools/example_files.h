@@ -16,7 +16,7 @@ struct ExampleFile {
   std::vector<std::uint8_t> bytes;
 };
 
-// closed_box.bmp, ported_box.bmp, default.driver and woofer.driver.
+// closed_box.bmp, ported_box.bmp, default.driver, woofer.driver and woofer_coil.driver (text).
 std::vector<ExampleFile> exampleFiles();
 
 // The measures of the two drawings, in pixels (one pixel is one 1 cm cell): the bundled

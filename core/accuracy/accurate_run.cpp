@@ -9,7 +9,8 @@
 // x(n+1) = x(n) + dt v+. The disc drives each face's air with Sd v / A_face, A_face the ring
 // areas of the disc cells that have air on that face, so both faces move exactly the volume
 // Sd v; each face pressure is the area-weighted mean over those same air cells, so the power
-// the diaphragm gives the air is the power the air receives.
+// the diaphragm gives the air is the power the air receives. A coil with inductance adds its
+// two currents as electrical states, stepped together with the diaphragm (CoilCompanion).
 #include "accuracy/accurate_run.h"
 
 #include <algorithm>
@@ -417,6 +418,33 @@ AccurateField frequencyField(const AccurateRunPlan& p, const AccurateRunOptions&
 
 namespace {
 
+// The voice coil's inductances in the trapezoidal rule, which keeps the electrical side as
+// passive as the circuit (it cannot add energy) at any time step. Over a step, with the
+// currents at the half steps and their means at t_n:
+//   u = (Re + Rg) I' + Le (I+ - I-)/dt + R2 (I' - I2') + BL v',  L2 (I2+ - I2-)/dt = R2 (I' - I2')
+// Eliminating I2' leaves R2 (I' - I2') = branchResistance (I' - I2-), so the mean current is
+// I' = (u + leStep I- + branchResistance I2- - BL v') / resistance: the resistor's step with
+// `resistance` for Re + Rg and the bracket for u.
+struct CoilCompanion {
+  double leStep = 0.0;            // 2 Le / dt
+  double l2Step = 0.0;            // 2 L2 / dt
+  double r2 = 0.0;                // R2 (0 when the branch is left out)
+  double branchResistance = 0.0;  // R2 l2Step / (R2 + l2Step)
+  double resistance = 0.0;        // Re + Rg + leStep + branchResistance
+};
+
+CoilCompanion coilCompanion(const ModelSettings& s, double dt, double loop) {
+  CoilCompanion c;
+  c.leStep = 2.0 * static_cast<double>(s.le) / dt;
+  if (s.l2 != 0.0f && s.r2 != 0.0f) {
+    c.l2Step = 2.0 * static_cast<double>(s.l2) / dt;
+    c.r2 = s.r2;
+    c.branchResistance = c.r2 * c.l2Step / (c.r2 + c.l2Step);
+  }
+  c.resistance = loop + c.leStep + c.branchResistance;
+  return c;
+}
+
 // One frequency to its steady state; nullopt when `stop` was set before it got there.
 std::optional<AccurateFrequencyResult> runOneFrequency(const AccurateRunPlan& p,
                                                        const AccurateRunOptions& o,
@@ -451,7 +479,12 @@ std::optional<AccurateFrequencyResult> runOneFrequency(const AccurateRunPlan& p,
   const double upperScale = disc.upperArea > 0.0 ? sd / disc.upperArea : 0.0;
   const double lowerScale = disc.lowerArea > 0.0 ? sd / disc.lowerArea : 0.0;
 
+  const bool inductive = coilIsInductive(s);
+  const CoilCompanion coil = coilCompanion(s, dt, loop);
+  const double coilDamping = rms + bl * bl / coil.resistance;
   double x = 0.0, v = 0.0;  // displacement at t_n, velocity at t_(n - 1/2)
+  // The coil's currents at t_(n - 1/2): through Le (all of it) and through L2.
+  double coilCurrent = 0.0, branchCurrent = 0.0;
   AccurateFrequencyResult result;
   result.frequency = frequency;
   result.timeStep = dt;
@@ -474,9 +507,28 @@ std::optional<AccurateFrequencyResult> runOneFrequency(const AccurateRunPlan& p,
         disc.upperFaces.empty() ? 0.0 : facePressure(field, disc.upperCells, disc.upperWeights);
     const double below =
         disc.lowerFaces.empty() ? 0.0 : facePressure(field, disc.lowerCells, disc.lowerWeights);
-    const double drive = bl * u / loop - x / cms - sd * (above - below);
-    const double vNext = (v * (massStep - 0.5 * damping) + drive) / (massStep + 0.5 * damping);
-    const double current = (u - bl * (0.5 * (v + vNext))) / loop;
+    // The diaphragm to the half step with the coil's mean current, driven by `voltage`
+    // through `resistance` (Re + Rg for a plain resistor), damped by `totalDamping`.
+    double vNext = 0.0, current = 0.0;
+    auto stepDiaphragm = [&](double voltage, double resistance, double totalDamping) {
+      const double drive = bl * voltage / resistance - x / cms - sd * (above - below);
+      vNext = (v * (massStep - 0.5 * totalDamping) + drive) / (massStep + 0.5 * totalDamping);
+      current = (voltage - bl * (0.5 * (v + vNext))) / resistance;
+    };
+    if (!inductive) {
+      stepDiaphragm(u, loop, damping);
+    } else {
+      // The source minus what the inductances hold from the last half step, through the
+      // companion resistance; then the currents to the next half step.
+      stepDiaphragm(u + coil.leStep * coilCurrent + coil.branchResistance * branchCurrent,
+                    coil.resistance, coilDamping);
+      if (coil.leStep != 0.0) coilCurrent = 2.0 * current - coilCurrent;
+      if (coil.branchResistance != 0.0) {
+        const double branchMean =
+            (coil.l2Step * branchCurrent + coil.r2 * current) / (coil.l2Step + coil.r2);
+        branchCurrent = 2.0 * branchMean - branchCurrent;
+      }
+    }
     // Samples at t_n.
     for (std::size_t i = 0; i < micCells.size(); ++i) {
       piece.mics[i].add(field.pressure[micCells[i]], cs, sn);

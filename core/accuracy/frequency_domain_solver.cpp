@@ -9,10 +9,11 @@
 // cell, a five-point stencil; closed faces carry nothing, the disc's faces carry Sd v / A.
 // The air is solved for v = 1 and the disc's equation
 //
-//   (i w Mms + Rms' + 1/(i w Cms) + Sd (p_above - p_below)) v = BL I,   I = (U - BL v') / (Re+Rg)
+//   (i w Mms + Rms' + 1/(i w Cms) + Sd (p_above - p_below)) v = BL I,   I = (U - BL v') / (Ze+Rg)
 //
 // closes it, as the time-domain run's diaphragm step reads in the steady state (Rms' the
-// damping of both the suspension and the coil, v' the mean of two half-step velocities).
+// damping of both the suspension and the coil, v' the mean of two half-step velocities, Ze
+// the coil's impedance: Re alone, or with its inductance, coilImpedance).
 // With the time step's dispersion, i w of each leapfrogged difference becomes
 // i (2/dt) sin(w dt/2) and each Crank-Nicolson mean a factor cos(w dt/2): then the two
 // solvers' rows differ only by how far the time-domain run has settled.
@@ -203,8 +204,6 @@ SweepRow closeDriver(const AccurateRunPlan& p, const HarmonicGeometry& g,
   const ModelSettings& st = p.settings;
   const double mms = st.mms, cms = st.cms, rms = st.rms, sd = st.sd, bl = st.bl;
   const double rg = st.sourceResistance;
-  const double loop = static_cast<double>(st.re) + rg;
-  const double damping = rms + bl * bl / loop;
   const std::complex<double> i{0.0, 1.0};
   // The amplifier's open-circuit voltage sqrt(2) U sin(w t): amplitude -i sqrt(2) U.
   const std::complex<double> source = -i * (std::sqrt(2.0) * st.sourceRmsVoltage);
@@ -215,10 +214,21 @@ SweepRow closeDriver(const AccurateRunPlan& p, const HarmonicGeometry& g,
       g.disc.lowerFaces.empty() ? std::complex<double>{}
                                 : facePressure(s, unit, g.disc.lowerCells, g.disc.lowerWeights);
   const std::complex<double> airLoad = sd * (above - below);
-  const std::complex<double> mechanical =
-      i * r.rate * mms + damping * r.average + 1.0 / (i * r.rate * cms) + airLoad;
-  const std::complex<double> velocity = bl * source / loop / mechanical;
-  const std::complex<double> current = (source - bl * r.average * velocity) / loop;
+  // The closure over the coil's loop impedance: a real one for a plain resistor keeps the
+  // arithmetic the results have always been computed with, bit for bit.
+  std::complex<double> velocity, current;
+  auto close = [&](auto loop) {
+    const auto damping = rms + bl * bl / loop;
+    const std::complex<double> mechanical =
+        i * r.rate * mms + damping * r.average + 1.0 / (i * r.rate * cms) + airLoad;
+    velocity = bl * source / loop / mechanical;
+    current = (source - bl * r.average * velocity) / loop;
+  };
+  if (coilIsInductive(st)) {
+    close(coilImpedance(st, r) + rg);
+  } else {
+    close(static_cast<double>(st.re) + rg);
+  }
   const std::complex<double> terminal = source - rg * current;
   const std::complex<double> impedance = terminal / current;
   const std::complex<double> displacement = velocity / (i * r.rate);
@@ -343,6 +353,19 @@ HarmonicRates harmonicRates(double frequency, double timeStep) {
     r.average = 1.0;
   }
   return r;
+}
+
+std::complex<double> coilImpedance(const ModelSettings& s, const HarmonicRates& r) {
+  // The time-domain run integrates the coil's currents with the trapezoidal rule: each
+  // difference and its mean are centred on the same instant, so d/dt is rate / average there.
+  const std::complex<double> jw{0.0, r.rate / r.average};
+  std::complex<double> z = static_cast<double>(s.re);
+  if (s.le != 0.0f) z += jw * static_cast<double>(s.le);
+  if (s.l2 != 0.0f && s.r2 != 0.0f) {
+    const double l2 = s.l2, r2 = s.r2;
+    z += jw * l2 * r2 / (r2 + jw * l2);
+  }
+  return z;
 }
 
 void assembleHarmonicAir(const AccurateField& f, const DiscCoupling& disc, double sd,

@@ -26,6 +26,12 @@ struct HarmonicRates {
 };
 HarmonicRates harmonicRates(double frequency, double timeStep);  // timeStep 0: exact
 
+// The voice coil's electrical impedance Re + i W Le + i W L2 R2 / (R2 + i W L2), the branch
+// left out when L2 or R2 is 0. W is w exactly, or with the time step's dispersion the
+// trapezoidal rule's rate (2/dt) tan(w dt/2) = rate / average, as the time-domain run
+// integrates the coil's currents.
+std::complex<double> coilImpedance(const ModelSettings& s, const HarmonicRates& r);
+
 // The air's steady-state equations for a unit disc velocity, in the pressures of the air
 // cells, scaled by h^2 / c^2: row i reads
 //   (sum of w - (rate h / c)^2) p_i - sum of w p_neighbour = rhs_i

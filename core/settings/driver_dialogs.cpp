@@ -126,4 +126,21 @@ void calculateFromSmallSignal(const FieldTexts& fields, ModelSettings& s) {
   s.bl = toFloat(std::sqrt(quotient(r, s.qes) * s.re * x));
 }
 
+void applySmallSignalDriver(const SmallSignalDriver& driver, ModelSettings& s) {
+  // The dialog's fields as they would hold these values (the shortest text of each double
+  // reads back as it); Sd is shown in cm^2.
+  const FieldTexts fields{
+      {ctl::kSd, formatExact(static_cast<double>(s.sd) * kSdShownPerStored)},
+      {ctl::kRe, formatExact(static_cast<double>(s.re))},
+      {ctl::kFs, formatExact(static_cast<double>(driver.fs))},
+      {ctl::kQms, formatExact(static_cast<double>(driver.qms))},
+      {ctl::kQes, formatExact(static_cast<double>(driver.qes))},
+      {ctl::kVas, formatExact(static_cast<double>(driver.vas))},
+  };
+  calculateFromSmallSignal(fields, s);
+  s.le = driver.le;
+  s.l2 = driver.l2;
+  s.r2 = driver.r2;
+}
+
 }  // namespace zozava

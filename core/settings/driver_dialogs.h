@@ -3,6 +3,9 @@
 // computes the physical parameters from small-signal ones. The desktop dialogs call these.
 #pragma once
 
+#include <array>
+#include <string_view>
+
 #include "settings/dialog_fields.h"
 #include "settings/model_settings.h"
 
@@ -60,5 +63,27 @@ FieldTexts openCalculateDialog(const ModelSettings& s);
 // Dialog 124 "OK": stores sd, re, fs, qms, qes and vas from the fields, then cms, mms, rms
 // and bl computed from them.
 void calculateFromSmallSignal(const FieldTexts& fields, ModelSettings& s);
+
+// A driver by its datasheet's small-signal values and its coil's inductance, as the batch
+// runner's --driver-ts and the text driver file give it.
+struct SmallSignalDriver {
+  float fs = 0.0f;  // Hz
+  float qms = 0.0f;
+  float qes = 0.0f;
+  float vas = 0.0f;  // litres
+  float le = 0.0f;   // H
+  float l2 = 0.0f;   // H
+  float r2 = 0.0f;   // Ohm
+};
+
+// The fields that applySmallSignalDriver computes or stores for the run, as the settings
+// registry names them.
+inline constexpr std::array<std::string_view, 7> kSmallSignalResults{"mms", "cms", "rms", "bl",
+                                                                     "le",  "l2",  "r2"};
+
+// Dialog 124 "OK" on these values with Sd and Re as the settings hold them (each value as
+// the dialog's field would hold it, read back as the same number), and the coil's le, l2
+// and r2 stored as they are.
+void applySmallSignalDriver(const SmallSignalDriver& driver, ModelSettings& s);
 
 }  // namespace zozava

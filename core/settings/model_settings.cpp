@@ -26,6 +26,10 @@ void deriveTimeStep(ModelSettings& s) {
   s.courantSquared = static_cast<float>(quotient((c * c) * (dtMs * dtMs) * 1e-6, dx * dx));
 }
 
+bool coilIsInductive(const ModelSettings& s) {
+  return s.le != 0.0f || (s.l2 != 0.0f && s.r2 != 0.0f);
+}
+
 ModelSettings startupSettings() {
   ModelSettings s;
   deriveRecordingTimes(s);

@@ -29,6 +29,11 @@ struct ModelSettings {
   SharedFloat sd{0.032f};  // m^2 (shown as 320 cm^2)
   SharedFloat re{10.0f};   // Ohm
   SharedFloat bl{17.0f};   // T m
+  // The voice coil's inductance: Le in series with Re, and the L2 || R2 branch that stands
+  // for its eddy-current losses. Only the accuracy mode models them; 0 is a plain resistor.
+  SharedFloat le{0.0f};  // H
+  SharedFloat l2{0.0f};  // H
+  SharedFloat r2{0.0f};  // Ohm
 
   // Derived driver values: computed only by the dialogs, read by no run.
   SharedFloat fs{0.0f};
@@ -82,6 +87,11 @@ struct ModelSettings {
   SharedInt viewOriginY{20};
   SharedFloat sweepStepRatio{1.12246203f};
 };
+
+// Whether the coil is more than its resistance: an Le, or an L2 || R2 branch with both (one
+// of the two at 0 shorts or opens the branch away). The solvers keep their plain resistive
+// arithmetic, bit for bit, when it is not.
+bool coilIsInductive(const ModelSettings& s);
 
 // switchOnTime and switchOffTime from the two distances and the speed of sound.
 void deriveRecordingTimes(ModelSettings& s);

@@ -13,6 +13,8 @@ namespace zozava {
 namespace {
 
 constexpr bool kDerived = true;
+constexpr const char* kPassiveCoil =
+    "(a negative inductance or resistance would feed the coil energy)";
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
 // The smallest multiple of `multiple` that is at least `low`.
@@ -92,6 +94,9 @@ std::vector<SettingsField> makeFields() {
       ZOZAVA_FLOAT(sd, "m^2", greaterThanZero("(the air pushes on the cone over this area)")),
       ZOZAVA_FLOAT(re, "Ohm"),
       ZOZAVA_FLOAT(bl, "T m"),
+      ZOZAVA_FLOAT(le, "H", atLeast(0.0, kPassiveCoil)),
+      ZOZAVA_FLOAT(l2, "H", atLeast(0.0, kPassiveCoil)),
+      ZOZAVA_FLOAT(r2, "Ohm", atLeast(0.0, kPassiveCoil)),
       ZOZAVA_FLOAT(fs, "Hz"),
       ZOZAVA_FLOAT(qms, ""),
       ZOZAVA_FLOAT(qes, ""),
@@ -411,12 +416,16 @@ std::vector<SettingsRule> makeDerivedValueRules() {
        }},
       {{"sd", "driverRadiusCells", "cellSize"},
        [](const ModelSettings& s) -> std::optional<std::string> {
+         // Without a disc the driver radius rule says what is wrong, or would have, had a
+         // refused radialCells not kept it from being judged.
+         if (s.driverRadiusCells < 1) return std::nullopt;
          const double ratio = discAreaRatio(s);
          if (fitsFloat(ratio)) return std::nullopt;
          return overflows("sd over the area of the disc of driverRadiusCells", ratio, {});
        }},
       {{"airDensity", "sd", "driverRadiusCells", "cellSize", "mms"},
        [](const ModelSettings& s) -> std::optional<std::string> {
+         if (s.driverRadiusCells < 1) return std::nullopt;  // as above
          const double perNewton =
              static_cast<double>(s.airDensity) * discAreaRatio(s) * s.cellSize / s.mms;
          if (fitsFloat(perNewton)) return std::nullopt;

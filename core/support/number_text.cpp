@@ -163,6 +163,16 @@ std::string formatExact(float value) {
   return shortestText(value);
 }
 
+std::string formatSignificant(double value, int digits) {
+  if (std::optional<std::string> text = nonFiniteText(value)) return *text;
+  std::array<char, 64> buffer{};
+  const std::to_chars_result r =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general,
+                    std::clamp(digits, 1, 17));
+  if (r.ec != std::errc()) return "nan";  // cannot happen: 17 digits and an exponent fit
+  return std::string(buffer.data(), r.ptr);
+}
+
 std::string formatCount(std::uintmax_t value) {
   char text[24];
   const auto r = std::to_chars(text, text + sizeof text, value);
@@ -178,6 +188,16 @@ std::optional<float> parseFloat(std::string_view text) {
   text = withoutPlus(text);
   if (text.empty()) return std::nullopt;
   float value = 0.0f;
+  const auto result =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> parseDouble(std::string_view text) {
+  text = withoutPlus(text);
+  if (text.empty()) return std::nullopt;
+  double value = 0.0;
   const auto result =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;

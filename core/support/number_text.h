@@ -59,6 +59,10 @@ std::string formatG9(double value);
 std::string formatExact(double value);
 std::string formatExact(float value);
 
+// printf's "%.<digits>g" of a finite value (digits 1 to 17); infinities and undefined values
+// as formatFixed writes them.
+std::string formatSignificant(double value, int digits);
+
 // A count (bytes, cells) in plain digits, never with an exponent.
 std::string formatCount(std::uintmax_t value);
 
@@ -69,6 +73,9 @@ std::string padLeft(std::string text, std::size_t width);
 // refuse them later with a clearer message). Empty, trailing characters or a value beyond
 // the float range: nullopt. A leading '+' is allowed.
 std::optional<float> parseFloat(std::string_view text);
+
+// The whole of `text` as a double, as parseFloat reads a float.
+std::optional<double> parseDouble(std::string_view text);
 
 // The whole of `text` as a 32-bit signed decimal integer, a leading '+' allowed.
 std::optional<std::int32_t> parseInt(std::string_view text);
