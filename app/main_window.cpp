@@ -19,6 +19,7 @@
 #include "display/field_view.h"
 #include "io/png_file.h"
 #include "io/response_tables.h"
+#include "platform/menu_bar_style.h"
 #include "platform/message_box.h"
 #include "platform/web_address.h"
 #include "settings/driver_file.h"
@@ -130,6 +131,7 @@ void MainWindow::buildMenu() {
     connect(action, &QAction::triggered, this, [this, command] { dispatchCommand(command); });
   };
   QMenuBar* bar = menuBar();
+  platform::highlightFocusedMenuTitles(*bar);
   QMenu* actionMenu = bar->addMenu(text(kActionMenuTitle));
   for (const MenuItem& item : kActionMenu) addCommand(actionMenu, item);
   QMenu* advancedMenu = bar->addMenu(text(kAdvancedMenuTitle));

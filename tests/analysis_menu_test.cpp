@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <bit>
 #include <set>
 #include <sstream>
@@ -119,6 +123,36 @@ TEST(AnalysisMenuTest, ShortcutsCarryOutTheirCommands) {
   EXPECT_EQ(d.window.runState().sweepMode, 0);
   d.window.dispatchCommand(kStop);
   EXPECT_FALSE(d.window.workerRunning());
+}
+
+// The Settings items are the classic dialogs, reached by their shortcuts from the window.
+TEST(AnalysisMenuTest, SettingsShortcutsOpenTheClassicDialogs) {
+  Desktop d;
+  d.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d.window));
+  struct Case {
+    QKeyCombination keys;
+    QString caption;
+  };
+  for (const Case& c : {Case{Qt::CTRL | Qt::SHIFT | Qt::Key_S, "Signal "},
+                        Case{Qt::CTRL | Qt::SHIFT | Qt::Key_R, "Mice Recording"},
+                        Case{Qt::CTRL | Qt::SHIFT | Qt::Key_G, "Grid Size"}}) {
+    SCOPED_TRACE(c.caption.toStdString());
+    d.window.activateWindow();  // back from the dialog before
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d.window));
+    QString shown;
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      shown = modal->windowTitle();
+      parent = modal->parentWidget();
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+    QTest::keyClick(&d.window, c.keys.key(), c.keys.keyboardModifiers());
+    EXPECT_EQ(shown, c.caption);
+    EXPECT_EQ(parent, &d.window);
+  }
 }
 
 std::uint32_t bits(float v) {
@@ -354,6 +388,62 @@ TEST(AnalysisMenuTest, ABlockMeanHalvesTheField) {
   EXPECT_EQ(twice.pixel(3, 3)[0], 50);
   EXPECT_EQ(twice.pixel(1, 0)[0], 0);
   EXPECT_EQ(zoomedImage(source, kClassicZoom).bytes, source.bytes);
+}
+
+}  // namespace
+}  // namespace zozava::app
+
+namespace zozava::app {
+namespace {
+
+// How many pixels of `rect` in the menu bar's picture have the highlight colour.
+int highlightedPixels(QMenuBar& bar, const QRect& rect) {
+  const QImage shot = bar.grab(rect).toImage();
+  const QRgb highlight = bar.palette().color(QPalette::Highlight).rgb();
+  int n = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x)
+      n += (shot.pixel(x, y) | 0xff000000) == (highlight | 0xff000000);
+  }
+  return n;
+}
+
+TEST(AnalysisMenuTest, TheFocusedMenuTitleIsHighlighted) {
+  Desktop d;
+  QMenuBar& bar = *d.window.menuBar();
+  QAction* analysis = analysisMenu(d.window)->menuAction();
+  const QRect title = bar.actionGeometry(analysis);
+  ASSERT_TRUE(title.isValid());
+  const int before = highlightedPixels(bar, title);
+  // Alt+A: the mnemonic opens the popup and leaves its title the active one.
+  d.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d.window));
+  QTest::keyClick(&d.window, Qt::Key_A, Qt::AltModifier);
+  waitUntil([&] { return analysisMenu(d.window)->isVisible(); });
+  EXPECT_EQ(bar.activeAction(), analysis);
+  EXPECT_GT(highlightedPixels(bar, title), before + title.width());
+  analysisMenu(d.window)->close();
+}
+
+// Alt alone puts the bar in keyboard mode on its first title; the arrows move the focus, and
+// the focused title is highlighted without its popup open.
+TEST(AnalysisMenuTest, TheArrowsMoveTheHighlightAlongTheBar) {
+  Desktop d;
+  QMenuBar& bar = *d.window.menuBar();
+  d.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d.window));
+  QTest::keyPress(&d.window, Qt::Key_Alt);
+  QTest::keyRelease(&d.window, Qt::Key_Alt);
+  waitUntil([&] { return bar.activeAction() != nullptr; });
+  const QList<QAction*> titles = bar.actions();
+  ASSERT_EQ(bar.activeAction(), titles[0]);
+  // The grayed popup is skipped on the way to Analysis.
+  QTest::keyClick(&bar, Qt::Key_Right);
+  EXPECT_EQ(bar.activeAction(), titles[2]);
+  const QRect title = bar.actionGeometry(titles[2]);
+  EXPECT_GT(highlightedPixels(bar, title), title.width());
+  EXPECT_FALSE(analysisMenu(d.window)->isVisible());
+  QTest::keyClick(&bar, Qt::Key_Escape);
 }
 
 }  // namespace
