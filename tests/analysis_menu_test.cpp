@@ -42,6 +42,11 @@ struct Desktop {
     waitUntil([&] { return window.clientArea().width() > 0; });
   }
   void useSmallBox() { ASSERT_TRUE(testing::useSmallBox(settings, window.importedImage())); }
+  int timeLines() const {
+    int n = 0;
+    for (const TextItem& t : backend.texts()) n += t.text.rfind("Time=", 0) == 0;
+    return n;
+  }
   void run(Command command) {
     window.dispatchCommand(command);
     waitUntil([&] { return !window.workerRunning(); });
@@ -202,22 +207,41 @@ TEST(AnalysisMenuTest, FastSweepGivesTheBatchTableAndEndsAsStartSimulationDoes) 
   const QImage b = fast.window.clientArea().snapshot();
   ASSERT_EQ(a.size(), b.size());
   EXPECT_TRUE(a == b);
+
+  // The classic run draws its status at every step of every frequency; the fast one only
+  // with a live frame (at most one per display frame) and once at the end.
+  const int steps = classic.timeLines();
+  EXPECT_GT(steps, 1000);
+  EXPECT_GE(fast.timeLines(), 1);
+  EXPECT_LT(fast.timeLines(), steps / 10) << steps;
 }
 
 TEST(AnalysisMenuTest, StopDuringAFastSweepKeepsTheFinishedFrequenciesForExport) {
   Desktop d;
   d.useSmallBox();
+  // Hold the worker after the chart repaint of the third frequency, then Stop.
+  int frequencyLines = 0;
+  bool held = false;
+  d.window.workerCalls().setAfterCallHook([&] {
+    frequencyLines = 0;
+    for (const TextItem& t : d.backend.texts()) frequencyLines += t.text.rfind("f= ", 0) == 0;
+    if (!held && frequencyLines == 3) {
+      held = true;
+      d.window.workerCalls().hold();
+    }
+  });
   d.window.dispatchCommand(kFastSweep);
-  waitUntil(
-      [&] { return d.window.lastResults().entries.size() >= 3 || !d.window.workerRunning(); });
-  // The results are kept only once the worker has ended; wait for a few stored frequencies.
+  waitUntil([&] { return held || !d.window.workerRunning(); });
+  ASSERT_TRUE(held) << "the worker ended first";
   d.window.dispatchCommand(kStop);
+  d.window.workerCalls().setAfterCallHook(nullptr);
   EXPECT_FALSE(d.window.workerRunning());
-  const std::size_t kept = d.window.lastResults().entries.size();
-  d.window.resize(900, 500);
-  waitUntil([&] { return d.window.clientArea().width() == d.window.centralWidget()->width(); });
-  EXPECT_EQ(d.window.lastResults().entries.size(), kept);
-  EXPECT_GT(kept, 0u);
+  const LastResults kept = d.window.lastResults();
+  ASSERT_EQ(kept.entries.size(), 3u);
+  EXPECT_EQ(kept.entries[2].frequency, sweepFrequencies(d.settings.sweepStepRatio)[2]);
+  // A resize erases the pictures, as after a classic Stop; the results stay for Export.
+  d.window.clientAreaWidget().resize(990, 560);
+  EXPECT_EQ(d.window.lastResults().entries.size(), 3u);
 }
 
 TEST(AnalysisMenuTest, ExportWritesTheBatchRunnersFilesByteForByte) {
