@@ -25,6 +25,7 @@
 #include "platform/file_chooser.h"
 #include "platform/recording_backend.h"
 #include "recording_host.h"
+#include "settings/driver_file.h"
 
 namespace zozava::app {
 namespace {
@@ -244,9 +245,17 @@ TEST(AnalysisMenuTest, StopDuringAFastSweepKeepsTheFinishedFrequenciesForExport)
   EXPECT_EQ(d.window.lastResults().entries.size(), 3u);
 }
 
-TEST(AnalysisMenuTest, ExportWritesTheBatchRunnersFilesByteForByte) {
+// The window's export and the batch runner's of the same run: the same bytes, with the
+// drawing and the driver file named by their file names only, or a typed driver by its values.
+void expectExportsEqualTheBatchRunners(bool driverFile) {
   const testing::TempFolder folder;
   batch::BatchOptions o = testing::tinySweepOptions(folder);
+  if (driverFile) {
+    ModelSettings driver = startupSettings();
+    driver.mms = 0.031f;
+    o.driverFile = folder.path("my.driver");
+    ASSERT_TRUE(saveDriverFile(o.driverFile, driver));
+  }
   std::ostringstream err;
   auto prepared = batch::prepareSweep(o, err);
   ASSERT_TRUE(std::holds_alternative<batch::PreparedSweep>(prepared)) << err.str();
@@ -255,13 +264,16 @@ TEST(AnalysisMenuTest, ExportWritesTheBatchRunnersFilesByteForByte) {
   d.settings = std::get<batch::PreparedSweep>(prepared).settings;
   d.window.importedImage() = std::get<batch::PreparedSweep>(prepared).image;
   d.window.importChooser().lastPath = o.enclosure;
+  std::string chosen = o.driverFile;
+  platform::setFileChooserHook([&](const platform::FileChooserRequest&, auto&) {
+    return std::optional<std::string>(chosen);
+  });
+  // The same file again, through "Import driver TS data from file": it names the driver.
+  if (driverFile) d.window.dispatchCommand(kImportDriverFile);
   d.run(kFastSweep);
   ASSERT_TRUE(d.backend.messageBoxes().empty());
   std::filesystem::create_directories(folder.path("window"));
-  platform::setFileChooserHook([&](const platform::FileChooserRequest& request, auto&) {
-    EXPECT_EQ(request.kind, platform::ChooserKind::kSave);
-    return std::optional<std::string>(folder.path("window/out.csv"));
-  });
+  chosen = folder.path("window/out.csv");
   d.window.dispatchCommand(kExportResults);
   platform::setFileChooserHook({});
   ASSERT_TRUE(d.backend.messageBoxes().empty());
@@ -281,10 +293,22 @@ TEST(AnalysisMenuTest, ExportWritesTheBatchRunnersFilesByteForByte) {
     ASSERT_FALSE(fromWindow.empty());
     EXPECT_EQ(fromWindow, testing::readBytes(folder.path("batch/" + name)));
   }
-  // The drawing is named by its file name only.
-  EXPECT_NE(testing::readText(folder.path("window/out.zma")).find("box.bmp"), std::string::npos);
-  EXPECT_EQ(testing::readText(folder.path("window/out.zma")).find(folder.path("")),
-            std::string::npos);
+  const std::string zma = testing::readText(folder.path("window/out.zma"));
+  EXPECT_NE(zma.find("box.bmp"), std::string::npos);
+  if (driverFile) {
+    EXPECT_NE(zma.find("my.driver: Mms 0.031"), std::string::npos) << zma;
+  } else {
+    EXPECT_EQ(zma.find(".driver"), std::string::npos) << zma;
+  }
+  EXPECT_EQ(zma.find(folder.path("")), std::string::npos);  // no folders
+}
+
+TEST(AnalysisMenuTest, ExportWritesTheBatchRunnersFilesByteForByte) {
+  expectExportsEqualTheBatchRunners(false);
+}
+
+TEST(AnalysisMenuTest, ExportNamesTheDriverFileAsTheBatchRunnerDoes) {
+  expectExportsEqualTheBatchRunners(true);
 }
 
 TEST(AnalysisMenuTest, ExportWithoutResultsSaysSo) {
