@@ -311,6 +311,61 @@ TEST(AnalysisMenuTest, ExportNamesTheDriverFileAsTheBatchRunnerDoes) {
   expectExportsEqualTheBatchRunners(true);
 }
 
+// An accurate sweep exported from the window against `zozava-batch sweep --accurate` with
+// the same options: the same CSV, FRD and ZMA bytes.
+TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
+  const testing::TempFolder folder;
+  batch::BatchOptions o = testing::tinySweepOptions(folder);
+  // The disc follows the drawn diaphragm in the window; so it does in the batch runner when
+  // driverRadiusCells is not set.
+  std::erase_if(o.assignments,
+                [](const std::string& a) { return a.rfind("driverRadius", 0) == 0; });
+  o.accurate = true;
+  o.solver = "frequency";
+  o.fromHz = "100";
+  o.toHz = "200";
+  o.pointsPerOctave = 1;
+  o.microphones = {"20,40"};
+  std::ostringstream err;
+  auto prepared = batch::prepareSweep(o, err);
+  ASSERT_TRUE(std::holds_alternative<batch::PreparedSweep>(prepared)) << err.str();
+
+  Desktop d;
+  d.settings = std::get<batch::PreparedSweep>(prepared).settings;
+  d.window.importedImage() = std::get<batch::PreparedSweep>(prepared).image;
+  d.window.importChooser().lastPath = o.enclosure;
+  d.window.setAccurateDialogHook([] {
+    return std::optional(std::get<AccurateRunOptions>(
+        accurateOptionsFromFields({true, "100", "200", "1", "20,40"})));
+  });
+  d.window.dispatchCommand(kAccurateSweep);
+  waitUntil([&] { return !d.window.accurateRunning(); });
+  ASSERT_TRUE(d.backend.messageBoxes().empty());
+  std::filesystem::create_directories(folder.path("window"));
+  platform::setFileChooserHook([&](const platform::FileChooserRequest&, auto&) {
+    return std::optional<std::string>(folder.path("window/out.csv"));
+  });
+  d.window.dispatchCommand(kExportResults);
+  platform::setFileChooserHook({});
+  ASSERT_TRUE(d.backend.messageBoxes().empty());
+
+  o.csvPath = folder.path("batch/out.csv");
+  o.frdFolder = folder.path("batch");
+  o.zmaPath = folder.path("batch/out.zma");
+  std::ostringstream out;
+  std::filesystem::create_directories(folder.path("batch"));
+  ASSERT_EQ(batch::runBatch(o, out, err), 0) << err.str();
+  std::vector<std::string> names = {"out.csv", "out.zma"};
+  for (int c = 0; c <= kChannelCount; ++c) names.push_back("mic" + std::to_string(c) + ".frd");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const auto fromWindow = testing::readBytes(folder.path("window/" + name));
+    ASSERT_FALSE(fromWindow.empty());
+    EXPECT_EQ(fromWindow, testing::readBytes(folder.path("batch/" + name)));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.path("window/out.png")));
+}
+
 TEST(AnalysisMenuTest, ExportWithoutResultsSaysSo) {
   Desktop d;
   d.window.dispatchCommand(kExportResults);
