@@ -45,9 +45,9 @@ std::variant<AccurateRunOptions, std::string> accurateOptionsFromFields(
   for (const auto& [name, text, target] :
        {std::tuple<std::string_view, const std::string&, double*>{"From", fields.fromHz, &o.fromHz},
         {"To", fields.toHz, &o.toHz}}) {
-    const std::optional<float> value = parseFloat(text);
-    if (!value || !std::isfinite(*value) || !(*value > 0.0f)) return frequencyProblem(name, text);
-    *target = static_cast<double>(*value);
+    const std::optional<double> value = parseDouble(text);
+    if (!value || !std::isfinite(*value) || !(*value > 0.0)) return frequencyProblem(name, text);
+    *target = *value;
   }
   if (!(o.toHz >= o.fromHz)) return std::string("From lies above To.");
   const std::optional<std::int32_t> points = parseInt(fields.pointsPerOctave);

@@ -49,16 +49,6 @@ std::optional<std::string> unusableDriver(const ModelSettings& s) {
 
 }  // namespace
 
-std::optional<double> parseDouble(const std::string& text) {
-  double value = 0.0;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  const auto r = std::from_chars(begin, end, value);
-  if (r.ec != std::errc() || r.ptr != end || begin == end) return std::nullopt;
-  return value;
-}
-
 // The accuracy mode's own options, checked before anything is read.
 std::variant<AccurateRunOptions, int> accurateOptions(const BatchOptions& o, std::ostream& err) {
   AccurateRunOptions a;

@@ -14,9 +14,6 @@
 
 namespace zozava::batch {
 
-// The whole of `text` as a double ('+' allowed), without the locale.
-std::optional<double> parseDouble(const std::string& text);
-
 // The accuracy mode's own options, checked before anything is read; on failure the message
 // has gone to `err` and the exit status is returned.
 std::variant<AccurateRunOptions, int> accurateOptions(const BatchOptions& o, std::ostream& err);

@@ -184,6 +184,16 @@ std::optional<float> parseFloat(std::string_view text) {
   return value;
 }
 
+std::optional<double> parseDouble(std::string_view text) {
+  text = withoutPlus(text);
+  if (text.empty()) return std::nullopt;
+  double value = 0.0;
+  const auto result =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 std::optional<std::int32_t> parseInt(std::string_view text) {
   text = withoutPlus(text);
   std::int32_t value = 0;
