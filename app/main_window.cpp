@@ -590,7 +590,6 @@ void MainWindow::finishAccurateSweep() {
     results_ = kept;
   }
   accurateTable_ = showAccurateTable(this, accurateResult_);
-  connect(accurateTable_, &QObject::destroyed, this, [this] { accurateTable_ = nullptr; });
 }
 
 void MainWindow::exportCommand() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -181,7 +182,7 @@ class MainWindow final : public QMainWindow, private RunWindow {
   std::chrono::steady_clock::time_point accurateStart_;
   QProgressDialog* accurateProgress_ = nullptr;
   QTimer* accurateTimer_ = nullptr;
-  QWidget* accurateTable_ = nullptr;
+  QPointer<QWidget> accurateTable_;  // null once the user has closed it
   AccurateSweepFields accurateFields_;
   std::function<std::optional<AccurateRunOptions>()> accurateDialogHook_;
   platform::FileChooserState exportChooser_;
