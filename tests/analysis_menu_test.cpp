@@ -6,7 +6,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
@@ -129,6 +132,39 @@ TEST(AnalysisMenuTest, ShortcutsCarryOutTheirCommands) {
   EXPECT_EQ(d.window.runState().sweepMode, 0);
   d.window.dispatchCommand(kStop);
   EXPECT_FALSE(d.window.workerRunning());
+}
+
+// Alt+A opens the popup; its items are chosen by their letters, into the submenus too.
+TEST(AnalysisMenuTest, MnemonicsReachTheCommands) {
+  Desktop d;
+  d.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d.window));
+  QMenu* menu = analysisMenu(d.window);
+  QTest::keyClick(&d.window, Qt::Key_A, Qt::AltModifier);
+  waitUntil([&] { return menu->isVisible(); });
+  QTest::keyClick(menu, Qt::Key_E);  // Export: nothing to export yet
+  waitUntil([&] { return !d.backend.messageBoxes().empty(); });
+  EXPECT_EQ(d.backend.messageBoxes()[0].text, std::string(kNothingToExportText));
+
+  d.useSmallBox();
+  d.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d.window));
+  QTest::keyClick(&d.window, Qt::Key_A, Qt::AltModifier);
+  waitUntil([&] { return menu->isVisible(); });
+  QTest::keyClick(menu, Qt::Key_S);  // Settings
+  QMenu* settings = nullptr;
+  for (QAction* a : menu->actions()) {
+    if (a->menu() && a->text() == QString::fromUtf8(kAnalysisSettingsTitle.data())) {
+      settings = a->menu();
+    }
+  }
+  ASSERT_NE(settings, nullptr);
+  waitUntil([&] { return settings->isVisible(); });
+  QTest::keyClick(settings, Qt::Key_F);  // Single frequency run
+  waitUntil([&] { return d.window.workerRunning() || !menu->isVisible(); });
+  EXPECT_TRUE(d.window.workerRunning());
+  EXPECT_EQ(d.window.runState().sweepMode, 0);
+  d.window.dispatchCommand(kStop);
 }
 
 // The Settings items are the classic dialogs, reached by their shortcuts from the window.
@@ -419,6 +455,44 @@ TEST(AnalysisMenuTest, CancelDropsTheAccurateSweep) {
   EXPECT_TRUE(d.window.lastResults().empty());
   EXPECT_EQ(d.window.accurateTableWindow(), nullptr);
   EXPECT_TRUE(d.backend.messageBoxes().empty());
+}
+
+// The dialog itself: a wrong field is named and the dialog stays; OK then gives the options
+// and keeps the texts for the next time.
+TEST(AnalysisMenuTest, TheAccurateSweepDialogReadsItsFields) {
+  platform::RecordingBackend backend;
+  QWidget owner;
+  AccurateSweepFields fields;
+  int step = 0;
+  QTimer poke;
+  poke.start(5);
+  QObject::connect(&poke, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || dialog->objectName() != "accurateSweepDialog") return;
+    auto* from = dialog->findChild<QLineEdit*>(QStringLiteral("fromHz"));
+    auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    if (step == 0) {
+      from->setText(QStringLiteral("-3"));
+      ok->click();  // refused: a box, and the dialog stays open
+      ++step;
+    } else if (step == 1 && backend.messageBoxes().size() == 1) {
+      from->setText(QStringLiteral("31.5"));
+      dialog->findChild<QComboBox*>(QStringLiteral("solver"))->setCurrentIndex(1);
+      dialog->findChild<QLineEdit*>(QStringLiteral("microphones"))->setText("7,9");
+      ok->click();
+      ++step;
+    }
+  });
+  const std::optional<AccurateRunOptions> chosen = runAccurateSweepDialog(&owner, fields);
+  ASSERT_EQ(backend.messageBoxes().size(), 1u);
+  EXPECT_NE(backend.messageBoxes()[0].text.find("\"-3\""), std::string::npos);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->fromHz, 31.5);
+  EXPECT_EQ(chosen->toHz, 1000.0);
+  EXPECT_EQ(chosen->solver, AccurateSolverKind::kFrequency);
+  ASSERT_EQ(chosen->extraMicrophones.size(), 1u);
+  EXPECT_EQ(fields.fromHz, "31.5");
+  EXPECT_TRUE(fields.frequencySolver);
 }
 
 TEST(AnalysisMenuTest, AccurateFieldsAreReadOrNamed) {
