@@ -37,14 +37,17 @@ class DesktopRunHost final : public RunHost {
   void sendRepaint() override;
   void drawStatusText(int x, int y, std::string_view text) override;
   void showMessage(const Refusal& message, bool ownedByMainWindow) override;
-  // The window shows the live field: its pictures are drawn at every step.
-  RunObserver* observer() override { return &pictures_; }
+  // The window shows the live field: its pictures are drawn at every step, unless a fast
+  // sweep has put its own pictures in their place (set before the worker starts).
+  RunObserver* observer() override { return replaced_ ? replaced_ : &pictures_; }
+  void replaceObserver(RunObserver* pictures) { replaced_ = pictures; }
 
  private:
   RunWindow& window_;
   platform::WorkerCalls& calls_;
   platform::ClientArea& area_;
   WindowPictures pictures_;
+  RunObserver* replaced_ = nullptr;
 };
 
 }  // namespace zozava::app

@@ -9,14 +9,22 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
+#include <QTimer>
+#include <filesystem>
+#include <sstream>
 #include <system_error>
 
 #include "dialogs/dialogs.h"
 #include "display/field_view.h"
+#include "io/png_file.h"
+#include "io/response_tables.h"
+#include "platform/menu_bar_style.h"
 #include "platform/message_box.h"
 #include "platform/web_address.h"
 #include "settings/driver_file.h"
 #include "settings/settings_registry.h"
+#include "support/number_text.h"
 #include "sweep/result_guard.h"
 #include "sweep/sweep_runner.h"
 
@@ -44,6 +52,21 @@ QString text(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// How often the window looks at an accurate sweep's progress.
+constexpr int kAccuratePollMs = 100;
+constexpr std::string_view kAccurateProgressCaption = "Accurate sweep";
+constexpr std::string_view kCancelText = "Cancel";
+constexpr std::string_view kCsvExtension = ".csv";
+constexpr std::string_view kPngExtension = ".png";
+constexpr std::string_view kZmaExtension = ".zma";
+
+std::string progressText(int done, int total, double secondsLeft) {
+  std::string line = formatCount(static_cast<std::uintmax_t>(done)) + " of " +
+                     formatCount(static_cast<std::uintmax_t>(total)) + " frequencies";
+  if (done > 0 && done < total) line += ", about " + formatFixed(secondsLeft, 0) + " s left";
+  return line;
+}
+
 constexpr std::string_view kAboutText =
     "ZOZAVA " ZOZAVA_VERSION
     "\n\nThe sound field of an axially symmetric loudspeaker enclosure in a room, with the "
@@ -67,6 +90,10 @@ MainWindow::MainWindow(ModelSettings& settings, QWidget* parent)
       area_(platform::GlyphAtlas::windowFont()),
       host_(*this, calls_, area_),
       context_(settings_, state_, grids_, runImage_, table_, host_),
+      fastSettings_(settings_),
+      fastContext_(fastSettings_, state_, grids_, runImage_, table_, host_),
+      fastPictures_(host_, area_, calls_),
+      shownSettings_(&settings_),
       homePageAddress_(ZOZAVA_HOME_PAGE) {
   grids_.fieldImageWidth = settings_.radialCells;
   grids_.fieldImageHeight = settings_.axialCells;
@@ -92,6 +119,9 @@ MainWindow::MainWindow(ModelSettings& settings, QWidget* parent)
 
 MainWindow::~MainWindow() {
   stopRun();
+  // An accurate sweep cannot be stopped midway: its result is dropped once it ends.
+  accurateCancelled_ = true;
+  if (accurateThread_.joinable()) accurateThread_.join();
   calls_.setPresentHandler(nullptr);
   calls_.setWorkerEndedHandler(nullptr);
 }
@@ -105,6 +135,7 @@ void MainWindow::buildMenu() {
     connect(action, &QAction::triggered, this, [this, command] { dispatchCommand(command); });
   };
   QMenuBar* bar = menuBar();
+  platform::highlightFocusedMenuTitles(*bar);
   QMenu* actionMenu = bar->addMenu(text(kActionMenuTitle));
   for (const MenuItem& item : kActionMenu) addCommand(actionMenu, item);
   QMenu* advancedMenu = bar->addMenu(text(kAdvancedMenuTitle));
@@ -112,6 +143,26 @@ void MainWindow::buildMenu() {
   // The popup is grayed, so its items cannot be chosen from the menu; the commands are still
   // carried out when they arrive.
   advancedMenu->menuAction()->setEnabled(false);
+  // The Analysis popup: the same commands as the classic items (and the new ones), each with
+  // a mnemonic and a shortcut of its own.
+  auto addShortcut = [this](QMenu* owner, const ShortcutItem& item) {
+    QAction* action = owner->addAction(text(item.text));
+    action->setData(static_cast<int>(item.command));
+    action->setObjectName(QStringLiteral("analysis%1").arg(static_cast<int>(item.command)));
+    action->setShortcut(QKeySequence(text(item.shortcut)));
+    const int command = item.command;
+    connect(action, &QAction::triggered, this, [this, command] { dispatchCommand(command); });
+  };
+  QMenu* analysisMenu = bar->addMenu(text(kAnalysisMenuTitle));
+  analysisMenu->setObjectName(QStringLiteral("analysisMenu"));
+  addShortcut(analysisMenu, kAnalysisMenu[0]);
+  addShortcut(analysisMenu, kAnalysisMenu[1]);
+  QMenu* settingsMenu = analysisMenu->addMenu(text(kAnalysisSettingsTitle));
+  for (const ShortcutItem& item : kAnalysisSettingsMenu) addShortcut(settingsMenu, item);
+  QMenu* viewMenu = analysisMenu->addMenu(text(kAnalysisViewTitle));
+  for (const ShortcutItem& item : kAnalysisViewMenu) addShortcut(viewMenu, item);
+  analysisMenu->addSeparator();
+  addShortcut(analysisMenu, kAnalysisMenu[2]);
   for (const MenuItem& item : kMenuBarItems) addCommand(bar, item);
 }
 
@@ -136,6 +187,29 @@ bool MainWindow::dispatchCommand(int command) {
     case kSingleFrequencyRun:
       startRun(false);
       return true;
+    case kFastSweep:
+      startFastSweep();
+      return true;
+    case kAccurateSweep:
+      startAccurateSweep();
+      return true;
+    case kExportResults:
+      exportCommand();
+      return true;
+    case kZoomOneToOne:
+    case kZoomTimes2:
+    case kZoomTimes3:
+    case kZoomTimes4:
+    case kZoomTimes5:
+    case kZoomTimes6:
+    case kZoomTimes7:
+    case kZoomTimes8:
+    case kZoomHalf:
+    case kZoomThird:
+    case kZoomQuarter:
+    case kZoomFit:
+      setZoom(static_cast<Command>(command));
+      return true;
     case kStop:
       stopRun();
       return true;
@@ -158,9 +232,13 @@ bool MainWindow::dispatchCommand(int command) {
 // applies from the next run.
 void MainWindow::runDialog(Command command) {
   switch (command) {
-    case kSetDriverManually:
+    case kSetDriverManually: {
+      // Values typed over a driver file's make it a typed driver in the exports.
+      const std::string before = driverDescription(settings_);
       runDriverParametersDialog(this, settings_);
+      if (driverDescription(settings_) != before) driverFilePath_.clear();
       break;
+    }
     case kImportSpeakerShape:
       runImportDialog(this, settings_, importedImage_, importChooser_);
       break;
@@ -178,23 +256,55 @@ void MainWindow::runDialog(Command command) {
   }
 }
 
-void MainWindow::startRun(bool sweep) {
+bool MainWindow::refuseWhileRunning() {
   if (worker_.joinable()) {
     if (!calls_.workerHasEnded()) {
       platform::showMessageBox(this, std::string(kInProgressText), "");
-      return;
+      return true;
     }
     worker_.join();
   }
+  return false;
+}
+
+ExportHeader MainWindow::currentHeader(const ModelSettings& s) const {
+  const std::string drawing = !importedImage_.present ? std::string() : importChooser_.lastPath;
+  return namedExportHeader(drawing, driverFilePath_, s);
+}
+
+void MainWindow::keepResults(const RunResult& result, const ExportHeader& header) {
+  // A run that finished no frequency leaves the last results as they were.
+  if (result.entries.empty()) return;
+  LastResults kept;
+  kept.entries = result.entries;
+  kept.chart = grids_.chartImage;
+  kept.header = header;
+  std::lock_guard lock(resultsMutex_);
+  results_ = std::move(kept);
+}
+
+LastResults MainWindow::lastResults() const {
+  std::lock_guard lock(resultsMutex_);
+  return results_;
+}
+
+void MainWindow::startRun(bool sweep) {
+  if (refuseWhileRunning()) return;
+  shownSettings_ = &settings_;
+  host_.replaceObserver(nullptr);
+  fastRunning_ = false;
   // A failed allocation leaves the grids absent; the worker then refuses the run with its
   // own message.
   beginRun(state_, grids_, settings_, sweep);
   // The run works on the drawing as it is now; an import during the run applies to the next.
   runImage_ = importedImage_;
+  const ExportHeader header = currentHeader(settings_);
   calls_.workerStarting();
   try {
-    worker_ = std::thread([this] {
-      reportBrokenFrequency(runSimulation(context_));
+    worker_ = std::thread([this, header] {
+      const RunResult result = runSimulation(context_);
+      keepResults(result, header);
+      reportBrokenFrequency(result, context_);
       calls_.workerEnded();
     });
   } catch (const std::system_error&) {
@@ -203,7 +313,38 @@ void MainWindow::startRun(bool sweep) {
   }
 }
 
-void MainWindow::reportBrokenFrequency(const RunResult& result) {
+// The built-in sweep at the batch runner's speed: the same run on every core through the one
+// sweep runner, the first job's frequency shown live at the display's rate; it ends with
+// the pictures "Start Simulation" leaves.
+void MainWindow::startFastSweep() {
+  if (refuseWhileRunning()) return;
+  fastSettings_ = settings_;
+  shownSettings_ = &fastSettings_;
+  beginRun(state_, grids_, fastSettings_, true);
+  runImage_ = importedImage_;
+  const FieldZoom zoom = fieldZoom();
+  fastPictures_.begin(kFieldSlot, kViewOrigin + kFieldViewGapX, kViewOrigin,
+                      grids_.fieldImage.width, grids_.fieldImage.height, zoom);
+  host_.replaceObserver(&fastPictures_);
+  fastRunning_ = true;
+  const ExportHeader header = currentHeader(fastSettings_);
+  calls_.workerStarting();
+  try {
+    worker_ = std::thread([this, header] {
+      RunLimits limits;
+      limits.threads = 0;
+      limits.liveObserver = &fastPictures_;
+      const RunResult result = runSimulation(fastContext_, limits);
+      keepResults(result, header);
+      reportBrokenFrequency(result, fastContext_);
+      calls_.workerEnded();
+    });
+  } catch (const std::system_error&) {
+    calls_.workerEnded();
+  }
+}
+
+void MainWindow::reportBrokenFrequency(const RunResult& result, const SimulationContext& ctx) {
   // The window runs whatever values it is given and keeps its pictures as they are; it only
   // says, once, where the numbers stopped being numbers. A run ended by Stop says nothing.
   if (state_.stopRequested != 0) return;
@@ -211,14 +352,14 @@ void MainWindow::reportBrokenFrequency(const RunResult& result) {
     const std::optional<BrokenResult> broken = brokenResult(rowFromEntry(entry));
     if (!broken) continue;
     const MaterialMap& map = grids_.materialMap;
-    const int row = context_.geometry.driverAxialIndex - 1;
+    const int row = ctx.geometry.driverAxialIndex - 1;
     std::optional<int> drawn;
     if (row >= 0 && row < map.axialCount && map.radialCount >= 2 &&
         map.cells.size() == static_cast<std::size_t>(map.radialCount) * map.axialCount &&
         map.at(1, row) == kDriver) {
       drawn = drawnDriverRadius(map, row);
     }
-    host_.showMessage(brokenResultRefusal(*broken, settings_, drawn), true);
+    host_.showMessage(brokenResultRefusal(*broken, ctx.settings, drawn), true);
     return;
   }
 }
@@ -276,6 +417,7 @@ void MainWindow::driverFileOpenCommand() {
     const SettingsField* field = findSettingsField(name);
     field->assign(settings_, field->value(loaded));
   }
+  driverFilePath_ = *path;
 }
 
 void MainWindow::driverFileSaveCommand() {
@@ -292,7 +434,7 @@ void MainWindow::showAbout() {
 
 const std::vector<TextItem>& MainWindow::labels(int viewOriginX, int viewOriginY) {
   const LabelKey key{viewOriginX, viewOriginY, paintedFieldWidth_, paintedFieldHeight_,
-                     chartScale(settings_)};
+                     chartScale(*shownSettings_)};
   if (!labelsBuilt_ || !(key == labelKey_)) {
     labels_ = fieldLabels(viewOriginX, viewOriginY, paintedFieldWidth_, paintedFieldHeight_);
     const std::vector<TextItem> chart =
@@ -305,15 +447,21 @@ const std::vector<TextItem>& MainWindow::labels(int viewOriginX, int viewOriginY
 }
 
 void MainWindow::paintViews() {
-  const int viewOriginX = settings_.viewOriginX;
-  const int viewOriginY = settings_.viewOriginY;
+  const int viewOriginX = shownSettings_->viewOriginX;
+  const int viewOriginY = shownSettings_->viewOriginY;
   // The grids belong to the worker while it runs; they are read here only while it waits for
   // this very paint, or once it has ended.
   if (calls_.servingCall() || calls_.workerHasEnded()) {
-    paintedFieldWidth_ = grids_.fieldImageWidth;
-    paintedFieldHeight_ = grids_.fieldImageHeight;
-    if (grids_.fieldImage.allocated()) {
-      area_.copyBitmap(kFieldSlot, viewOriginX + kFieldViewGapX, viewOriginY, grids_.fieldImage);
+    const FieldZoom zoom = fieldZoom();
+    paintedFieldWidth_ = zoomedLength(grids_.fieldImageWidth, zoom);
+    paintedFieldHeight_ = zoomedLength(grids_.fieldImageHeight, zoom);
+    if (fastRunning_ && fastPictures_.liveFieldShown() && !calls_.workerHasEnded()) {
+      // The fast sweep's live frame stands there; the run's own picture is not drawn yet.
+      area_.redrawSlot(kFieldSlot);
+    } else if (grids_.fieldImage.allocated()) {
+      area_.copyBitmap(
+          kFieldSlot, viewOriginX + kFieldViewGapX, viewOriginY,
+          zoom == kClassicZoom ? grids_.fieldImage : zoomedImage(grids_.fieldImage, zoom));
     } else {
       area_.forgetSlot(kFieldSlot);
     }
@@ -347,6 +495,164 @@ void MainWindow::repaintViews() {
 
 void MainWindow::presentDrawn() {
   view_->presentNow();
+}
+
+FieldZoom MainWindow::fieldZoom() const {
+  if (zoomCommand_ == kZoomFit) {
+    return fittingZoom(grids_.fieldImageWidth, grids_.fieldImageHeight, grids_.chartImage.width,
+                       kViewOrigin + kFieldViewGapX, kChartGapX - kFieldViewGapX, area_.width(),
+                       area_.height());
+  }
+  for (const ZoomStep& step : kZoomSteps) {
+    if (step.command == zoomCommand_) return {step.zoomIn, step.zoomOut};
+  }
+  return kClassicZoom;
+}
+
+// The zoom applies from the next paint; a fast sweep's live frames keep the zoom it started
+// with until it ends.
+void MainWindow::setZoom(Command command) {
+  zoomCommand_ = command;
+  area_.erase();
+  paintViews();
+  view_->presentNow();
+}
+
+void MainWindow::startAccurateSweep() {
+  if (accurateThread_.joinable()) {
+    platform::showMessageBox(this, std::string(kAccurateBusyText), "");
+    return;
+  }
+  const std::optional<AccurateRunOptions> chosen =
+      accurateDialogHook_ ? accurateDialogHook_() : runAccurateSweepDialog(this, accurateFields_);
+  if (!chosen) return;
+  AccurateRunOptions options = *chosen;
+  options.threads = 0;
+  // The run takes the settings, the drawing and the driver as they are now.
+  const ModelSettings runSettings = settings_;
+  const ImportedImage runImage = importedImage_;
+  accurateHeader_ = currentHeader(runSettings);
+  accurateDone_ = 0;
+  accurateTotal_ = static_cast<int>(accurateFrequencies(runSettings, options).size());
+  accurateEnded_ = false;
+  accurateCancelled_ = false;
+  accurateStart_ = std::chrono::steady_clock::now();
+  options.progress = [this](int done, int total) {
+    accurateTotal_ = total;
+    accurateDone_ = done;
+  };
+  try {
+    accurateThread_ = std::thread([this, runSettings, runImage, options] {
+      accurateResult_ = runAccurateSweep(runSettings, runImage, options);
+      accurateEnded_ = true;
+    });
+  } catch (const std::system_error&) {
+    return;
+  }
+  accurateProgress_ = new QProgressDialog(this);
+  accurateProgress_->setObjectName(QStringLiteral("accurateProgress"));
+  accurateProgress_->setWindowTitle(text(kAccurateProgressCaption));
+  accurateProgress_->setCancelButtonText(text(kCancelText));
+  accurateProgress_->setWindowModality(Qt::NonModal);
+  accurateProgress_->setRange(0, std::max(1, accurateTotal_.load()));
+  accurateProgress_->setMinimumDuration(0);
+  accurateProgress_->setAutoClose(false);
+  accurateProgress_->setAutoReset(false);
+  accurateProgress_->setLabelText(text(progressText(0, accurateTotal_, 0.0)));
+  // Cancel drops the run's result: the window is free at once, the thread ends by itself.
+  connect(accurateProgress_, &QProgressDialog::canceled, this, [this] {
+    accurateCancelled_ = true;
+    accurateProgress_->hide();
+  });
+  accurateProgress_->show();
+  accurateTimer_ = new QTimer(this);
+  connect(accurateTimer_, &QTimer::timeout, this, [this] { pollAccurateSweep(); });
+  accurateTimer_->start(kAccuratePollMs);
+}
+
+void MainWindow::pollAccurateSweep() {
+  if (accurateProgress_ && accurateProgress_->wasCanceled()) accurateCancelled_ = true;
+  if (accurateEnded_) {
+    finishAccurateSweep();
+    return;
+  }
+  if (accurateCancelled_ || !accurateProgress_) return;
+  const int done = accurateDone_;
+  const int total = accurateTotal_;
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - accurateStart_).count();
+  const double left = done > 0 ? elapsed * static_cast<double>(total - done) / done : 0.0;
+  accurateProgress_->setMaximum(std::max(1, total));
+  accurateProgress_->setValue(done);
+  accurateProgress_->setLabelText(text(progressText(done, total, left)));
+}
+
+void MainWindow::finishAccurateSweep() {
+  accurateThread_.join();
+  accurateTimer_->stop();
+  accurateTimer_->deleteLater();
+  accurateTimer_ = nullptr;
+  accurateProgress_->deleteLater();
+  accurateProgress_ = nullptr;
+  if (accurateCancelled_) return;
+  if (accurateResult_.refusal) {
+    platform::showMessageBox(this, accurateResult_.refusal->text, accurateResult_.refusal->caption);
+    return;
+  }
+  LastResults kept;
+  kept.accurate = true;
+  kept.accurateResult = accurateResult_;
+  kept.header = accurateHeader_;
+  {
+    std::lock_guard lock(resultsMutex_);
+    results_ = kept;
+  }
+  accurateTable_ = showAccurateTable(this, accurateResult_);
+}
+
+void MainWindow::exportCommand() {
+  const LastResults results = lastResults();
+  if (results.empty()) {
+    platform::showMessageBox(this, std::string(kNothingToExportText), std::string(kExportCaption));
+    return;
+  }
+  const auto path = platform::chooseFileToSave(this, exportChooser_, std::string(kExportFilter));
+  if (!path) return;
+  if (auto problem = exportResults(results, *path)) {
+    platform::showMessageBox(this, *problem, std::string(kExportCaption));
+  }
+}
+
+std::optional<std::string> exportResults(const LastResults& results, const std::string& csvPath) {
+  std::filesystem::path base(csvPath);
+  if (base.extension() == kCsvExtension) base.replace_extension();
+  const std::filesystem::path folder = base.parent_path();
+  const std::string stem = base.filename().string();
+  const std::string zmaName = stem + std::string(kZmaExtension);
+  std::string csv;
+  std::vector<ExportFile> files;
+  if (results.accurate) {
+    csv = accurateCsv(results.accurateResult);
+    files = accurateModeExports(results.accurateResult, results.header, false, zmaName);
+  } else {
+    std::ostringstream out;
+    writeResponseCsv(out, results.entries);
+    csv = out.str();
+    files = defaultModeExports(results.entries, results.header, zmaName);
+  }
+  if (auto error = writeTextFile(base.string() + std::string(kCsvExtension), csv)) return error;
+  for (std::size_t i = 0; i + 1 < files.size(); ++i) {
+    if (auto error = writeTextFile((folder / files[i].name).string(), files[i].text)) return error;
+  }
+  if (!files.empty()) {
+    if (auto error = writeTextFile((folder / zmaName).string(), files.back().text)) return error;
+  }
+  if (!results.accurate && results.chart.allocated()) {
+    if (auto error = writePng(base.string() + std::string(kPngExtension), results.chart)) {
+      return error;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace zozava::app

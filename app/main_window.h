@@ -4,14 +4,20 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/accurate_sweep_dialog.h"
 #include "app/commands.h"
 #include "app/desktop_run_host.h"
+#include "app/fast_sweep_pictures.h"
+#include "app/field_zoom.h"
 #include "dialogs/dialogs.h"
 #include "display/response_chart.h"
 #include "display/text_item.h"
@@ -19,12 +25,17 @@
 #include "engine/simulation_run.h"
 #include "geometry/imported_image.h"
 #include "geometry/simulation_grids.h"
+#include "io/response_files.h"
 #include "platform/client_area.h"
 #include "platform/client_area_widget.h"
 #include "platform/file_chooser.h"
 #include "platform/worker_calls.h"
 #include "settings/model_settings.h"
 #include "sweep/response_table.h"
+#include "sweep/sweep_row.h"
+
+class QProgressDialog;
+class QTimer;
 
 namespace zozava::app {
 
@@ -33,6 +44,22 @@ namespace zozava::app {
 inline constexpr int kFieldViewGapX = 20;
 inline constexpr int kFieldSlot = 0;
 inline constexpr int kChartSlot = 1;
+
+// The last results a run left, for Export: a built-in sweep's entries as storeResponse
+// stored them (before the chart's limit) with its chart, or an accurate sweep's rows.
+struct LastResults {
+  bool accurate = false;
+  std::vector<ResponseEntry> entries;
+  Image24 chart;
+  SweepResult accurateResult;
+  ExportHeader header;
+  bool empty() const { return accurate ? accurateResult.rows.empty() : entries.empty(); }
+};
+
+// The files of one export: `<base>.csv`, `<base>.png` (the chart of a built-in sweep),
+// `<base>.zma` and mic0.frd ... beside them. Returns the first file that could not be
+// written, with its reason, or nothing.
+std::optional<std::string> exportResults(const LastResults& results, const std::string& csvPath);
 
 class MainWindow final : public QMainWindow, private RunWindow {
   Q_OBJECT
@@ -61,6 +88,25 @@ class MainWindow final : public QMainWindow, private RunWindow {
   // A worker has been started and has not ended yet.
   bool workerRunning() const { return worker_.joinable() && !calls_.workerHasEnded(); }
 
+  // A copy of the last results (empty before the first finished frequency).
+  LastResults lastResults() const;
+  // The accurate sweep's thread has been started and not yet collected.
+  bool accurateRunning() const { return accurateThread_.joinable(); }
+  // The accurate sweep's progress window while it runs (nullptr otherwise), and the table
+  // window its last finished run opened.
+  QProgressDialog* accurateProgress() const { return accurateProgress_; }
+  QWidget* accurateTableWindow() const { return accurateTable_; }
+  // What the next accurate sweep starts from; the tests set it in place of the dialog.
+  AccurateSweepFields& accurateFields() { return accurateFields_; }
+  void setAccurateDialogHook(std::function<std::optional<AccurateRunOptions>()> hook) {
+    accurateDialogHook_ = std::move(hook);
+  }
+  // The field view's zoom as the last zoom command set it (Fit: as it fits now).
+  FieldZoom fieldZoom() const;
+  platform::FileChooserState& exportChooser() { return exportChooser_; }
+  // The import dialog's chooser: its last path names the drawing in the exports.
+  ImportDialogState& importChooser() { return importChooser_; }
+
   // What "&Exit" does once the worker has stopped (default: leave the event loop).
   void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
 
@@ -74,10 +120,19 @@ class MainWindow final : public QMainWindow, private RunWindow {
  private:
   void buildMenu();
   void startRun(bool sweep);
+  void startFastSweep();
+  bool refuseWhileRunning();
+  void keepResults(const RunResult& result, const ExportHeader& header);
+  ExportHeader currentHeader(const ModelSettings& s) const;
+  void startAccurateSweep();
+  void pollAccurateSweep();
+  void finishAccurateSweep();
+  void exportCommand();
+  void setZoom(Command command);
   void stopRun();
   // On the worker, once its run has ended: the first frequency whose numbers broke down, in
   // one message box.
-  void reportBrokenFrequency(const RunResult& result);
+  void reportBrokenFrequency(const RunResult& result, const SimulationContext& ctx);
   void exitProgram();
   void driverFileOpenCommand();
   void driverFileSaveCommand();
@@ -104,6 +159,35 @@ class MainWindow final : public QMainWindow, private RunWindow {
   platform::WorkerCalls calls_;
   DesktopRunHost host_;
   SimulationContext context_;
+  // The fast sweep works on a copy of the settings taken at its start.
+  ModelSettings fastSettings_;
+  SimulationContext fastContext_;
+  FastSweepPictures fastPictures_;
+  // The settings of the run the window shows (the view origin, the chart's scale).
+  const ModelSettings* shownSettings_ = nullptr;
+  std::atomic<bool> fastRunning_{false};
+
+  mutable std::mutex resultsMutex_;
+  LastResults results_;         // under resultsMutex_
+  std::string driverFilePath_;  // the driver file last read, until the values are typed
+
+  // The accurate sweep: its thread, its progress and what it leaves.
+  std::thread accurateThread_;
+  std::atomic<int> accurateDone_{0};
+  std::atomic<int> accurateTotal_{0};
+  std::atomic<bool> accurateEnded_{false};
+  std::atomic<bool> accurateCancelled_{false};
+  SweepResult accurateResult_;  // written by its thread before accurateEnded_
+  ExportHeader accurateHeader_;
+  std::chrono::steady_clock::time_point accurateStart_;
+  QProgressDialog* accurateProgress_ = nullptr;
+  QTimer* accurateTimer_ = nullptr;
+  QPointer<QWidget> accurateTable_;  // null once the user has closed it
+  AccurateSweepFields accurateFields_;
+  std::function<std::optional<AccurateRunOptions>()> accurateDialogHook_;
+  platform::FileChooserState exportChooser_;
+
+  Command zoomCommand_ = kZoomOneToOne;
   platform::ClientAreaWidget* view_ = nullptr;
   std::thread worker_;
   platform::FileChooserState driverChooser_;

@@ -165,11 +165,7 @@ int writeExports(const std::vector<ExportFile>& files, const BatchOptions& o, st
 }
 
 ExportHeader exportHeader(const BatchOptions& o, const ModelSettings& s) {
-  std::string driver = driverDescription(s);
-  if (!o.driverFile.empty()) {
-    driver = std::filesystem::path(o.driverFile).filename().string() + ": " + driver;
-  }
-  return {std::filesystem::path(o.enclosure).filename().string(), driver};
+  return namedExportHeader(o.enclosure, o.driverFile, s);
 }
 
 std::string zmaName(const BatchOptions& o) {

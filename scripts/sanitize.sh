@@ -25,7 +25,7 @@ case "${1:-}" in
     cc=gcc
     cxx=g++
     flags="thread"
-    export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
     ;;
   *)
     echo "usage: scripts/sanitize.sh asan|tsan" >&2

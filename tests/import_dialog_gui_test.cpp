@@ -137,6 +137,35 @@ TEST_F(ImportDialogTest, SelectReadsTheFileAndSaveLaysOutTheRoom) {
   EXPECT_EQ(s.speakerOnFloor, 1);
 }
 
+// Tab walks the controls as they stand (the box above the buttons, the buttons from left to
+// right); Return first opens the chooser and, once a drawing has been read, saves it.
+TEST_F(ImportDialogTest, TabFollowsTheLayoutAndReturnSavesOnceAFileIsRead) {
+  const std::string path = writeFile("box.bmp", zozava::testing::makeBoxBmp(30, 20, 10, 5));
+  const auto dialog = dialogChoosing(path);
+  dialog->activateWindow();
+  QWidget* select = control<QPushButton>(*dialog, 1342);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+  EXPECT_EQ(QApplication::focusWidget(), select);
+  std::vector<QWidget*> order;
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order.push_back(QApplication::focusWidget());
+  }
+  const std::vector<QWidget*> expected = {control<QPushButton>(*dialog, 1046),
+                                          control<QPushButton>(*dialog, 2),
+                                          control<QCheckBox>(*dialog, 1347), select};
+  EXPECT_EQ(order, expected);
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(shownPaths.size(), 1u);
+  EXPECT_TRUE(image.present);
+  EXPECT_TRUE(dialog->isVisible());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(shownPaths.size(), 1u);  // not the chooser again
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(s.imageWidth, 30);
+}
+
 TEST_F(ImportDialogTest, RefusedFilesShowTheirErrorAndChangeNothing) {
   auto eightBit = zozava::testing::makeBoxBmp(40, 100, 60, 10);
   eightBit[28] = 8;

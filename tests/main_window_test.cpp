@@ -85,15 +85,16 @@ TEST(MainWindowTest, StartUpStateAndMenu) {
   EXPECT_EQ(d.window.size(), QSize(1000, 600));
 
   const QList<QAction*> bar = d.window.menuBar()->actions();
-  ASSERT_EQ(bar.size(), 4);
+  ASSERT_EQ(bar.size(), 5);
   EXPECT_EQ(bar[0]->text(), QString("Action"));
   EXPECT_EQ(bar[1]->text(), QString("Advanced "));
-  EXPECT_EQ(bar[2]->text(), QString("About"));
-  EXPECT_EQ(bar[3]->text(), QString("Home"));
+  EXPECT_EQ(bar[2]->text(), QString("&Analysis"));  // the one popup added to the classic bar
+  EXPECT_EQ(bar[3]->text(), QString("About"));
+  EXPECT_EQ(bar[4]->text(), QString("Home"));
   EXPECT_TRUE(bar[0]->isEnabled());
   EXPECT_FALSE(bar[1]->isEnabled());  // the grayed popup
-  EXPECT_EQ(bar[2]->data().toInt(), 40017);
-  EXPECT_EQ(bar[3]->data().toInt(), 40031);
+  EXPECT_EQ(bar[3]->data().toInt(), 40017);
+  EXPECT_EQ(bar[4]->data().toInt(), 40031);
   ASSERT_NE(bar[0]->menu(), nullptr);
   ASSERT_NE(bar[1]->menu(), nullptr);
 

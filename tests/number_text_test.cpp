@@ -238,6 +238,13 @@ TEST(CommandLineNumbers, ParsesWholeTextsOnly) {
   for (const char* bad : {"", "4.0", "1e3", "2147483648", "12a"}) {
     EXPECT_FALSE(parseInt(bad).has_value()) << bad;
   }
+  // A double keeps what a float cannot hold: the frequency typed is the frequency run.
+  EXPECT_EQ(parseDouble("30.1"), 30.1);
+  EXPECT_NE(static_cast<double>(*parseFloat("30.1")), 30.1);
+  EXPECT_EQ(parseDouble("+1e40"), 1e40);
+  for (const char* bad : {"", "+", "0,02", "1.5x", " 1", "1 ", "1e400", "0x10"}) {
+    EXPECT_FALSE(parseDouble(bad).has_value()) << bad;
+  }
 }
 
 }  // namespace

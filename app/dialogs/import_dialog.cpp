@@ -95,6 +95,7 @@ ImportDialog::ImportDialog(QWidget* owner, ModelSettings& s, ImportedImage& imag
 
   auto* selectButton = makeButton(kSelectControl, QStringLiteral("Select BMP file"), this, false);
   auto* saveButton = makeButton(kSaveControl, QStringLiteral("Save"), this, true);
+  saveButton_ = saveButton;
   auto* cancelButton = makeButton(kCancelControl, QStringLiteral("Cancel"), this, false);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(selectButton);
@@ -112,6 +113,12 @@ ImportDialog::ImportDialog(QWidget* owner, ModelSettings& s, ImportedImage& imag
   connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
   onFloor_->setChecked(settings_.speakerOnFloor == 1);
+  // Tab goes as the eye reads the dialog: the box under the rules, then the buttons left to
+  // right; the first thing to do is to choose a file.
+  setTabOrder(onFloor_, selectButton);
+  setTabOrder(selectButton, saveButton);
+  setTabOrder(saveButton, cancelButton);
+  selectButton->setFocus();
 }
 
 void ImportDialog::selectFile() {
@@ -123,6 +130,9 @@ void ImportDialog::selectFile() {
   for (const Refusal& message : result.messages) {
     platform::showMessageBox(nullptr, message.text, message.caption);
   }
+  // With a drawing read, Return saves it instead of opening the chooser again (the focused
+  // button is the one Return presses).
+  if (result.status == BitmapReadStatus::kImported) saveButton_->setFocus();
 }
 
 void ImportDialog::save() {

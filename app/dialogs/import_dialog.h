@@ -10,6 +10,7 @@
 #include "dialogs/dialogs.h"
 
 class QCheckBox;
+class QPushButton;
 class QFileDialog;
 
 namespace zozava::app {
@@ -52,6 +53,7 @@ class ImportDialog : public QDialog {
   ImportDialogState& chooserState_;
   BitmapFileChooser chooser_;
   QCheckBox* onFloor_;
+  QPushButton* saveButton_;
 };
 
 }  // namespace zozava::app

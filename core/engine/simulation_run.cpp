@@ -13,8 +13,6 @@
 namespace zozava {
 namespace {
 
-constexpr int kViewOrigin = 20;
-
 bool positiveFinite(double v) {
   return std::isfinite(v) && v > 0.0;
 }
@@ -275,6 +273,7 @@ RunResult runSimulation(SimulationContext& ctx, const RunLimits& limits) {
   };
   events.progress = limits.progress;
   events.observer = ctx.host.observer();
+  events.liveObserver = limits.liveObserver;
   const SweepRunner runner(SweepLimits{limits.threads, limits.memoryBudget, limits.idle});
   const SweepOutcome outcome = runner.run(solver, asPlan(frequencies), events);
   if (outcome.refusal) ctx.host.showMessage(*outcome.refusal, true);

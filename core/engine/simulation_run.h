@@ -28,6 +28,10 @@
 
 namespace zozava {
 
+// Where a run puts the views: the view origin it sets in the settings at its start and at
+// every step.
+inline constexpr int kViewOrigin = 20;
+
 // Which field update a run uses: the plain reference path or the fast one (the same bits).
 enum class FieldKernel { kPlain, kFast };
 
@@ -105,6 +109,8 @@ struct RunLimits {
   // Asked after each stored frequency, with its entry; false ends the sweep there (the batch
   // runner's guard against results that are no numbers). Absent: every frequency runs.
   std::function<bool(const ResponseEntry& entry)> keepGoing;
+  // Shown the steps of the first job's frequencies on its own thread (SweepEvents).
+  RunObserver* liveObserver = nullptr;
 };
 
 struct RunResult {

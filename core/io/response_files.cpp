@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+
 #include "io/output_file.h"
 #include "support/number_text.h"
 
@@ -78,6 +80,15 @@ std::string formatResponseFile(const std::vector<std::string>& comments,
             formatFixed(p.phaseDeg, kPhaseDecimals) + "\n";
   }
   return out + body;
+}
+
+ExportHeader namedExportHeader(const std::string& drawingPath, const std::string& driverFilePath,
+                               const ModelSettings& s) {
+  std::string driver = driverDescription(s);
+  if (!driverFilePath.empty()) {
+    driver = std::filesystem::path(driverFilePath).filename().string() + ": " + driver;
+  }
+  return {std::filesystem::path(drawingPath).filename().string(), driver};
 }
 
 std::string driverDescription(const ModelSettings& s) {

@@ -43,6 +43,12 @@ struct ExportFile {
 // "Mms 0.05 kg, Cms 0.6 m/N, ..." as the run used it.
 std::string driverDescription(const ModelSettings& s);
 
+// The header both programs write for a run: the drawing by its file name only, the driver as
+// its values, preceded by its file's name (no folders) when it came from a driver file, so
+// that the same run exported from the window and from the batch runner gives the same bytes.
+ExportHeader namedExportHeader(const std::string& drawingPath, const std::string& driverFilePath,
+                               const ModelSettings& s);
+
 // Default mode: the entries as storeResponse stored them; levels in the default mode's own
 // reference, phase 0. The ZMA file is the last entry of the list, named `zmaName`.
 std::vector<ExportFile> defaultModeExports(const std::vector<ResponseEntry>& entries,

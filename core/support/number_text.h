@@ -74,7 +74,8 @@ std::string padLeft(std::string text, std::size_t width);
 // the float range: nullopt. A leading '+' is allowed.
 std::optional<float> parseFloat(std::string_view text);
 
-// The whole of `text` as a double, as parseFloat reads a float.
+// The whole of `text` as a double, on the same terms as parseFloat (the batch runner's
+// frequencies and cell size, the accurate sweep dialog's frequencies).
 std::optional<double> parseDouble(std::string_view text);
 
 // The whole of `text` as a 32-bit signed decimal integer, a leading '+' allowed.

@@ -150,7 +150,8 @@ SweepOutcome SweepRunner::run(FrequencySolver& solver, const std::vector<double>
     if (worker < owners) {
       SolverJob& job = *jobs[worker];
       for (int k = next.fetch_add(1); k < total && !stop.load(); k = next.fetch_add(1)) {
-        SolvedFrequency solved = job.solve(k, plan[k], stop, nullptr);
+        SolvedFrequency solved =
+            job.solve(k, plan[k], stop, worker == 0 ? events.liveObserver : nullptr);
         const bool finished = solved.outcome == FrequencyOutcome::kFinished;
         {
           std::lock_guard lock(mutex);

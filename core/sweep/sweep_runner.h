@@ -51,6 +51,10 @@ struct SweepEvents {
   // Shown the steps of the frequencies solved on the caller's own thread (a run of one
   // thread and one job); frequencies on worker threads are not watched step by step.
   RunObserver* observer = nullptr;
+  // Shown the steps of the frequencies the first job solves on its worker thread, so that a
+  // window can show one frequency live while the others run unwatched; called on that
+  // thread, so it must guard what it shares. It must not change what the run computes.
+  RunObserver* liveObserver = nullptr;
 };
 
 struct SweepOutcome {
