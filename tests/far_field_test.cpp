@@ -1,0 +1,238 @@
+// The far-field stage: the surface integral against the solved field itself at points near
+// the drawing, two surfaces against each other, the far-field power against the flux through
+// the surface, a piston flush in a large floor against the baffled piston, and a box flush
+// with the floor against the half-space monopole of its own volume velocity.
+#include <gtest/gtest.h>
+
+#include <any>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "accuracy/accurate_run.h"
+#include "accuracy/far_field.h"
+#include "accuracy/lumped_model.h"
+#include "geometry/enclosure_bitmap.h"
+#include "geometry/material_map.h"
+#include "sanitized_build.h"
+#include "test_drawings.h"
+#include "validation/validation.h"
+
+namespace zozava {
+namespace {
+
+using Complex = std::complex<double>;
+constexpr double kPi = std::numbers::pi;
+
+double dbRatio(Complex a, Complex b) {
+  return 20.0 * std::log10(std::abs(a) / std::abs(b));
+}
+double degreesBetween(Complex a, Complex b) {
+  return std::arg(a / b) * 180.0 / kPi;
+}
+
+const RadiationSurface& surfaceOf(const SweepRow& row) {
+  return std::any_cast<const RadiationSurface&>(row.extras);
+}
+
+// The small closed box of the accuracy tests at 2 cm cells, on the floor or floating.
+struct BoxCase {
+  ModelSettings settings = startupSettings();
+  ImportedImage image;
+  explicit BoxCase(bool onFloor) {
+    const auto bmp = closedBoxBitmap(ClosedBoxMeasures{}, 0.02);
+    EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
+    layOutRoom(settings, onFloor);
+    settings.cellSize = 0.02f;
+    deriveRecordingTimes(settings);
+  }
+  int driverRow() const;
+};
+
+// The room row of the diaphragm as the run places it (a quick one-frequency run).
+int runDriverRow(const ModelSettings& settings, const ImportedImage& image) {
+  AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kFrequency;
+  o.frequencies = {50.0};
+  return runAccurateSweep(settings, image, o).driverRow;
+}
+
+int BoxCase::driverRow() const {
+  return runDriverRow(settings, image);
+}
+
+AccurateRunOptions frequencyOptions(std::vector<double> frequencies, int margin) {
+  AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kFrequency;
+  o.frequencies = std::move(frequencies);
+  o.radiationSurfaceMargin = margin;
+  return o;
+}
+
+TEST(FarFieldTest, SurfaceIntegralGivesTheSolvedFieldNearTheDrawing) {
+  // The integral over the surface must give back the solved field itself at points outside
+  // it, up to the grid's own dispersion over the distance from the surface (under 1 m here):
+  // the reference is the same solution read at microphone cells. Frequencies up to 250 Hz at
+  // 2 cm cells are 500 Hz at 1 cm in cells per wavelength.
+  for (bool onFloor : {true, false}) {
+    SCOPED_TRACE(onFloor ? "on the floor" : "floating");
+    BoxCase box(onFloor);
+    const int base = box.driverRow();
+    AccurateRunOptions o = frequencyOptions({40.0, 120.0, 250.0}, kDefaultSurfaceMargin);
+    // (radial, axial offset from the diaphragm row) in cells: above, beside, low and far.
+    const int points[][2] = {{0, 30}, {25, 20}, {40, 0}, {30, -5}, {10, 50}, {45, 25}};
+    for (const auto& pt : points) o.extraMicrophones.push_back({pt[0], base + pt[1]});
+    const AccurateSweepResult r = runAccurateSweep(box.settings, box.image, o);
+    ASSERT_FALSE(r.refusal) << r.refusal->text;
+    const double h = box.settings.cellSize;
+    for (const SweepRow& row : r.rows) {
+      SCOPED_TRACE(row.frequency);
+      const RadiationSurface& s = surfaceOf(row);
+      ASSERT_FALSE(s.refusal);
+      EXPECT_EQ(s.mirrored, onFloor);
+      for (std::size_t m = 0; m < std::size(points); ++m) {
+        SCOPED_TRACE(m);
+        const Complex direct = row.pressure[kMicrophoneCount + m];
+        const Complex integral =
+            surfacePointPressure(s, points[m][0] * h, (points[m][1] - 0.5) * h);
+        EXPECT_NEAR(dbRatio(integral, direct), 0.0, 0.05);
+        EXPECT_NEAR(degreesBetween(integral, direct), 0.0, 0.5);
+      }
+    }
+  }
+}
+
+TEST(FarFieldTest, TwoSurfacesGiveTheSameFarFieldAndPowerMatchesTheFlux) {
+  // Surfaces 3 and 9 cells clear of the box enclose the same sources: their far fields must
+  // agree at every angle, and on each the power from the far-field integral over the sphere
+  // must equal the flux 1/2 Re(p v*) through the surface (no losses in the air between).
+  BoxCase box(false);
+  const double frequencies[] = {60.0, 200.0};
+  const AccurateSweepResult near =
+      runAccurateSweep(box.settings, box.image, frequencyOptions({60.0, 200.0}, 3));
+  const AccurateSweepResult far =
+      runAccurateSweep(box.settings, box.image, frequencyOptions({60.0, 200.0}, 9));
+  ASSERT_FALSE(near.refusal);
+  ASSERT_FALSE(far.refusal);
+  for (std::size_t i = 0; i < std::size(frequencies); ++i) {
+    SCOPED_TRACE(frequencies[i]);
+    const RadiationSurface& a = surfaceOf(near.rows[i]);
+    const RadiationSurface& b = surfaceOf(far.rows[i]);
+    ASSERT_GE(b.faces.size(), a.faces.size() + 5 * 3);
+    for (int degrees = 0; degrees <= 180; degrees += 15) {
+      SCOPED_TRACE(degrees);
+      const double t = degrees * kPi / 180.0;
+      EXPECT_NEAR(dbRatio(farFieldPressure(a, t), farFieldPressure(b, t)), 0.0, 0.05);
+      EXPECT_NEAR(degreesBetween(farFieldPressure(a, t), farFieldPressure(b, t)), 0.0, 0.5);
+    }
+    for (const RadiationSurface* s : {&a, &b}) {
+      EXPECT_NEAR(farFieldPower(*s) / surfaceFluxPower(*s), 1.0, 0.005);
+    }
+  }
+}
+
+TEST(FarFieldTest, GaussLegendreIntegratesPolynomialsExactly) {
+  std::vector<double> x, w;
+  gaussLegendre(kPowerGaussPoints, x, w);
+  for (int degree : {0, 2, 10, 50, 190}) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) sum += w[i] * std::pow(x[i], degree);
+    EXPECT_NEAR(sum, 2.0 / (degree + 1), 1e-13) << degree;
+  }
+}
+
+// A rigid disc of `cells` (j = 0 .. cells - 1) flush in a floor that fills the room to its
+// edge, sealed behind: a baffled piston radiating into half space.
+struct PistonCase {
+  ModelSettings settings = startupSettings();
+  ImportedImage image;
+  int raisedRows = 0;
+  PistonCase(int cells, double cellSize) {
+    const auto bmp = testing::makeBmp(cells + 4, 3, [&](int col, int row) {
+      if (row == 1) return col < cells ? kDriverRed : kBlack;
+      return row == 0 ? kBlack : kWhite;
+    });
+    EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
+    layOutRoom(settings, true);
+    settings.cellSize = static_cast<float>(cellSize);
+    deriveRecordingTimes(settings);
+    raisedRows = runDriverRow(settings, image) + 1;  // up to the diaphragm's face
+  }
+};
+
+TEST(FarFieldTest, FlushPistonRadiatesAsTheBaffledPiston) {
+  // The references assume a rigid plane piston of uniform velocity in an infinite rigid
+  // baffle, radiating into half space: far field p(r, t) = i w rho u A e^(-ikr) / (2 pi r)
+  // D(t), D = 2 J1(ka sin t) / (ka sin t), and power 1/2 |u|^2 Re Zrad with the baffled
+  // piston's radiation impedance. The grid's disc drives its faces at u = Sd v / A with A
+  // the faces' area; a = sqrt(A / pi). 21 cells of 1 cm: ka from 0.5 to 5.
+  PistonCase piston(21, 0.01);
+  AccurateRunOptions o = frequencyOptions({}, kDefaultSurfaceMargin);
+  o.raisedFloorRows = piston.raisedRows;
+  const double c = piston.settings.soundSpeed, rho = piston.settings.airDensity;
+  const AccurateSweepResult probe = runAccurateSweep(
+      piston.settings, piston.image, frequencyOptions({100.0}, kDefaultSurfaceMargin));
+  ASSERT_FALSE(probe.refusal);
+  const double area = probe.upperArea;
+  const double a = std::sqrt(area / kPi);
+  for (double ka : {0.5, 1.0, 2.0, 3.0, 4.0, 5.0}) o.frequencies.push_back(ka * c / (2 * kPi * a));
+  if (testing::kSanitizedBuild) o.frequencies = {o.frequencies[3]};
+  const AccurateSweepResult r = runAccurateSweep(piston.settings, piston.image, o);
+  ASSERT_FALSE(r.refusal) << r.refusal->text;
+  EXPECT_EQ(r.lowerArea, 0.0);
+  const double sd = piston.settings.sd;
+  double worstPolar = 0.0, worstAxis = 0.0, worstPower = 0.0;
+  for (const SweepRow& row : r.rows) {
+    SCOPED_TRACE(row.frequency);
+    const RadiationSurface& s = surfaceOf(row);
+    ASSERT_TRUE(s.mirrored);
+    const double w = 2.0 * kPi * row.frequency, k = w / c;
+    const double u = sd * std::abs(row.velocity) / area;
+    const double axis = w * rho * u * area / (2.0 * kPi);  // |F| at 1 m
+    const double onAxis = dbRatio(farFieldPressure(s, 0.0), axis);
+    EXPECT_NEAR(onAxis, 0.0, 0.2);
+    worstAxis = std::max(worstAxis, std::abs(onAxis));
+    for (int degrees = 0; degrees <= 90; degrees += 5) {
+      const double x = k * a * std::sin(degrees * kPi / 180.0);
+      const double d = x == 0.0 ? 1.0 : std::abs(2.0 * besselJ1(x) / x);
+      if (20.0 * std::log10(d) < -20.0) continue;
+      const double error = dbRatio(farFieldPressure(s, degrees * kPi / 180.0), axis * d);
+      EXPECT_NEAR(error, 0.0, 0.5) << degrees;
+      worstPolar = std::max(worstPolar, std::abs(error));
+    }
+    const double power = 0.5 * u * u * pistonRadiationImpedance(area, row.frequency, rho, c).real();
+    const double powerError = farFieldPower(s) / power - 1.0;
+    EXPECT_NEAR(powerError, 0.0, 0.02);
+    worstPower = std::max(worstPower, std::abs(powerError));
+  }
+  RecordProperty("worstPolarDb", std::to_string(worstPolar));
+  RecordProperty("worstAxisDb", std::to_string(worstAxis));
+  RecordProperty("worstPowerFraction", std::to_string(worstPower));
+  std::printf("piston: worst polar %.3f dB, on axis %.3f dB, power %.3f %%\n", worstPolar,
+              worstAxis, 100.0 * worstPower);
+  if (testing::kSanitizedBuild && !HasFailure()) {
+    GTEST_SKIP() << "reduced under the sanitizers: ka = 3 alone";
+  }
+}
+
+TEST(FarFieldTest, FlushBoxOnAxisIsTheHalfSpaceMonopoleOfItsVolumeVelocity) {
+  // A box built into the floor up to its front face, small against the wavelength: its
+  // far field is that of a point source of its own volume velocity Sd v on a rigid plane,
+  // |F| = w rho |Sd v| / (2 pi) at 1 m (the reference assumes ka << 1 and a flat baffle).
+  BoxCase box(true);
+  AccurateRunOptions o = frequencyOptions({20.0, 40.0, 70.0, 100.0}, kDefaultSurfaceMargin);
+  o.raisedFloorRows = box.driverRow() + 1;
+  const AccurateSweepResult r = runAccurateSweep(box.settings, box.image, o);
+  ASSERT_FALSE(r.refusal) << r.refusal->text;
+  for (const SweepRow& row : r.rows) {
+    SCOPED_TRACE(row.frequency);
+    const double w = 2.0 * kPi * row.frequency;
+    const double monopole =
+        w * box.settings.airDensity * box.settings.sd * std::abs(row.velocity) / (2.0 * kPi);
+    EXPECT_NEAR(dbRatio(farFieldPressure(surfaceOf(row), 0.0), monopole), 0.0, 0.05);
+  }
+}
+
+}  // namespace
+}  // namespace zozava
