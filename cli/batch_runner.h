@@ -59,9 +59,15 @@ struct BatchOptions {
   std::string fromHz;                    // as given; empty: 10 Hz
   std::string toHz;                      // as given; empty: 1000 Hz
   std::vector<std::string> microphones;  // "R,Z" in cells, in the order given
-  bool normalize = false;                // levels at 2.83 V and 1 m
-  std::string solver = "time";           // --solver: time or frequency
-  bool dispersion = false;               // --dispersion: the time step's dispersion put in
+  bool normalize = false;                // microphones at 2.83 V, and the far field
+  bool scaleMicsToOneMetre = false;      // microphones at 2.83 V and 1 m as 1/r
+  // The far-field stage (--far-field, or --normalize).
+  bool farField = false;
+  std::string distance;  // as given; empty: the far-field limit scaled to 1 m
+  std::string angles;    // FROM:TO:STEP in degrees; empty: 0:180:5, 0:90:5 on a floor
+  std::string polarCsvPath;
+  std::string solver = "time";  // --solver: time or frequency
+  bool dispersion = false;      // --dispersion: the time step's dispersion put in
   std::string frdFolder;
   std::string zmaPath;
 };
