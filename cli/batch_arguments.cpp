@@ -168,6 +168,20 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                        "phaseDeg (dB SPL re 20 uPa, phase relative to the reference point)")
           ->type_name("OUT.csv")
           ->needs(accurate);
+  CLI::Option* polarMap =
+      sweep
+          ->add_option("--polar-map", o.polarMapPath,
+                       "With --far-field: the polar map as PNG, the level against the on-axis "
+                       "level over frequency and angle, with 6 dB contours")
+          ->type_name("OUT.png")
+          ->needs(accurate);
+  CLI::Option* farPlot =
+      sweep
+          ->add_option("--plot", o.farFieldPlotPath,
+                       "With --far-field: the on-axis level, the listening window, the sound "
+                       "power and the directivity index against frequency as PNG")
+          ->type_name("OUT.png")
+          ->needs(accurate);
 
   sweep
       ->add_option("--solver", o.solver,
@@ -246,7 +260,8 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
     return {std::nullopt, std::nullopt, kExitBadArguments};
   }
   // CLI11 takes '' as a value; left empty, it would mean "not given" and be ignored silently.
-  for (const CLI::Option* output : {csv, chart, field, frd, zma, plot, polarCsv}) {
+  for (const CLI::Option* output :
+       {csv, chart, field, frd, zma, plot, polarCsv, polarMap, farPlot}) {
     if (output->count() > 0 && output->as<std::string>().empty()) {
       err << kProgram << output->get_name() << ": the path is empty\n";
       return {std::nullopt, std::nullopt, kExitBadArguments};
@@ -269,7 +284,7 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
   }
   o.onFloor = !noFloorFlag;
   if (o.normalize) o.farField = true;
-  for (const CLI::Option* option : {distance, angles, polarCsv}) {
+  for (const CLI::Option* option : {distance, angles, polarCsv, polarMap, farPlot}) {
     if (option->count() > 0 && !o.farField) {
       return {std::nullopt, std::nullopt,
               badArgument(err, option->get_name() + " needs --far-field (or --normalize)")};

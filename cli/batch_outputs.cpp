@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 #include "batch_console.h"
 #include "batch_inputs.h"
 #include "chart_picture.h"
+#include "display/far_field_pictures.h"
 #include "io/output_file.h"
 #include "io/png_file.h"
 #include "io/response_files.h"
@@ -188,9 +190,11 @@ int checkSweepOutputs(const BatchOptions& o, std::ostream& err) {
   std::vector<NamedPath> inputs = {{"--enclosure", o.enclosure}};
   if (!o.driverFile.empty()) inputs.push_back({"--driver", o.driverFile});
   std::vector<NamedPath> outputs;
-  for (const NamedPath& output : {NamedPath{"--csv", o.csvPath}, NamedPath{"--chart", o.chartPath},
-                                  NamedPath{"--field", o.fieldPath}, NamedPath{"--zma", o.zmaPath},
-                                  NamedPath{"--polar-csv", o.polarCsvPath}}) {
+  for (const NamedPath& output :
+       {NamedPath{"--csv", o.csvPath}, NamedPath{"--chart", o.chartPath},
+        NamedPath{"--field", o.fieldPath}, NamedPath{"--zma", o.zmaPath},
+        NamedPath{"--polar-csv", o.polarCsvPath}, NamedPath{"--polar-map", o.polarMapPath},
+        NamedPath{"--plot", o.farFieldPlotPath}}) {
     if (!output.path.empty()) outputs.push_back(output);
   }
   if (!o.frdFolder.empty()) {
@@ -213,8 +217,8 @@ int checkValidateOutputs(const ValidateOptions& v, std::ostream& err) {
 }
 
 bool sweepWritesToStandardOutput(const BatchOptions& o) {
-  for (const std::string* path :
-       {&o.csvPath, &o.chartPath, &o.fieldPath, &o.zmaPath, &o.polarCsvPath}) {
+  for (const std::string* path : {&o.csvPath, &o.chartPath, &o.fieldPath, &o.zmaPath,
+                                  &o.polarCsvPath, &o.polarMapPath, &o.farFieldPlotPath}) {
     if (*path == kStandardOutputName) return true;
   }
   return false;
@@ -283,6 +287,19 @@ int writeAccurateOutputs(const BatchOptions& o, const ModelSettings& s, const Sw
   if (farField && !o.polarCsvPath.empty()) {
     if (auto error = writeTextFile(o.polarCsvPath, polarCsv(*farField), &out)) {
       status = cannotWrite(err, "--polar-csv " + *error);
+    }
+  }
+  for (const auto& [option, path, draw] :
+       {std::tuple<const char*, const std::string&, Image24 (*)(const FarFieldResponse&)>{
+            "--polar-map", o.polarMapPath, polarMapImage},
+        {"--plot", o.farFieldPlotPath, farFieldPlotImage}}) {
+    if (!farField || path.empty()) continue;
+    const Image24 picture = draw(*farField);
+    if (!picture.allocated()) {
+      err << kProgram << option << ": a far-field picture needs two frequencies or more\n";
+      status = kExitCannotWrite;
+    } else if (auto error = writePng(path, picture, &out)) {
+      status = cannotWrite(err, std::string(option) + " " + *error);
     }
   }
   if (!o.frdFolder.empty() || !o.zmaPath.empty()) {

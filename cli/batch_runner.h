@@ -66,8 +66,10 @@ struct BatchOptions {
   std::string distance;  // as given; empty: the far-field limit scaled to 1 m
   std::string angles;    // FROM:TO:STEP in degrees; empty: 0:180:5, 0:90:5 on a floor
   std::string polarCsvPath;
-  std::string solver = "time";  // --solver: time or frequency
-  bool dispersion = false;      // --dispersion: the time step's dispersion put in
+  std::string polarMapPath;
+  std::string farFieldPlotPath;  // --plot of a sweep: on-axis, power and DI curves
+  std::string solver = "time";   // --solver: time or frequency
+  bool dispersion = false;       // --dispersion: the time step's dispersion put in
   std::string frdFolder;
   std::string zmaPath;
 };
