@@ -4,9 +4,11 @@
 // with the floor against the half-space monopole of its own volume velocity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <numbers>
 #include <vector>
 
@@ -86,6 +88,7 @@ TEST(FarFieldTest, SurfaceIntegralGivesTheSolvedFieldNearTheDrawing) {
     const AccurateSweepResult r = runAccurateSweep(box.settings, box.image, o);
     ASSERT_FALSE(r.refusal) << r.refusal->text;
     const double h = box.settings.cellSize;
+    double worstDb = 0.0, worstDeg = 0.0;
     for (const SweepRow& row : r.rows) {
       SCOPED_TRACE(row.frequency);
       const RadiationSurface& s = surfaceOf(row);
@@ -98,37 +101,52 @@ TEST(FarFieldTest, SurfaceIntegralGivesTheSolvedFieldNearTheDrawing) {
             surfacePointPressure(s, points[m][0] * h, (points[m][1] - 0.5) * h);
         EXPECT_NEAR(dbRatio(integral, direct), 0.0, 0.05);
         EXPECT_NEAR(degreesBetween(integral, direct), 0.0, 0.5);
+        worstDb = std::max(worstDb, std::abs(dbRatio(integral, direct)));
+        worstDeg = std::max(worstDeg, std::abs(degreesBetween(integral, direct)));
       }
     }
+    std::printf("integral against the solved field: worst %.4f dB, %.3f deg\n", worstDb, worstDeg);
   }
 }
 
 TEST(FarFieldTest, TwoSurfacesGiveTheSameFarFieldAndPowerMatchesTheFlux) {
   // Surfaces 3 and 9 cells clear of the box enclose the same sources: their far fields must
   // agree at every angle, and on each the power from the far-field integral over the sphere
-  // must equal the flux 1/2 Re(p v*) through the surface (no losses in the air between).
-  BoxCase box(false);
-  const double frequencies[] = {60.0, 200.0};
-  const AccurateSweepResult near =
-      runAccurateSweep(box.settings, box.image, frequencyOptions({60.0, 200.0}, 3));
-  const AccurateSweepResult far =
-      runAccurateSweep(box.settings, box.image, frequencyOptions({60.0, 200.0}, 9));
-  ASSERT_FALSE(near.refusal);
-  ASSERT_FALSE(far.refusal);
-  for (std::size_t i = 0; i < std::size(frequencies); ++i) {
-    SCOPED_TRACE(frequencies[i]);
-    const RadiationSurface& a = surfaceOf(near.rows[i]);
-    const RadiationSurface& b = surfaceOf(far.rows[i]);
-    ASSERT_GE(b.faces.size(), a.faces.size() + 5 * 3);
-    for (int degrees = 0; degrees <= 180; degrees += 15) {
-      SCOPED_TRACE(degrees);
-      const double t = degrees * kPi / 180.0;
-      EXPECT_NEAR(dbRatio(farFieldPressure(a, t), farFieldPressure(b, t)), 0.0, 0.05);
-      EXPECT_NEAR(degreesBetween(farFieldPressure(a, t), farFieldPressure(b, t)), 0.0, 0.5);
+  // (half sphere over the floor) must equal the flux 1/2 Re(p v*) through the surface (no
+  // losses in the air between; the rigid floor carries none).
+  for (bool onFloor : {false, true}) {
+    SCOPED_TRACE(onFloor ? "on the floor" : "floating");
+    BoxCase box(onFloor);
+    const double frequencies[] = {60.0, 200.0};
+    const AccurateSweepResult near =
+        runAccurateSweep(box.settings, box.image, frequencyOptions({60.0, 200.0}, 3));
+    const AccurateSweepResult far =
+        runAccurateSweep(box.settings, box.image, frequencyOptions({60.0, 200.0}, 9));
+    ASSERT_FALSE(near.refusal);
+    ASSERT_FALSE(far.refusal);
+    double worstDb = 0.0, worstDeg = 0.0, worstPower = 0.0;
+    for (std::size_t i = 0; i < std::size(frequencies); ++i) {
+      SCOPED_TRACE(frequencies[i]);
+      const RadiationSurface& a = surfaceOf(near.rows[i]);
+      const RadiationSurface& b = surfaceOf(far.rows[i]);
+      ASSERT_GE(b.faces.size(), a.faces.size() + 6);
+      for (int degrees = 0; degrees <= (onFloor ? 90 : 180); degrees += 15) {
+        SCOPED_TRACE(degrees);
+        const double t = degrees * kPi / 180.0;
+        const Complex pa = farFieldPressure(a, t), pb = farFieldPressure(b, t);
+        EXPECT_NEAR(dbRatio(pa, pb), 0.0, 0.05);
+        EXPECT_NEAR(degreesBetween(pa, pb), 0.0, 0.5);
+        worstDb = std::max(worstDb, std::abs(dbRatio(pa, pb)));
+        worstDeg = std::max(worstDeg, std::abs(degreesBetween(pa, pb)));
+      }
+      for (const RadiationSurface* s : {&a, &b}) {
+        const double ratio = farFieldPower(*s) / surfaceFluxPower(*s);
+        EXPECT_NEAR(ratio, 1.0, 0.005);
+        worstPower = std::max(worstPower, std::abs(ratio - 1.0));
+      }
     }
-    for (const RadiationSurface* s : {&a, &b}) {
-      EXPECT_NEAR(farFieldPower(*s) / surfaceFluxPower(*s), 1.0, 0.005);
-    }
+    std::printf("two surfaces: worst %.4f dB, %.3f deg; power against flux %.4f %%\n", worstDb,
+                worstDeg, 100.0 * worstPower);
   }
 }
 
@@ -225,13 +243,17 @@ TEST(FarFieldTest, FlushBoxOnAxisIsTheHalfSpaceMonopoleOfItsVolumeVelocity) {
   o.raisedFloorRows = box.driverRow() + 1;
   const AccurateSweepResult r = runAccurateSweep(box.settings, box.image, o);
   ASSERT_FALSE(r.refusal) << r.refusal->text;
+  double worst = 0.0;
   for (const SweepRow& row : r.rows) {
     SCOPED_TRACE(row.frequency);
     const double w = 2.0 * kPi * row.frequency;
     const double monopole =
         w * box.settings.airDensity * box.settings.sd * std::abs(row.velocity) / (2.0 * kPi);
-    EXPECT_NEAR(dbRatio(farFieldPressure(surfaceOf(row), 0.0), monopole), 0.0, 0.05);
+    const double error = dbRatio(farFieldPressure(surfaceOf(row), 0.0), monopole);
+    EXPECT_NEAR(error, 0.0, 0.05);
+    worst = std::max(worst, std::abs(error));
   }
+  std::printf("flush box against the half-space monopole: worst %.4f dB\n", worst);
 }
 
 }  // namespace
