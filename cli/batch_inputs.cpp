@@ -128,11 +128,6 @@ std::vector<int> farFieldAngles(const BatchOptions& o) {
 
 std::variant<FarFieldOptions, int> farFieldOptions(const BatchOptions& o, std::ostream& err) {
   FarFieldOptions f;
-  if (o.solver != "frequency") {
-    return badArgument(err,
-                       "--far-field (and --normalize) need --solver frequency: the time-domain "
-                       "solver does not hand on the field around the drawing");
-  }
   if (!o.angles.empty()) {
     const std::optional<std::vector<int>> angles = parseAngles(o.angles);
     const int widest = o.onFloor ? 90 : 180;

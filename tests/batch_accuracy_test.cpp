@@ -108,11 +108,6 @@ TEST(BatchAccuracyRunTest, BadValuesStopBeforeAnythingIsRead) {
       {[](BatchOptions& o) { o.microphones = {"3,-1"}; }, "--mic 3,-1"},
       {[](BatchOptions& o) {
          o.farField = true;
-         o.solver = "time";
-       },
-       "need --solver frequency"},
-      {[](BatchOptions& o) {
-         o.farField = true;
          o.angles = "0:120:10";  // on the floor: at most 90
        },
        "--angles 0:120:10"},

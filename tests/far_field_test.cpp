@@ -150,6 +150,56 @@ TEST(FarFieldTest, TwoSurfacesGiveTheSameFarFieldAndPowerMatchesTheFlux) {
   }
 }
 
+TEST(FarFieldTest, TimeDomainRunGivesTheFrequencySolversFarField) {
+  // The time-domain run measures the surface over the microphones' windows: with the time
+  // step's dispersion put into the frequency-domain solver, both solve the same equations, so
+  // their far fields differ only by how far the time-domain run has settled (0.05 % per
+  // window). Its microphones must not notice the surface at all: the same bits without it.
+  BoxCase box(false);
+  AccurateRunOptions time;
+  time.frequencies = {60.0, 200.0};
+  if (testing::kSanitizedBuild) time.frequencies = {200.0};
+  const AccurateSweepResult plain = runAccurateSweep(box.settings, box.image, time);
+  time.radiationSurfaceMargin = kDefaultSurfaceMargin;
+  const AccurateSweepResult timed = runAccurateSweep(box.settings, box.image, time);
+  AccurateRunOptions frequency = frequencyOptions(time.frequencies, kDefaultSurfaceMargin);
+  frequency.matchTimeStep = true;
+  const AccurateSweepResult solved = runAccurateSweep(box.settings, box.image, frequency);
+  ASSERT_FALSE(plain.refusal);
+  ASSERT_FALSE(timed.refusal);
+  ASSERT_FALSE(solved.refusal);
+  double worstDb = 0.0, worstDeg = 0.0;
+  for (std::size_t i = 0; i < time.frequencies.size(); ++i) {
+    SCOPED_TRACE(time.frequencies[i]);
+    const SweepRow &a = plain.rows[i], &b = timed.rows[i];
+    EXPECT_EQ(a.steps, b.steps);
+    ASSERT_EQ(a.pressure.size(), b.pressure.size());
+    for (std::size_t m = 0; m < a.pressure.size(); ++m) EXPECT_EQ(a.pressure[m], b.pressure[m]);
+    EXPECT_EQ(a.levelDb, b.levelDb);
+    EXPECT_EQ(a.phaseDeg, b.phaseDeg);
+    EXPECT_EQ(a.impedance, b.impedance);
+    const RadiationSurface& t = surfaceOf(b);
+    const RadiationSurface& f = surfaceOf(solved.rows[i]);
+    ASSERT_FALSE(t.refusal);
+    ASSERT_EQ(t.faces.size(), f.faces.size());
+    for (int degrees = 0; degrees <= 180; degrees += 30) {
+      SCOPED_TRACE(degrees);
+      const double th = degrees * kPi / 180.0;
+      const Complex pt = farFieldPressure(t, th), pf = farFieldPressure(f, th);
+      EXPECT_NEAR(dbRatio(pt, pf), 0.0, 0.02);
+      EXPECT_NEAR(degreesBetween(pt, pf), 0.0, 0.2);
+      worstDb = std::max(worstDb, std::abs(dbRatio(pt, pf)));
+      worstDeg = std::max(worstDeg, std::abs(degreesBetween(pt, pf)));
+    }
+    EXPECT_NEAR(farFieldPower(t) / surfaceFluxPower(t), 1.0, 0.005);
+  }
+  std::printf("time-domain against frequency-domain far field: worst %.2e dB, %.2e deg\n", worstDb,
+              worstDeg);
+  if (testing::kSanitizedBuild && !HasFailure()) {
+    GTEST_SKIP() << "reduced under the sanitizers: 200 Hz alone";
+  }
+}
+
 TEST(FarFieldTest, GaussLegendreIntegratesPolynomialsExactly) {
   std::vector<double> x, w;
   gaussLegendre(kPowerGaussPoints, x, w);

@@ -116,4 +116,44 @@ RadiationSurface sampleRadiationSurface(const AccurateRunPlan& p, const Accurate
   return s;
 }
 
+std::vector<std::size_t> radiationSurfaceCells(const AccurateRunPlan& p, const AccurateField& f,
+                                               int margin) {
+  std::vector<std::size_t> cells;
+  auto chosen = radiationSurfaceLayout(f, p.radius, margin);
+  const SurfaceLayout* l = std::get_if<SurfaceLayout>(&chosen);
+  if (l == nullptr) return cells;
+  for (int j = 0; j < l->radialIndex; ++j) {
+    cells.push_back(f.at(j, l->topIndex));
+    cells.push_back(f.at(j, l->topIndex + 1));
+    if (!l->floor) {
+      cells.push_back(f.at(j, l->bottomIndex));
+      cells.push_back(f.at(j, l->bottomIndex - 1));
+    }
+  }
+  for (int k = l->bottomIndex; k <= l->topIndex; ++k) {
+    cells.push_back(f.at(l->radialIndex - 1, k));
+    cells.push_back(f.at(l->radialIndex, k));
+  }
+  std::sort(cells.begin(), cells.end());
+  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+  return cells;
+}
+
+void attachRadiationSurface(const AccurateRunPlan& p, const AccurateField& f,
+                            const std::vector<std::size_t>& cells, std::size_t microphones,
+                            int margin, double rate, SweepRow& row) {
+  std::vector<std::int64_t> index(f.solid.size(), -1);
+  std::vector<std::complex<double>> pressure;
+  for (std::size_t i = 0; i < cells.size() && microphones + i < row.pressure.size(); ++i) {
+    index[cells[i]] = static_cast<std::int64_t>(i);
+    pressure.push_back(row.pressure[microphones + i]);
+  }
+  row.extras = sampleRadiationSurface(p, f, index, pressure, 1.0, row.frequency, rate, margin);
+  // The microphones' columns as they were: channel 8 stands after the eighth.
+  const std::size_t channels = microphones + (microphones >= kMicrophoneCount ? 1 : 0);
+  row.pressure.resize(microphones);
+  row.levelDb.resize(std::min(row.levelDb.size(), channels));
+  row.phaseDeg.resize(std::min(row.phaseDeg.size(), channels));
+}
+
 }  // namespace zozava

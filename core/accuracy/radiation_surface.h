@@ -68,4 +68,19 @@ RadiationSurface sampleRadiationSurface(const AccurateRunPlan& p, const Accurate
                                         std::complex<double> scale, double frequency, double rate,
                                         int margin);
 
+// The grid cells the surface reads, rising; empty when there is no room for it. The
+// time-domain run measures their fundamentals over the microphones' windows.
+std::vector<std::size_t> radiationSurfaceCells(const AccurateRunPlan& p, const AccurateField& f,
+                                               int margin);
+
+// The time-domain run's hand-over: the row's pressures from index `microphones` on are the
+// fundamentals of `cells` (relative to the source, over the window the row is measured by,
+// extrapolated with the microphones when they were). They leave the row's microphone columns
+// and become its RadiationSurface. The velocity follows from the pressure gradient at whole
+// steps, so the leapfrog's half-step offset of the face velocities does not enter; `rate` is
+// the leapfrog's (2/dt) sin(w dt/2).
+void attachRadiationSurface(const AccurateRunPlan& p, const AccurateField& f,
+                            const std::vector<std::size_t>& cells, std::size_t microphones,
+                            int margin, double rate, SweepRow& row);
+
 }  // namespace zozava
