@@ -1,7 +1,8 @@
-// What the far-field stage costs a frequency-domain sweep of the bundled example: the same
-// eight frequencies on one thread without it, and with the surface sampled in each solve and
-// the stage run over the rows (the default angles, the power, the listening window); the
-// summary gives the ratio. The target is at most 1.2.
+// What the far-field stage costs a sweep of the bundled example: the same frequencies on one
+// thread without it, and with the surface sampled (in each solve, or at each time step) and
+// the stage run over the rows (the default angles, the power, the listening window), for the
+// frequency-domain solver and the time-domain run; and the stage alone. The target is at most
+// 1.2 times the sweep.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,6 +25,29 @@ struct Example {
     deriveRecordingTimes(settings);
   }
 };
+
+AccurateRunOptions timeOptions(bool farField) {
+  AccurateRunOptions o;
+  o.frequencies = {80.0, 320.0};
+  o.threads = 1;
+  o.radiationSurfaceMargin = farField ? kDefaultSurfaceMargin : 0;
+  return o;
+}
+
+void timeSweep(benchmark::State& st, bool farField) {
+  const Example e;
+  const AccurateRunOptions o = timeOptions(farField);
+  for (auto _ : st) {
+    const AccurateSweepResult r = runAccurateSweep(e.settings, e.image, o);
+    if (farField) {
+      FarFieldOptions f;
+      f.sourceRmsVoltage = e.settings.sourceRmsVoltage;
+      const FarFieldResponse far = farFieldResponse(r, f);
+      benchmark::DoNotOptimize(far.rows.data());
+    }
+    benchmark::DoNotOptimize(r.rows.data());
+  }
+}
 
 AccurateRunOptions sweepOptions(bool farField) {
   AccurateRunOptions o;
@@ -75,6 +99,12 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("farfield/sweep/with_far_field", zozava::sweep, true)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(3);
+  benchmark::RegisterBenchmark("farfield/time_sweep/plain", zozava::timeSweep, false)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(2);
+  benchmark::RegisterBenchmark("farfield/time_sweep/with_far_field", zozava::timeSweep, true)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(2);
   benchmark::RegisterBenchmark("farfield/stage/far_limit", zozava::farFieldStage, 0.0)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("farfield/stage/distance_2m", zozava::farFieldStage, 2.0)

@@ -141,7 +141,7 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       ->needs(accurate);
   sweep
       ->add_flag("--far-field", o.farField,
-                 "Accuracy mode, frequency solver: the far field from the pressure and "
+                 "Accuracy mode: the far field from the pressure and "
                  "velocity on a closed surface around the drawing (the floor a mirror when "
                  "the drawing stands on it); the CSV gains onAxisFarDb,onAxisFarPhaseDeg,"
                  "groupDelayMs,powerDb,directivityIndexDb,listeningWindowDb after settled; "
