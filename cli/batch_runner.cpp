@@ -74,6 +74,13 @@ int runAccurateBatch(const BatchOptions& o, AccurateRunOptions a,
   a.memoryBudget = o.memoryBudgetMb * kBytesPerMegabyte;
   ProgressLine progress(err, o.progress);
   a.progress = [&](int done, int total) { progress.update(done, total); };
+  if (far) {
+    // A surface that does not fit, or a distance inside it, is said before the sweep runs.
+    if (const std::optional<Refusal> problem = farFieldPreflight(s, prepared.image, a, *far)) {
+      BatchHost(err).print(*problem);
+      return kExitRefused;
+    }
+  }
   AccurateSweepResult result = runAccurateSweep(s, prepared.image, a);
   progress.finish();
   if (result.refusal) {

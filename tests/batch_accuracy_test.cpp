@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "batch_runner.h"
@@ -230,6 +231,24 @@ TEST(BatchAccuracyRunTest, FarFieldWritesItsColumnsPolarTableFilesAndPictures) {
     const zozava::testing::PngPicture picture = zozava::testing::readPng(png);
     EXPECT_GT(picture.width, 0) << png;
   }
+}
+
+TEST(BatchAccuracyRunTest, FarFieldThatCannotBeFormedIsRefusedBeforeTheRun) {
+  // Points 5 cm from the diaphragm lie inside the surface around the drawing: said before the
+  // sweep runs, not after it.
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.accurate = true;
+  o.solver = "frequency";
+  o.farField = true;
+  o.pointsPerOctave = 1;
+  o.fromHz = "50";
+  o.toHz = "100";
+  o.distance = "0.05";
+  std::ostringstream out, err;
+  EXPECT_EQ(runBatch(o, out, err), kExitRefused);
+  EXPECT_NE(err.str().find("inside the far field's surface"), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("solved in the frequency domain"), std::string::npos) << err.str();
 }
 
 TEST(BatchAccuracyRunTest, NormalizeScalesMicrophonesToTheNormalVoltageOnly) {

@@ -200,6 +200,43 @@ TEST(FarFieldTest, TimeDomainRunGivesTheFrequencySolversFarField) {
   }
 }
 
+TEST(FarFieldTest, RefusesWhatItCannotForm) {
+  // A run without the surface, a room with no space for it, a distance whose points lie
+  // inside it, an angle beyond the half space: each a refusal that says why.
+  BoxCase box(true);
+  const AccurateSweepResult plain =
+      runAccurateSweep(box.settings, box.image, frequencyOptions({60.0}, 0));
+  const AccurateSweepResult surfaced =
+      runAccurateSweep(box.settings, box.image, frequencyOptions({60.0}, kDefaultSurfaceMargin));
+  const AccurateSweepResult cramped =
+      runAccurateSweep(box.settings, box.image, frequencyOptions({60.0}, box.settings.radialCells));
+  ASSERT_FALSE(plain.refusal);
+  ASSERT_FALSE(surfaced.refusal);
+  ASSERT_FALSE(cramped.refusal);  // the microphones' row is still good
+  struct Case {
+    const char* name;
+    const AccurateSweepResult* sweep;
+    FarFieldOptions options;
+    const char* text;
+  };
+  FarFieldOptions inside;
+  inside.distance = 0.05;
+  FarFieldOptions below;
+  below.anglesDeg = {0, 120};
+  const Case cases[] = {
+      {"no surface", &plain, {}, "surface around the drawing"},
+      {"no room for it", &cramped, {}, "no space for the far field's surface"},
+      {"inside it", &surfaced, inside, "inside the far field's surface"},
+      {"below the floor", &surfaced, below, "0 to 90 degrees above the floor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FarFieldResponse r = farFieldResponse(*c.sweep, c.options);
+    ASSERT_TRUE(r.refusal);
+    EXPECT_NE(r.refusal->text.find(c.text), std::string::npos) << r.refusal->text;
+  }
+}
+
 TEST(FarFieldTest, GaussLegendreIntegratesPolynomialsExactly) {
   std::vector<double> x, w;
   gaussLegendre(kPowerGaussPoints, x, w);

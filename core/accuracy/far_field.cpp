@@ -23,6 +23,8 @@
 #include <numbers>
 #include <string>
 
+#include "support/number_text.h"
+
 namespace zozava {
 namespace {
 
@@ -183,6 +185,41 @@ std::vector<int> defaultFarFieldAngles(bool halfSpace) {
   return angles;
 }
 
+std::optional<Refusal> farFieldProblem(const RadiationSurface& s, const FarFieldOptions& o) {
+  if (s.refusal) return s.refusal;
+  const int widest = s.mirrored ? 90 : 180;
+  for (int a : o.anglesDeg) {
+    if (a < 0 || a > widest) {
+      return makeRefusal("The far field's angles lie from 0 to " + std::to_string(widest) +
+                         " degrees" + (s.mirrored ? " above the floor" : "") + "; " +
+                         std::to_string(a) + " does not.");
+    }
+  }
+  for (int a = 0; a <= (o.distance > 0.0 ? widest : 0); ++a) {
+    if (o.distance > 0.0 &&
+        insideSurface(s, o.distance * std::sin(radians(a)), o.distance * std::cos(radians(a)))) {
+      return makeRefusal("At " + std::to_string(a) + " degrees a point " + formatG9(o.distance) +
+                         " m from the diaphragm lies inside the far field's surface around the "
+                         "drawing: give a larger --distance.");
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Refusal> farFieldPreflight(const ModelSettings& settings, const ImportedImage& image,
+                                         const AccurateRunOptions& run, const FarFieldOptions& o) {
+  AccurateRunPlan p;
+  if (planAccurateRun(settings, image, run, p)) return std::nullopt;  // the run says why
+  std::vector<std::size_t> micCells;
+  const double dt = std::sqrt(0.3) * p.settings.cellSize / p.settings.soundSpeed;
+  const AccurateField f = frequencyField(p, run, dt, micCells);
+  // Only where the surface lies matters here: its field is left at zero.
+  const std::vector<std::complex<double>> silent(f.solid.size());
+  const RadiationSurface s = sampleRadiationSurface(p, f, {}, silent, 1.0, p.frequencies.front(),
+                                                    1.0, std::max(run.radiationSurfaceMargin, 1));
+  return farFieldProblem(s, o);
+}
+
 FarFieldResponse farFieldResponse(const SweepResult& sweep, const FarFieldOptions& o) {
   FarFieldResponse out;
   out.distance = o.distance;
@@ -192,8 +229,8 @@ FarFieldResponse farFieldResponse(const SweepResult& sweep, const FarFieldOption
     const RadiationSurface* s = std::any_cast<RadiationSurface>(&row.extras);
     if (s == nullptr) {
       out.refusal = makeRefusal(
-          "The far field needs the field on a surface around the drawing, "
-          "which only the frequency-domain solver hands on.");
+          "The far field needs the field on a surface around the drawing, which the run did "
+          "not hand on (AccurateRunOptions::radiationSurfaceMargin).");
       return out;
     }
     if (s->refusal) {
@@ -203,24 +240,9 @@ FarFieldResponse farFieldResponse(const SweepResult& sweep, const FarFieldOption
     if (&row == &sweep.rows.front()) {
       out.halfSpace = s->mirrored;
       out.anglesDeg = o.anglesDeg.empty() ? defaultFarFieldAngles(out.halfSpace) : o.anglesDeg;
-      const int widest = out.halfSpace ? 90 : 180;
-      for (int a : out.anglesDeg) {
-        if (a < 0 || a > widest) {
-          out.refusal = makeRefusal(
-              "The far field's angles lie from 0 to " + std::to_string(widest) + " degrees" +
-              (out.halfSpace ? " above the floor" : "") + "; " + std::to_string(a) + " does not.");
-          return out;
-        }
-      }
-      for (int a = 0; a <= (o.distance > 0.0 ? widest : 0); ++a) {
-        if (o.distance > 0.0 && insideSurface(*s, o.distance * std::sin(radians(a)),
-                                              o.distance * std::cos(radians(a)))) {
-          out.refusal = makeRefusal("At " + std::to_string(a) + " degrees a point " +
-                                    std::to_string(o.distance) +
-                                    " m from the diaphragm lies inside the far field's surface "
-                                    "around the drawing: give a larger --distance.");
-          return out;
-        }
+      if (std::optional<Refusal> problem = farFieldProblem(*s, o)) {
+        out.refusal = problem;
+        return out;
       }
     }
     const std::vector<SurfaceFace> faces = closedFaces(*s);

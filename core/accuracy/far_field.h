@@ -6,8 +6,10 @@
 #pragma once
 
 #include <complex>
+#include <optional>
 #include <vector>
 
+#include "accuracy/accurate_run.h"
 #include "accuracy/radiation_surface.h"
 #include "sweep/far_field_response.h"
 #include "sweep/sweep_row.h"
@@ -46,6 +48,17 @@ void gaussLegendre(int n, std::vector<double>& nodes, std::vector<double>& weigh
 
 // The angles a far field is given at without --angles.
 std::vector<int> defaultFarFieldAngles(bool halfSpace);
+
+// Why the far field cannot be formed on this surface with these options (no surface, an angle
+// beyond the (half) space, a point at the distance on or inside the surface), or nullopt.
+std::optional<Refusal> farFieldProblem(const RadiationSurface& surface,
+                                       const FarFieldOptions& options);
+
+// The same judged before a run: where the surface of these run options would lie. Nullopt too
+// when the run itself would refuse (it then says why).
+std::optional<Refusal> farFieldPreflight(const ModelSettings& settings, const ImportedImage& image,
+                                         const AccurateRunOptions& run,
+                                         const FarFieldOptions& options);
 
 // The whole stage over a sweep whose rows carry a RadiationSurface in their extras; a refusal
 // when one does not, or when a point at the distance lies inside the surface.
