@@ -266,13 +266,13 @@ struct PistonCase {
   }
 };
 
-TEST(FarFieldTest, FlushPistonRadiatesAsTheBaffledPiston) {
-  // The references assume a rigid plane piston of uniform velocity in an infinite rigid
-  // baffle, radiating into half space: far field p(r, t) = i w rho u A e^(-ikr) / (2 pi r)
-  // D(t), D = 2 J1(ka sin t) / (ka sin t), and power 1/2 |u|^2 Re Zrad with the baffled
-  // piston's radiation impedance. The grid's disc drives its faces at u = Sd v / A with A
-  // the faces' area; a = sqrt(A / pi). 21 cells of 1 cm: ka from 0.5 to 5.
-  PistonCase piston(21, 0.01);
+// The references assume a rigid plane piston of uniform velocity in an infinite rigid baffle,
+// radiating into half space: far field p(r, t) = i w rho u A e^(-ikr) / (2 pi r) D(t),
+// D = 2 J1(ka sin t) / (ka sin t), and power 1/2 |u|^2 Re Zrad with the baffled piston's
+// radiation impedance. The grid's disc drives its faces at u = Sd v / A with A the faces'
+// area; a = sqrt(A / pi). ka from 0.5 to 5.
+void checkFlushPiston(int cells, bool reduced) {
+  PistonCase piston(cells, 0.01);
   AccurateRunOptions o = frequencyOptions({}, kDefaultSurfaceMargin);
   o.raisedFloorRows = piston.raisedRows;
   const double c = piston.settings.soundSpeed, rho = piston.settings.airDensity;
@@ -282,7 +282,7 @@ TEST(FarFieldTest, FlushPistonRadiatesAsTheBaffledPiston) {
   const double area = probe.upperArea;
   const double a = std::sqrt(area / kPi);
   for (double ka : {0.5, 1.0, 2.0, 3.0, 4.0, 5.0}) o.frequencies.push_back(ka * c / (2 * kPi * a));
-  if (testing::kSanitizedBuild) o.frequencies = {o.frequencies[3]};
+  if (reduced) o.frequencies = {o.frequencies[3]};
   const AccurateSweepResult r = runAccurateSweep(piston.settings, piston.image, o);
   ASSERT_FALSE(r.refusal) << r.refusal->text;
   EXPECT_EQ(r.lowerArea, 0.0);
@@ -311,14 +311,23 @@ TEST(FarFieldTest, FlushPistonRadiatesAsTheBaffledPiston) {
     EXPECT_NEAR(powerError, 0.0, 0.02);
     worstPower = std::max(worstPower, std::abs(powerError));
   }
-  RecordProperty("worstPolarDb", std::to_string(worstPolar));
-  RecordProperty("worstAxisDb", std::to_string(worstAxis));
-  RecordProperty("worstPowerFraction", std::to_string(worstPower));
-  std::printf("piston: worst polar %.3f dB, on axis %.3f dB, power %.3f %%\n", worstPolar,
-              worstAxis, 100.0 * worstPower);
+  std::printf("piston of %d cells: worst polar %.3f dB, on axis %.3f dB, power %.3f %%\n", cells,
+              worstPolar, worstAxis, 100.0 * worstPower);
+}
+
+TEST(FarFieldTest, FlushPistonRadiatesAsTheBaffledPiston) {
+  checkFlushPiston(21, testing::kSanitizedBuild);  // 21 cells of 1 cm
   if (testing::kSanitizedBuild && !HasFailure()) {
     GTEST_SKIP() << "reduced under the sanitizers: ka = 3 alone";
   }
+}
+
+// Twice the piston (41 cells of 1 cm): the disc's edge, which makes the grid's piston act
+// about 0.16 cells smaller, weighs half as much (0.008 dB, 0.025 % against 0.053 dB, 0.54 %).
+TEST(FarFieldTest, LargerFlushPistonRadiatesAsTheBaffledPiston) {
+  if (testing::kSanitizedBuild)
+    GTEST_SKIP() << "left out under the sanitizers: the smaller one runs";
+  checkFlushPiston(41, false);
 }
 
 TEST(FarFieldTest, FlushBoxOnAxisIsTheHalfSpaceMonopoleOfItsVolumeVelocity) {
