@@ -73,7 +73,7 @@ std::vector<std::string> frdNames(const BatchOptions& o) {
   const std::size_t channels = kChannelCount + (o.accurate ? o.microphones.size() : 0);
   std::vector<std::string> names;
   for (std::size_t c = 0; c < channels; ++c) names.push_back("mic" + std::to_string(c) + ".frd");
-  if (o.accurate && o.farField) {
+  if (formsFarField(o)) {
     for (int angle : farFieldAngles(o)) names.push_back(polarFileName(angle));
     names.push_back("power.frd");
     names.push_back("di.frd");

@@ -181,7 +181,7 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
     accurate = std::get<AccurateRunOptions>(optionsOrStatus);
   }
   std::optional<FarFieldOptions> far;
-  if (accurate && o.farField) {
+  if (accurate && formsFarField(o)) {
     auto farOrStatus = farFieldOptions(o, err);
     if (const int* status = std::get_if<int>(&farOrStatus)) return *status;
     far = std::get<FarFieldOptions>(farOrStatus);
