@@ -17,7 +17,6 @@ void FastSweepPictures::begin(int slot, int fieldX, int fieldY, int width, int h
   nextFrame_ = {};
   statusDue_ = false;
   liveShown_ = false;
-  lastSimTime_ = 0.0f;
 }
 
 void FastSweepPictures::viewStage(const FieldStep& step) {
@@ -37,13 +36,16 @@ void FastSweepPictures::viewStage(const FieldStep& step) {
 }
 
 void FastSweepPictures::statusStage(const StatusStep& step) {
-  if (step.simTime > lastSimTime_.load()) lastSimTime_ = step.simTime;
-  viewOriginY_ = step.viewOriginY;
-  startFieldHeight_ = step.startFieldImageHeight;
   if (!statusDue_) return;
   statusDue_ = false;
   drawStatusLines(host_, step.viewOriginY, step.startFieldImageHeight, step.simTime, false);
   calls_.requestPresent();
+}
+
+void FastSweepPictures::frequencyStored(const StoredFrequency& stored) {
+  viewOriginY_ = stored.viewOriginY;
+  startFieldHeight_ = stored.startFieldImageHeight;
+  stored_.frequencyStored(stored);
 }
 
 void FastSweepPictures::sweepCompleted(const FieldStep& last) {
@@ -51,7 +53,9 @@ void FastSweepPictures::sweepCompleted(const FieldStep& last) {
   drawMicrophoneMarkers(last.image, last.placement.imageWidth, last.placement.imageHeight,
                         last.placement.imageAxialOffset);
   liveShown_ = false;
-  drawStatusLines(host_, viewOriginY_, startFieldHeight_, lastSimTime_, false);
+  // Where the status lines stand comes from the stored frequencies, not from the live job: on
+  // a busy machine that job may not get a single frequency.
+  drawStatusLines(host_, viewOriginY_, startFieldHeight_, last.simTime, false);
   host_.sendRepaint();
 }
 

@@ -35,7 +35,7 @@ class FastSweepPictures final : public RunObserver {
 
   void viewStage(const FieldStep& step) override;
   void statusStage(const StatusStep& step) override;
-  void frequencyStored(const StoredFrequency& stored) override { stored_.frequencyStored(stored); }
+  void frequencyStored(const StoredFrequency& stored) override;
   // The picture and the status lines the last step of a classic sweep leaves.
   void sweepCompleted(const FieldStep& last) override;
 
@@ -52,11 +52,9 @@ class FastSweepPictures final : public RunObserver {
   std::chrono::steady_clock::time_point nextFrame_{};
   bool statusDue_ = false;
   std::atomic<bool> liveShown_{false};
-  // Every frequency of a sweep ends at the same step (the time step does not depend on the
-  // frequency), so the latest time any step has shown is the last step's.
-  std::atomic<float> lastSimTime_{0.0f};
-  std::atomic<int> viewOriginY_{0};
-  std::atomic<int> startFieldHeight_{0};
+  // Set by the stored frequencies, on the thread that runs the sweep.
+  int viewOriginY_ = 0;
+  int startFieldHeight_ = 0;
 };
 
 }  // namespace zozava::app

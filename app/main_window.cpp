@@ -633,7 +633,8 @@ std::optional<std::string> exportResults(const LastResults& results, const std::
   std::vector<ExportFile> files;
   if (results.accurate) {
     csv = accurateCsv(results.accurateResult);
-    files = accurateModeExports(results.accurateResult, results.header, false, zmaName);
+    files = accurateModeExports(results.accurateResult, results.header,
+                                MicrophoneScaling::kAsSolved, zmaName);
   } else {
     std::ostringstream out;
     writeResponseCsv(out, results.entries);

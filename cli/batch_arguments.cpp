@@ -136,10 +136,59 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       ->needs(accurate);
   sweep
       ->add_flag("--normalize", o.normalize,
-                 "Accuracy mode: scale every level to 2.83 V rms from the amplifier and 1 m "
-                 "from the diaphragm's centre, as a far-field level falling as 1/r (the "
-                 "microphones should be in the far field for this to mean anything)")
+                 "Accuracy mode: the microphones' levels scaled to 2.83 V rms from the amplifier "
+                 "(their phase stays absolute), and the far field (--far-field), whose on-axis "
+                 "level at 1 m is the CSV's onAxisFarDb")
       ->needs(accurate);
+  sweep
+      ->add_flag("--scale-mics-to-1m", o.scaleMicsToOneMetre,
+                 "Accuracy mode: scale every microphone's level to 2.83 V rms and to 1 m from "
+                 "the diaphragm's centre as 1/r (meaningful only for microphones in the far "
+                 "field)")
+      ->needs(accurate);
+  sweep
+      ->add_flag("--far-field", o.farField,
+                 "Accuracy mode: the far field from the pressure and "
+                 "velocity on a closed surface around the drawing (the floor a mirror when "
+                 "the drawing stands on it); the CSV gains onAxisFarDb,onAxisFarPhaseDeg,"
+                 "groupDelayMs,powerDb,directivityIndexDb,listeningWindowDb after settled; "
+                 "levels at 2.83 V rms unless --set sourceRmsVoltage says otherwise")
+      ->needs(accurate);
+  CLI::Option* distance =
+      sweep
+          ->add_option("--distance", o.distance,
+                       "With --far-field: the levels R metres from the diaphragm's front-face "
+                       "centre (the exact ring integral) instead of the far-field limit at 1 m")
+          ->type_name("R")
+          ->needs(accurate);
+  CLI::Option* angles =
+      sweep
+          ->add_option("--angles", o.angles,
+                       "With --far-field: the polar angles from the +z axis in whole degrees "
+                       "(default 0:180:5, 0:90:5 on a floor)")
+          ->type_name("FROM:TO:STEP")
+          ->needs(accurate);
+  CLI::Option* polarCsv =
+      sweep
+          ->add_option("--polar-csv", o.polarCsvPath,
+                       "With --far-field: the polar response as CSV, frequency,angleDeg,levelDb,"
+                       "phaseDeg (dB SPL re 20 uPa, phase relative to the reference point)")
+          ->type_name("OUT.csv")
+          ->needs(accurate);
+  CLI::Option* polarMap =
+      sweep
+          ->add_option("--polar-map", o.polarMapPath,
+                       "With --far-field: the polar map as PNG, the level against the on-axis "
+                       "level over frequency and angle, with 6 dB contours")
+          ->type_name("OUT.png")
+          ->needs(accurate);
+  CLI::Option* farPlot =
+      sweep
+          ->add_option("--plot", o.farFieldPlotPath,
+                       "With --far-field: the on-axis level, the listening window, the sound "
+                       "power and the directivity index against frequency as PNG")
+          ->type_name("OUT.png")
+          ->needs(accurate);
 
   sweep
       ->add_option("--solver", o.solver,
@@ -218,7 +267,8 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
     return {std::nullopt, std::nullopt, kExitBadArguments};
   }
   // CLI11 takes '' as a value; left empty, it would mean "not given" and be ignored silently.
-  for (const CLI::Option* output : {csv, chart, field, frd, zma, plot}) {
+  for (const CLI::Option* output :
+       {csv, chart, field, frd, zma, plot, polarCsv, polarMap, farPlot}) {
     if (output->count() > 0 && output->as<std::string>().empty()) {
       err << kProgram << output->get_name() << ": the path is empty\n";
       return {std::nullopt, std::nullopt, kExitBadArguments};
@@ -240,6 +290,13 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
     return {std::nullopt, v, kExitOk};
   }
   o.onFloor = !noFloorFlag;
+  if (o.normalize) o.farField = true;
+  for (const CLI::Option* option : {distance, angles, polarCsv, polarMap, farPlot}) {
+    if (option->count() > 0 && !o.farField) {
+      return {std::nullopt, std::nullopt,
+              badArgument(err, option->get_name() + " needs --far-field (or --normalize)")};
+    }
+  }
   return {o, std::nullopt, kExitOk};
 }
 

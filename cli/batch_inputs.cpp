@@ -113,6 +113,54 @@ std::variant<AccurateRunOptions, int> accurateOptions(const BatchOptions& o, std
   return a;
 }
 
+namespace {
+
+// FROM:TO:STEP, whole degrees from 0 to 180 with FROM <= TO and STEP >= 1.
+std::optional<std::vector<int>> parseAngles(const std::string& text) {
+  const std::size_t first = text.find(':');
+  const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+  if (second == std::string::npos) return std::nullopt;
+  const std::optional<std::int32_t> from = parseInt(text.substr(0, first));
+  const std::optional<std::int32_t> to = parseInt(text.substr(first + 1, second - first - 1));
+  const std::optional<std::int32_t> step = parseInt(text.substr(second + 1));
+  if (!from || !to || !step || *from < 0 || *to > 180 || *from > *to || *step < 1) {
+    return std::nullopt;
+  }
+  std::vector<int> angles;
+  for (int a = *from; a <= *to; a += *step) angles.push_back(a);
+  return angles;
+}
+
+}  // namespace
+
+std::vector<int> farFieldAngles(const BatchOptions& o) {
+  if (o.angles.empty()) return defaultFarFieldAngles(o.onFloor);
+  return parseAngles(o.angles).value_or(std::vector<int>{});
+}
+
+std::variant<FarFieldOptions, int> farFieldOptions(const BatchOptions& o, std::ostream& err) {
+  FarFieldOptions f;
+  if (!o.angles.empty()) {
+    const std::optional<std::vector<int>> angles = parseAngles(o.angles);
+    const int widest = o.onFloor ? 90 : 180;
+    if (!angles || angles->back() > widest) {
+      return badArgument(err, "--angles " + o.angles +
+                                  ": expected FROM:TO:STEP, whole degrees from 0 to " +
+                                  std::to_string(widest) + (o.onFloor ? " above the floor" : "") +
+                                  ", FROM at most TO, STEP 1 or more");
+    }
+    f.anglesDeg = *angles;
+  }
+  if (!o.distance.empty()) {
+    const std::optional<double> d = parseDouble(o.distance);
+    if (!d || !std::isfinite(*d) || !(*d > 0.0)) {
+      return badArgument(err, "--distance " + o.distance + ": not a distance in metres above 0");
+    }
+    f.distance = *d;
+  }
+  return f;
+}
+
 std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostream& err) {
   // Everything that can be judged without reading a file or running.
   std::optional<SmallSignalDriver> smallSignal;

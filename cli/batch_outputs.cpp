@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 #include "batch_console.h"
+#include "batch_inputs.h"
 #include "chart_picture.h"
+#include "display/far_field_pictures.h"
 #include "io/output_file.h"
 #include "io/png_file.h"
 #include "io/response_files.h"
@@ -70,6 +73,11 @@ std::vector<std::string> frdNames(const BatchOptions& o) {
   const std::size_t channels = kChannelCount + (o.accurate ? o.microphones.size() : 0);
   std::vector<std::string> names;
   for (std::size_t c = 0; c < channels; ++c) names.push_back("mic" + std::to_string(c) + ".frd");
+  if (formsFarField(o)) {
+    for (int angle : farFieldAngles(o)) names.push_back(polarFileName(angle));
+    names.push_back("power.frd");
+    names.push_back("di.frd");
+  }
   return names;
 }
 
@@ -180,7 +188,9 @@ int checkSweepOutputs(const BatchOptions& o, std::ostream& err) {
   std::vector<NamedPath> outputs;
   for (const NamedPath& output :
        {NamedPath{"--csv", o.csvPath}, NamedPath{"--chart", o.chartPath},
-        NamedPath{"--field", o.fieldPath}, NamedPath{"--zma", o.zmaPath}}) {
+        NamedPath{"--field", o.fieldPath}, NamedPath{"--zma", o.zmaPath},
+        NamedPath{"--polar-csv", o.polarCsvPath}, NamedPath{"--polar-map", o.polarMapPath},
+        NamedPath{"--plot", o.farFieldPlotPath}}) {
     if (!output.path.empty()) outputs.push_back(output);
   }
   if (!o.frdFolder.empty()) {
@@ -203,7 +213,8 @@ int checkValidateOutputs(const ValidateOptions& v, std::ostream& err) {
 }
 
 bool sweepWritesToStandardOutput(const BatchOptions& o) {
-  for (const std::string* path : {&o.csvPath, &o.chartPath, &o.fieldPath, &o.zmaPath}) {
+  for (const std::string* path : {&o.csvPath, &o.chartPath, &o.fieldPath, &o.zmaPath,
+                                  &o.polarCsvPath, &o.polarMapPath, &o.farFieldPlotPath}) {
     if (*path == kStandardOutputName) return true;
   }
   return false;
@@ -243,6 +254,7 @@ int writeBuiltInOutputs(const BatchOptions& o, const PreparedSweep& prepared, co
 }
 
 int writeAccurateOutputs(const BatchOptions& o, const ModelSettings& s, const SweepResult& result,
+                         MicrophoneScaling levels, const FarFieldResponse* farField,
                          double maximumSettleSeconds, std::ostream& out, std::ostream& err) {
   if (!sweepWritesToStandardOutput(o)) out << accurateTable(result);
   for (const SweepRow& row : result.rows) {
@@ -264,13 +276,37 @@ int writeAccurateOutputs(const BatchOptions& o, const ModelSettings& s, const Sw
   }
   int status = kExitOk;
   if (!o.csvPath.empty()) {
-    if (auto error = writeTextFile(o.csvPath, accurateCsv(result), &out)) {
+    if (auto error = writeTextFile(o.csvPath, accurateCsv(result, farField), &out)) {
       status = cannotWrite(err, "--csv " + *error);
     }
   }
+  if (farField && !o.polarCsvPath.empty()) {
+    if (auto error = writeTextFile(o.polarCsvPath, polarCsv(*farField), &out)) {
+      status = cannotWrite(err, "--polar-csv " + *error);
+    }
+  }
+  for (const auto& [option, path, draw] :
+       {std::tuple<const char*, const std::string&, Image24 (*)(const FarFieldResponse&)>{
+            "--polar-map", o.polarMapPath, polarMapImage},
+        {"--plot", o.farFieldPlotPath, farFieldPlotImage}}) {
+    if (!farField || path.empty()) continue;
+    const Image24 picture = draw(*farField);
+    if (!picture.allocated()) {
+      err << kProgram << option << ": a far-field picture needs two frequencies or more\n";
+      status = kExitCannotWrite;
+    } else if (auto error = writePng(path, picture, &out)) {
+      status = cannotWrite(err, std::string(option) + " " + *error);
+    }
+  }
   if (!o.frdFolder.empty() || !o.zmaPath.empty()) {
-    const int written = writeExports(
-        accurateModeExports(result, exportHeader(o, s), o.normalize, zmaName(o)), o, out, err);
+    std::vector<ExportFile> files =
+        accurateModeExports(result, exportHeader(o, s), levels, zmaName(o));
+    if (farField) {
+      // Before the ZMA file, which writeExports takes as the list's last.
+      std::vector<ExportFile> far = farFieldExports(*farField, exportHeader(o, s));
+      files.insert(files.end() - 1, far.begin(), far.end());
+    }
+    const int written = writeExports(files, o, out, err);
     if (written != kExitOk) status = written;
   }
   return status;

@@ -7,6 +7,8 @@
 #include <ostream>
 
 #include "batch_runner.h"
+#include "io/response_files.h"
+#include "sweep/far_field_response.h"
 #include "sweep/sweep_row.h"
 
 namespace zozava::batch {
@@ -27,8 +29,10 @@ bool sweepWritesToStandardOutput(const BatchOptions& o);
 int writeBuiltInOutputs(const BatchOptions& o, const PreparedSweep& prepared, const SweepRun& run,
                         std::ostream& out, std::ostream& err);
 
-// The accuracy mode's outputs: the table, the settling notes, --csv, --frd, --zma.
+// The accuracy mode's outputs: the table, the settling notes, --csv, --frd, --zma; with a far
+// field its CSV columns, --polar-csv and its FRD files.
 int writeAccurateOutputs(const BatchOptions& o, const ModelSettings& s, const SweepResult& result,
+                         MicrophoneScaling levels, const FarFieldResponse* farField,
                          double maximumSettleSeconds, std::ostream& out, std::ostream& err);
 
 }  // namespace zozava::batch

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "accuracy/accurate_run.h"
+#include "accuracy/far_field.h"
 #include "accuracy/frequency_domain_solver.h"
 #include "batch_console.h"
 #include "batch_inputs.h"
@@ -18,6 +19,7 @@
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
 #include "io/output_file.h"
+#include "io/response_files.h"
 #include "support/input_file.h"
 #include "support/number_text.h"
 #include "sweep/result_guard.h"
@@ -54,15 +56,31 @@ std::optional<Refusal> brokenRunRefusal(const std::vector<SweepRow>& rows,
   return std::nullopt;
 }
 
-// The accuracy mode's sweep: the run, then its outputs.
-int runAccurateBatch(const BatchOptions& o, AccurateRunOptions a, PreparedSweep& prepared,
-                     std::ostream& out, std::ostream& err) {
+// The microphones' levels at 2.83 V rms from the amplifier, where they stand.
+void scaleToNormalVoltage(AccurateSweepResult& r, double sourceRmsVoltage) {
+  for (AccurateFrequencyResult& row : r.rows) {
+    for (std::complex<double>& p : row.pressure) p *= kNormalVoltage / sourceRmsVoltage;
+    row.levelDb = channelLevels(row.pressure);
+  }
+}
+
+// The accuracy mode's sweep: the run, the far field when asked for, then the outputs.
+int runAccurateBatch(const BatchOptions& o, AccurateRunOptions a,
+                     std::optional<FarFieldOptions> far, PreparedSweep& prepared, std::ostream& out,
+                     std::ostream& err) {
   const ModelSettings& s = prepared.settings;
   if (a.driverRadiusCells < 0) a.driverRadiusCells = s.driverRadiusCells;
   a.threads = o.threads;
   a.memoryBudget = o.memoryBudgetMb * kBytesPerMegabyte;
   ProgressLine progress(err, o.progress);
   a.progress = [&](int done, int total) { progress.update(done, total); };
+  if (far) {
+    // A surface that does not fit, or a distance inside it, is said before the sweep runs.
+    if (const std::optional<Refusal> problem = farFieldPreflight(s, prepared.image, a, *far)) {
+      BatchHost(err).print(*problem);
+      return kExitRefused;
+    }
+  }
   AccurateSweepResult result = runAccurateSweep(s, prepared.image, a);
   progress.finish();
   if (result.refusal) {
@@ -73,8 +91,30 @@ int runAccurateBatch(const BatchOptions& o, AccurateRunOptions a, PreparedSweep&
     BatchHost(err).print(*broken);
     return kExitRefused;
   }
-  if (o.normalize) normalizeLevels(result, s.sourceRmsVoltage, s.cellSize);
-  return writeAccurateOutputs(o, s, result, a.maximumSettleSeconds, out, err);
+  std::optional<FarFieldResponse> farField;
+  if (far) {
+    far->sourceRmsVoltage = s.sourceRmsVoltage;
+    // 2.83 V, the level a designer compares, unless the voltage was set on purpose.
+    far->voltage = kNormalVoltage;
+    for (const std::string& assignment : o.assignments) {
+      if (assignment.rfind("sourceRmsVoltage=", 0) == 0) far->voltage = s.sourceRmsVoltage;
+    }
+    farField = farFieldResponse(result, *far);
+    if (farField->refusal) {
+      BatchHost(err).print(*farField->refusal);
+      return kExitRefused;
+    }
+  }
+  MicrophoneScaling levels = MicrophoneScaling::kAsSolved;
+  if (o.scaleMicsToOneMetre) {
+    normalizeLevels(result, s.sourceRmsVoltage, s.cellSize);
+    levels = MicrophoneScaling::kAtNormalVoltageAndOneMetre;
+  } else if (o.normalize) {
+    scaleToNormalVoltage(result, s.sourceRmsVoltage);
+    levels = MicrophoneScaling::kAtNormalVoltage;
+  }
+  return writeAccurateOutputs(o, s, result, levels, farField ? &*farField : nullptr,
+                              a.maximumSettleSeconds, out, err);
 }
 
 }  // namespace
@@ -140,6 +180,13 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
     if (const int* status = std::get_if<int>(&optionsOrStatus)) return *status;
     accurate = std::get<AccurateRunOptions>(optionsOrStatus);
   }
+  std::optional<FarFieldOptions> far;
+  if (accurate && formsFarField(o)) {
+    auto farOrStatus = farFieldOptions(o, err);
+    if (const int* status = std::get_if<int>(&farOrStatus)) return *status;
+    far = std::get<FarFieldOptions>(farOrStatus);
+    accurate->radiationSurfaceMargin = kDefaultSurfaceMargin;
+  }
   // Before anything is read: an output must not destroy an input or another output, and a
   // run is not wasted on an output that cannot be written.
   if (const int status = checkSweepOutputs(o, err); status != kExitOk) return status;
@@ -160,7 +207,7 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
                                 formatG9(kMaxCellUpdatesUnasked) +
                                 " run only with --allow-long-run");
   }
-  if (accurate) return runAccurateBatch(o, *accurate, prepared, out, err);
+  if (accurate) return runAccurateBatch(o, *accurate, far, prepared, out, err);
   // The built-in run drives a disc of driverRadiusCells whatever is drawn: it runs as always,
   // but a designer should know when the disc is wider than the drawn diaphragm.
   const int disc = prepared.settings.driverRadiusCells;

@@ -594,7 +594,8 @@ TEST(ExportTest, UnsettledFrequenciesAreKeptAndMarkedInEveryFile) {
     EXPECT_EQ(lines[i + 1].substr(lines[i + 1].rfind(',')), rows[i].settled ? ",1" : ",0") << i;
   }
   const ExportHeader header{"box.bmp", driverDescription(startupSettings())};
-  const std::vector<ExportFile> files = accurateModeExports(r, header, false, "box.zma");
+  const std::vector<ExportFile> files =
+      accurateModeExports(r, header, MicrophoneScaling::kAsSolved, "box.zma");
   ASSERT_EQ(files.size(), 10u);
   for (const ExportFile& f : files) {
     SCOPED_TRACE(f.name);
@@ -633,7 +634,8 @@ TEST(ExportTest, DefaultAndAccurateExportsNameEveryChannel) {
   o.extraMicrophones = {{0, 120}, {30, 30}};
   const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(r.refusal);
-  const std::vector<ExportFile> accurate = accurateModeExports(r, header, false, "z.zma");
+  const std::vector<ExportFile> accurate =
+      accurateModeExports(r, header, MicrophoneScaling::kAsSolved, "z.zma");
   ASSERT_EQ(accurate.size(), 12u);
   EXPECT_EQ(accurate[10].name, "mic10.frd");
   EXPECT_NE(accurate[10].text.find("radial 30, axial 30 cells"), std::string::npos);

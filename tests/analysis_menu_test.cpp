@@ -54,6 +54,8 @@ struct Desktop {
   void run(Command command) {
     window.dispatchCommand(command);
     waitUntil([&] { return !window.workerRunning(); });
+    // What the worker's last drawing asked for (a repaint) is still in the queue.
+    QCoreApplication::processEvents();
   }
 };
 

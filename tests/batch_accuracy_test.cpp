@@ -2,7 +2,9 @@
 // write, and the arguments refused before anything is read.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "batch_runner.h"
@@ -42,6 +44,20 @@ TEST(BatchAccuracyOptionsTest, OptionsReachTheRunAndNeedTheirMode) {
   EXPECT_EQ(o.frdFolder, "out");
   EXPECT_EQ(o.zmaPath, "b.zma");
 
+  // --normalize forms the far field too; its options then need nothing more.
+  const ParsedArguments far = parseBatchArguments(
+      {"sweep", "--enclosure", "b.bmp", "--accurate", "--normalize", "--distance", "3", "--angles",
+       "0:60:10", "--polar-csv", "p.csv", "--polar-map", "m.png", "--plot", "c.png"},
+      out, err);
+  ASSERT_TRUE(far.options.has_value()) << err.str();
+  EXPECT_TRUE(far.options->farField);
+  EXPECT_FALSE(far.options->scaleMicsToOneMetre);
+  EXPECT_EQ(far.options->distance, "3");
+  EXPECT_EQ(far.options->angles, "0:60:10");
+  EXPECT_EQ(far.options->polarCsvPath, "p.csv");
+  EXPECT_EQ(far.options->polarMapPath, "m.png");
+  EXPECT_EQ(far.options->farFieldPlotPath, "c.png");
+
   const ParsedArguments v =
       parseBatchArguments({"validate", "--plot", "z.png", "--no-far-field"}, out, err);
   ASSERT_TRUE(v.validate.has_value());
@@ -56,6 +72,15 @@ TEST(BatchAccuracyOptionsTest, OptionsReachTheRunAndNeedTheirMode) {
       {{"sweep", "--enclosure", "b.bmp", "--points-per-octave", "6"}, "--accurate"},
       {{"sweep", "--enclosure", "b.bmp", "--mic", "0,300"}, "--accurate"},
       {{"sweep", "--enclosure", "b.bmp", "--normalize"}, "--accurate"},
+      {{"sweep", "--enclosure", "b.bmp", "--far-field"}, "--accurate"},
+      {{"sweep", "--enclosure", "b.bmp", "--scale-mics-to-1m"}, "--accurate"},
+      {{"sweep", "--enclosure", "b.bmp", "--accurate", "--distance", "2"}, "needs --far-field"},
+      {{"sweep", "--enclosure", "b.bmp", "--accurate", "--angles", "0:90:5"}, "needs --far-field"},
+      {{"sweep", "--enclosure", "b.bmp", "--accurate", "--polar-csv", "p.csv"},
+       "needs --far-field"},
+      {{"sweep", "--enclosure", "b.bmp", "--accurate", "--polar-map", "m.png"},
+       "needs --far-field"},
+      {{"sweep", "--enclosure", "b.bmp", "--accurate", "--plot", "p.png"}, "needs --far-field"},
       {{"sweep", "--enclosure", "b.bmp", "--accurate", "--chart", "c.png"}, "--chart"},
       {{"sweep", "--enclosure", "b.bmp", "--accurate", "--points-per-octave", "0"}, "octave"},
       {{"validate", "--threads", "0"}, "threads"},
@@ -82,11 +107,33 @@ TEST(BatchAccuracyRunTest, BadValuesStopBeforeAnythingIsRead) {
        "lies above --to"},
       {[](BatchOptions& o) { o.microphones = {"12"}; }, "--mic 12"},
       {[](BatchOptions& o) { o.microphones = {"3,-1"}; }, "--mic 3,-1"},
+      {[](BatchOptions& o) {
+         o.farField = true;
+         o.angles = "0:120:10";  // on the floor: at most 90
+       },
+       "--angles 0:120:10"},
+      {[](BatchOptions& o) {
+         o.farField = true;
+         o.onFloor = false;
+         o.angles = "40:20:5";
+       },
+       "--angles 40:20:5"},
+      {[](BatchOptions& o) {
+         o.farField = true;
+         o.angles = "0:90:0";
+       },
+       "--angles 0:90:0"},
+      {[](BatchOptions& o) {
+         o.farField = true;
+         o.distance = "-1";
+       },
+       "--distance -1"},
   };
   for (const auto& [change, part] : cases) {
     SCOPED_TRACE(part);
     BatchOptions o = zozava::testing::tinySweepOptions(folder);
     o.accurate = true;
+    o.solver = "frequency";
     o.enclosure = folder.path("never-read.bmp");
     change(o);
     std::ostringstream out, err;
@@ -127,6 +174,128 @@ TEST(BatchAccuracyRunTest, AccurateSweepWritesTableCsvFrdAndZma) {
   const std::vector<std::string> zma = lines(readText(o.zmaPath), false);
   ASSERT_EQ(zma.size(), 3u);
   EXPECT_EQ(zma[2].rfind("200.0000 ", 0), 0u);
+}
+
+std::vector<std::string> cells(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string cell; std::getline(in, cell, ',');) out.push_back(cell);
+  return out;
+}
+
+TEST(BatchAccuracyRunTest, FarFieldWritesItsColumnsPolarTableFilesAndPictures) {
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.accurate = true;
+  o.solver = "frequency";
+  o.farField = true;
+  o.pointsPerOctave = 1;
+  o.fromHz = "50";
+  o.toHz = "200";
+  o.angles = "0:90:30";
+  o.csvPath = folder.path("a.csv");
+  o.polarCsvPath = folder.path("polar.csv");
+  o.polarMapPath = folder.path("map.png");
+  o.farFieldPlotPath = folder.path("plot.png");
+  o.frdFolder = folder.path("frd");
+  std::ostringstream out, err;
+  ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
+
+  const std::vector<std::string> csv = lines(readText(o.csvPath), false);
+  ASSERT_EQ(csv.size(), 4u);
+  EXPECT_EQ(csv[0],
+            "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance,impedancePhaseDeg,excursionMm,settled,"
+            "onAxisFarDb,onAxisFarPhaseDeg,groupDelayMs,powerDb,directivityIndexDb,"
+            "listeningWindowDb");
+  const std::vector<std::string> polar = lines(readText(o.polarCsvPath), false);
+  ASSERT_EQ(polar.size(), 1u + 3u * 4u);  // header, then 3 frequencies x 4 angles
+  EXPECT_EQ(polar[0], "frequency,angleDeg,levelDb,phaseDeg");
+  EXPECT_EQ(polar[4].rfind("50.0000,90,", 0), 0u);
+  for (std::size_t row = 1; row <= 3; ++row) {
+    // The sweep CSV's on-axis columns are the polar table's 0 degrees, and the polar FRD's.
+    const std::vector<std::string> sweep = cells(csv[row]);
+    const std::vector<std::string> axis = cells(polar[1 + (row - 1) * 4]);
+    EXPECT_EQ(axis[1], "0");
+    EXPECT_EQ(sweep[14], axis[2]);
+    EXPECT_EQ(sweep[15], axis[3]);
+  }
+  for (const char* name : {"polar_000.frd", "polar_030.frd", "polar_060.frd", "polar_090.frd",
+                           "power.frd", "di.frd", "mic0.frd"}) {
+    const std::string frd = readText(o.frdFolder + "/" + name);
+    EXPECT_EQ(lines(frd, false).size(), 3u) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(o.frdFolder + "/polar_005.frd"));
+  EXPECT_NE(readText(o.frdFolder + "/polar_030.frd").find("at 2.83 V rms, 1 m"), std::string::npos);
+  EXPECT_NE(readText(o.frdFolder + "/power.frd").find("half sphere"), std::string::npos);
+  for (const std::string& png : {o.polarMapPath, o.farFieldPlotPath}) {
+    const zozava::testing::PngPicture picture = zozava::testing::readPng(png);
+    EXPECT_GT(picture.width, 0) << png;
+  }
+}
+
+TEST(BatchAccuracyRunTest, FarFieldThatCannotBeFormedIsRefusedBeforeTheRun) {
+  // Points 5 cm from the diaphragm lie inside the surface around the drawing: said before the
+  // sweep runs, not after it.
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.accurate = true;
+  o.solver = "frequency";
+  o.farField = true;
+  o.pointsPerOctave = 1;
+  o.fromHz = "50";
+  o.toHz = "100";
+  o.distance = "0.05";
+  std::ostringstream out, err;
+  EXPECT_EQ(runBatch(o, out, err), kExitRefused);
+  EXPECT_NE(err.str().find("inside the far field's surface"), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("solved in the frequency domain"), std::string::npos) << err.str();
+}
+
+TEST(BatchAccuracyRunTest, NormalizeScalesMicrophonesToTheNormalVoltageOnly) {
+  // --normalize: the microphones at 2.83 V where they stand (no 1/r), their phase absolute, and
+  // the far field; the far field's levels do not depend on it (2.83 V either way).
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.accurate = true;
+  o.solver = "frequency";
+  o.pointsPerOctave = 1;
+  o.fromHz = "50";
+  o.toHz = "100";
+  o.farField = true;
+  o.csvPath = folder.path("plain.csv");
+  std::ostringstream out, err;
+  ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
+  o.normalize = true;
+  o.csvPath = folder.path("normal.csv");
+  o.frdFolder = folder.path("frd");
+  ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
+  const std::vector<std::string> plain = lines(readText(folder.path("plain.csv")), false);
+  const std::vector<std::string> normal = lines(readText(folder.path("normal.csv")), false);
+  ASSERT_EQ(plain.size(), normal.size());
+  const double gain = 20.0 * std::log10(2.83 / startupSettings().sourceRmsVoltage);
+  for (std::size_t row = 1; row < plain.size(); ++row) {
+    const std::vector<std::string> a = cells(plain[row]), b = cells(normal[row]);
+    for (int level = 1; level <= 9; ++level) {
+      EXPECT_NEAR(std::stod(b[level]) - std::stod(a[level]), gain, 1e-3) << level;
+    }
+    for (std::size_t far = 14; far < a.size(); ++far) EXPECT_EQ(a[far], b[far]) << far;
+  }
+  const std::string mic = readText(o.frdFolder + "/mic0.frd");
+  EXPECT_NE(mic.find("scaled to 2.83 V rms"), std::string::npos);
+  EXPECT_NE(mic.find("absolute"), std::string::npos);
+
+  // A voltage set on purpose is the far field's: twice 2.83 V is 6.02 dB more level and power.
+  o.assignments.push_back("sourceRmsVoltage=5.66");
+  o.csvPath = folder.path("doubled.csv");
+  ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
+  const std::vector<std::string> doubled = lines(readText(o.csvPath), false);
+  for (std::size_t row = 1; row < plain.size(); ++row) {
+    const std::vector<std::string> a = cells(plain[row]), b = cells(doubled[row]);
+    for (std::size_t column : {14u, 17u, 19u}) {  // on axis, power, listening window
+      EXPECT_NEAR(std::stod(b[column]) - std::stod(a[column]), 20.0 * std::log10(2.0), 1e-3);
+    }
+    EXPECT_NEAR(std::stod(b[18]), std::stod(a[18]), 1e-3);  // the directivity index
+  }
 }
 
 TEST(BatchAccuracyRunTest, DefaultModeExportsKeepTheDefaultReferenceAndZeroPhase) {

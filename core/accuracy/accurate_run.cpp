@@ -24,6 +24,7 @@
 #include "accuracy/accurate_field.h"
 #include "accuracy/accurate_plan.h"
 #include "accuracy/frequency_domain_solver.h"
+#include "accuracy/radiation_surface.h"
 #include "geometry/material_map.h"
 #include "support/checked_math.h"
 #include "sweep/frequency_plan.h"
@@ -209,20 +210,23 @@ bool steady(const std::complex<double>& now, const std::complex<double>& before,
   return std::abs(now - before) <= tolerance * std::max(std::abs(now), floor);
 }
 
-double quietFloor(const Block& b) {
+// Of the first `tested` microphones: the channels after them (the far field's surface) are
+// measured over the same windows but take no part in the settling.
+double quietFloor(const Block& b, std::size_t tested) {
   double loudest = 0.0;
-  for (const Channel& ch : b.mics) loudest = std::max(loudest, std::abs(ch.sum));
+  for (std::size_t i = 0; i < tested; ++i) loudest = std::max(loudest, std::abs(b.mics[i].sum));
   return kQuietChannelFraction * loudest;
 }
 
 // The settling test on the quantities that are measured: the coil current, the displacement
 // and every microphone (the terminal voltage follows from the current and the source).
-bool unchanged(const Block& now, const Block& before, double micFloor, double tolerance) {
+bool unchanged(const Block& now, const Block& before, double micFloor, double tolerance,
+               std::size_t tested) {
   if (!steady(now.current.sum, before.current.sum, 0.0, tolerance) ||
       !steady(now.displacement.sum, before.displacement.sum, 0.0, tolerance)) {
     return false;
   }
-  for (std::size_t i = 0; i < now.mics.size(); ++i) {
+  for (std::size_t i = 0; i < tested; ++i) {
     if (!steady(now.mics[i].sum, before.mics[i].sum, micFloor, tolerance)) return false;
   }
   return true;
@@ -269,10 +273,12 @@ namespace {
 // The time loop adds each step's samples to piece() and asks finished() at each step's start.
 class SteadyStateWatch {
  public:
-  SteadyStateWatch(long long blockSteps, std::size_t channels, double dt, double eligibleFrom,
-                   long long maxSteps, const AccurateRunOptions& o, double sourceResistance)
+  SteadyStateWatch(long long blockSteps, std::size_t channels, std::size_t tested, double dt,
+                   double eligibleFrom, long long maxSteps, const AccurateRunOptions& o,
+                   double sourceResistance)
       : blockSteps_(blockSteps),
         channels_(channels),
+        tested_(tested),
         dt_(dt),
         eligibleFrom_(eligibleFrom),
         maxSteps_(maxSteps),
@@ -302,9 +308,9 @@ class SteadyStateWatch {
     if (have == 2 * kPieces &&
         static_cast<double>(pieceStart(pieceIndex_ - 2 * kPieces)) * dt_ >= eligibleFrom_) {
       const Block before = windowSum(pieces_, 0, kPieces, channels_);
-      const double floor = quietFloor(window_);
+      const double floor = quietFloor(window_, tested_);
       const double tol = options_.steadyTolerance;
-      done = unchanged(window_, before, floor, tol);
+      done = unchanged(window_, before, floor, tol, tested_);
       settled_ = done;
       // The extrapolated path: its oldest window must count as well.
       const long long oldest = pieceIndex_ - static_cast<long long>(kHistory + kPieces - 1);
@@ -312,7 +318,8 @@ class SteadyStateWatch {
           static_cast<double>(pieceStart(oldest)) * dt_ >= eligibleFrom_) {
         const Block now = extrapolate(history_, kHistory - 1, sourceResistance_);
         const Block earlier = extrapolate(history_, kHistory - 1 - kPieces, sourceResistance_);
-        agreeing_ = unchanged(now, earlier, quietFloor(now), tol) ? agreeing_ + 1 : 0;
+        agreeing_ =
+            unchanged(now, earlier, quietFloor(now, tested_), tol, tested_) ? agreeing_ + 1 : 0;
         if (agreeing_ >= kAgreeingMarks) {
           window_ = now;
           done = true;
@@ -336,6 +343,7 @@ class SteadyStateWatch {
 
   long long blockSteps_;
   std::size_t channels_;
+  std::size_t tested_;  // the channels the settling test reads: the microphones
   double dt_;
   double eligibleFrom_;
   long long maxSteps_;
@@ -461,6 +469,12 @@ std::optional<AccurateFrequencyResult> runOneFrequency(const AccurateRunPlan& p,
   std::vector<std::size_t> micCells;
   AccurateField field = frequencyField(p, o, dt, micCells);
   const DiscCoupling disc = buildDiscCoupling(p, field);
+  // For the far-field stage: the surface's cells, sampled after the microphones.
+  const std::size_t microphones = micCells.size();
+  const std::vector<std::size_t> surfaceCells =
+      o.radiationSurfaceMargin > 0 ? radiationSurfaceCells(p, field, o.radiationSurfaceMargin)
+                                   : std::vector<std::size_t>{};
+  micCells.insert(micCells.end(), surfaceCells.begin(), surfaceCells.end());
 
   std::vector<double> cosTable(perPeriod), sinTable(perPeriod);
   for (long long n = 0; n < perPeriod; ++n) {
@@ -488,7 +502,8 @@ std::optional<AccurateFrequencyResult> runOneFrequency(const AccurateRunPlan& p,
   AccurateFrequencyResult result;
   result.frequency = frequency;
   result.timeStep = dt;
-  SteadyStateWatch watch(blockSteps, micCells.size(), dt, eligibleFrom, timing.maxSteps, o, rg);
+  SteadyStateWatch watch(blockSteps, micCells.size(), microphones, dt, eligibleFrom,
+                         timing.maxSteps, o, rg);
   long long n = 0;
   for (;; ++n) {
     if (watch.finished(n)) break;
@@ -555,6 +570,10 @@ std::optional<AccurateFrequencyResult> runOneFrequency(const AccurateRunPlan& p,
   }
 
   measure(watch.window(), blockSteps, omega, result);
+  if (o.radiationSurfaceMargin > 0) {
+    attachRadiationSurface(p, field, surfaceCells, microphones, o.radiationSurfaceMargin,
+                           harmonicRates(frequency, dt).rate, result);
+  }
   result.settled = watch.settled();
   result.extrapolated = watch.extrapolated();
   result.steps = n;

@@ -54,6 +54,9 @@ struct AccurateRunOptions {
   // solid cell is solid too: a floor raised to that height with the drawing built into it (a
   // box flush with the floor's surface, no gap around it).
   int raisedFloorRows = 0;
+  // > 0: each row also carries, in its extras, the field on a closed surface this many cells
+  // clear of the drawing (a RadiationSurface), for the far-field stage.
+  int radiationSurfaceMargin = 0;
   double steadyTolerance = kSteadyTolerance;
   double minimumBlockSeconds = kMinimumBlockSeconds;
   double maximumSettleSeconds = kMaximumSettleSeconds;

@@ -33,6 +33,7 @@
 #include <string>
 #include <type_traits>
 
+#include "accuracy/radiation_surface.h"
 #include "support/number_text.h"
 #include "sweep/run_checks.h"
 #include "sweep/sweep_runner.h"
@@ -319,6 +320,13 @@ class FrequencyDomainSolver final : public FrequencySolver {
         }
         const double dt = o.matchTimeStep ? frequencyTiming(p.settings, o, frequency).dt : 0.0;
         solved.row = closeDriver(p, g, system_, pressure_, r, frequency, dt);
+        // For the far-field stage: the field on a surface around the drawing, at the solved
+        // velocity (the row's velocity is the displacement times i w; the air's is i rate).
+        if (o.radiationSurfaceMargin > 0) {
+          solved.row.extras = sampleRadiationSurface(p, g.field, system_.unknownOfCell, pressure_,
+                                                     solved.row.velocity * (r.rate / r.omega),
+                                                     frequency, r.rate, o.radiationSurfaceMargin);
+        }
         solved.outcome = FrequencyOutcome::kFinished;
       } catch (const std::bad_alloc&) {
         solved.outcome = FrequencyOutcome::kRefused;

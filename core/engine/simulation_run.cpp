@@ -285,7 +285,8 @@ RunResult runSimulation(SimulationContext& ctx, const RunLimits& limits) {
       observer->sweepCompleted(FieldStep{ctx.grids.fieldImage,
                                          *last,
                                          ctx.grids.materialMap,
-                                         {g.imageWidth, g.imageHeight, g.imageAxialOffset}});
+                                         {g.imageWidth, g.imageHeight, g.imageAxialOffset},
+                                         solver.lastSimTime()});
     }
   }
   endRun(ctx);

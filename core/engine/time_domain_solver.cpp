@@ -57,6 +57,7 @@ class TimeDomainSolver::Job final : public SolverJob {
     }
     if (solved.outcome == FrequencyOutcome::kFinished && index + 1 == solver_.frequencies_) {
       solver_.lastLevel_ = ctx_.grids.levels.current;
+      solver_.lastSimTime_ = ctx_.state.simTime;
     }
     return solved;
   }

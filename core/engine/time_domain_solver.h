@@ -31,6 +31,8 @@ class TimeDomainSolver final : public FrequencySolver {
   // The level the plan's last frequency ended with (what the window shows after a sweep),
   // kept by its job; nullptr before it has finished.
   const PressureGrid* lastLevel() const { return lastLevel_.load(); }
+  // The time of that level's step: every frequency ends at the same step.
+  float lastSimTime() const { return lastSimTime_.load(); }
 
   class Job;
 
@@ -40,6 +42,7 @@ class TimeDomainSolver final : public FrequencySolver {
   std::size_t frequencies_ = 0;
   std::vector<std::unique_ptr<Job>> jobs_;
   std::atomic<const PressureGrid*> lastLevel_{nullptr};
+  std::atomic<float> lastSimTime_{0.0f};
 };
 
 }  // namespace zozava

@@ -22,9 +22,13 @@ const char* kDefaultLevelReference =
 const char* kAccurateLevelReference =
     "level reference: dB SPL re 20 uPa (steady-state fundamental); phase in degrees relative to "
     "the amplifier's open-circuit voltage";
+const char* kNormalVoltageLevelReference =
+    "level reference: dB SPL re 20 uPa at the microphone, scaled to 2.83 V rms; phase relative to "
+    "the amplifier's open-circuit voltage, absolute (the propagation to the microphone kept)";
 const char* kNormalizedLevelReference =
     "level reference: dB SPL re 20 uPa scaled to 2.83 V rms and 1 m from the diaphragm's centre "
     "(far field, 1/r); phase relative to the amplifier's open-circuit voltage";
+const char* kFarFieldMode = "accuracy, far field (Kirchhoff-Helmholtz integral over a surface)";
 
 std::vector<std::string> commonComments(const ExportHeader& h, const std::string& what,
                                         const std::string& mode, const std::string& reference) {
@@ -124,9 +128,12 @@ std::vector<ExportFile> defaultModeExports(const std::vector<ResponseEntry>& ent
 }
 
 std::vector<ExportFile> accurateModeExports(const SweepResult& r, const ExportHeader& header,
-                                            bool normalized, const std::string& zmaName) {
+                                            MicrophoneScaling levels, const std::string& zmaName) {
   const std::string mode = "accuracy (steady state, fundamental over whole periods)";
-  const char* reference = normalized ? kNormalizedLevelReference : kAccurateLevelReference;
+  const char* reference =
+      levels == MicrophoneScaling::kAtNormalVoltageAndOneMetre ? kNormalizedLevelReference
+      : levels == MicrophoneScaling::kAtNormalVoltage          ? kNormalVoltageLevelReference
+                                                               : kAccurateLevelReference;
   std::vector<ExportFile> files;
   const std::size_t channels = r.microphones.size() + 1;
   for (std::size_t c = 0; c < channels; ++c) {
@@ -149,6 +156,57 @@ std::vector<ExportFile> accurateModeExports(const SweepResult& r, const ExportHe
                                                   "impedance: terminal voltage over coil current, "
                                                   "steady-state fundamentals, phase in degrees"),
                                    z, "Ohm")});
+  return files;
+}
+
+std::string polarFileName(int angleDeg) {
+  std::string digits = std::to_string(angleDeg);
+  while (digits.size() < 3) digits.insert(digits.begin(), '0');
+  return "polar_" + digits + ".frd";
+}
+
+std::vector<ExportFile> farFieldExports(const FarFieldResponse& f, const ExportHeader& header) {
+  const std::string where =
+      f.distance > 0.0 ? formatG9(f.distance) + " m from the reference point (ring integral)"
+                       : "1 m, the far-field limit scaled by 1/r";
+  const std::string reference = "level reference: dB SPL re 20 uPa at " + formatG9(f.voltage) +
+                                " V rms, " + where +
+                                "; phase relative to the amplifier's open-circuit voltage with "
+                                "the propagation from the reference point (the diaphragm's "
+                                "front-face centre) taken off";
+  std::vector<ExportFile> files;
+  for (std::size_t a = 0; a < f.anglesDeg.size(); ++a) {
+    std::vector<ResponsePoint> points;
+    for (const FarFieldRow& row : f.rows) {
+      points.push_back({row.frequency, row.levelDb[a], row.phaseDeg[a], true});
+    }
+    const std::string title = "far field at " + std::to_string(f.anglesDeg[a]) +
+                              " degrees from the +z axis" +
+                              (f.halfSpace ? " (above the floor)" : "");
+    files.push_back({polarFileName(f.anglesDeg[a]),
+                     formatResponseFile(commonComments(header, title, kFarFieldMode, reference),
+                                        points, "dB")});
+  }
+  std::vector<ResponsePoint> power, di;
+  for (const FarFieldRow& row : f.rows) {
+    power.push_back({row.frequency, row.powerDb, 0.0, true});
+    di.push_back({row.frequency, row.directivityIndexDb, 0.0, true});
+  }
+  const std::string space = f.halfSpace ? "the half sphere above the floor" : "the whole sphere";
+  files.push_back(
+      {"power.frd",
+       formatResponseFile(
+           commonComments(header, "sound power", kFarFieldMode,
+                          "level reference: sound power level dB re 1 pW at " +
+                              formatG9(f.voltage) + " V rms, the far-field intensity over " +
+                              space + "; phase 0"),
+           power, "dB")});
+  files.push_back(
+      {"di.frd", formatResponseFile(
+                     commonComments(header, "directivity index", kFarFieldMode,
+                                    "directivity index: on-axis intensity over the mean over " +
+                                        space + ", dB; phase 0"),
+                     di, "dB")});
   return files;
 }
 

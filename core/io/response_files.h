@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "settings/model_settings.h"
+#include "sweep/far_field_response.h"
 #include "sweep/response_table.h"
 #include "sweep/sweep_row.h"
 
@@ -54,9 +55,23 @@ ExportHeader namedExportHeader(const std::string& drawingPath, const std::string
 std::vector<ExportFile> defaultModeExports(const std::vector<ResponseEntry>& entries,
                                            const ExportHeader& header, const std::string& zmaName);
 
-// Accuracy mode: levels dB SPL re 20 uPa (or normalised), phase relative to the amplifier.
+// What the accuracy mode's microphone levels stand for: as solved, scaled to 2.83 V, or scaled
+// to 2.83 V and to 1 m as 1/r.
+enum class MicrophoneScaling { kAsSolved, kAtNormalVoltage, kAtNormalVoltageAndOneMetre };
+
+// Accuracy mode: levels dB SPL re 20 uPa (or scaled), phase relative to the amplifier (the
+// propagation to the microphone included, whatever the scaling).
 std::vector<ExportFile> accurateModeExports(const SweepResult& result, const ExportHeader& header,
-                                            bool normalized, const std::string& zmaName);
+                                            MicrophoneScaling levels, const std::string& zmaName);
+
+// The far field's files: polar_000.frd, polar_005.frd, ... (level and phase relative to the
+// reference point at each angle), power.frd (sound power level re 1 pW) and di.frd
+// (directivity index), phase 0 in the last two.
+std::vector<ExportFile> farFieldExports(const FarFieldResponse& farField,
+                                        const ExportHeader& header);
+
+// The name of an angle's file: polar_000.frd for 0 degrees.
+std::string polarFileName(int angleDeg);
 
 // Writes the text as writeOutputFile does ("-": `standardOutput`); returns the error text, or
 // nullopt when the file has been written.

@@ -107,7 +107,7 @@ void writeResponseCsv(std::ostream& out, const std::vector<ResponseEntry>& entri
   out << csvTable(names, rows);
 }
 
-std::string accurateCsv(const SweepResult& r) {
+std::string accurateCsv(const SweepResult& r, const FarFieldResponse* farField) {
   std::vector<std::string> names{"frequency"};
   for (int c = 0; c < kChannelCount; ++c) names.push_back(channelName(c));
   for (const char* name : {"impedance", "impedancePhaseDeg", "excursionMm"}) names.push_back(name);
@@ -116,6 +116,14 @@ std::string accurateCsv(const SweepResult& r) {
   // Last, so that the columns before it keep their places: 1 for a steady state reached (or
   // extrapolated), 0 for a frequency that gave up waiting for it.
   names.push_back("settled");
+  // The far field's columns come after it, so that the microphones' keep their places.
+  const bool far = farField != nullptr && farField->rows.size() == r.rows.size();
+  if (far) {
+    for (const char* name : {"onAxisFarDb", "onAxisFarPhaseDeg", "groupDelayMs", "powerDb",
+                             "directivityIndexDb", "listeningWindowDb"}) {
+      names.push_back(name);
+    }
+  }
   std::vector<std::vector<std::string>> rows;
   for (const SweepRow& row : r.rows) {
     std::vector<std::string>& cells = rows.emplace_back();
@@ -130,8 +138,29 @@ std::string accurateCsv(const SweepResult& r) {
       cells.push_back(formatFixed(row.levelDb[kChannelCount + e], kValueDecimals));
     }
     cells.push_back(row.settled ? "1" : "0");
+    if (far) {
+      const FarFieldRow& f = farField->rows[rows.size() - 1];
+      cells.push_back(formatFixed(f.onAxisDb, kValueDecimals));
+      cells.push_back(formatFixed(f.onAxisPhaseDeg, kPhaseDecimals));
+      cells.push_back(formatFixed(f.groupDelayMs, kValueDecimals));
+      cells.push_back(formatFixed(f.powerDb, kValueDecimals));
+      cells.push_back(formatFixed(f.directivityIndexDb, kValueDecimals));
+      cells.push_back(formatFixed(f.listeningWindowDb, kValueDecimals));
+    }
   }
   return csvTable(names, rows);
+}
+
+std::string polarCsv(const FarFieldResponse& farField) {
+  std::vector<std::vector<std::string>> rows;
+  for (const FarFieldRow& f : farField.rows) {
+    for (std::size_t a = 0; a < farField.anglesDeg.size() && a < f.levelDb.size(); ++a) {
+      rows.push_back(
+          {formatFixed(f.frequency, kFrequencyDecimals), std::to_string(farField.anglesDeg[a]),
+           formatFixed(f.levelDb[a], kValueDecimals), formatFixed(f.phaseDeg[a], kPhaseDecimals)});
+    }
+  }
+  return csvTable({"frequency", "angleDeg", "levelDb", "phaseDeg"}, rows);
 }
 
 std::string accurateTable(const SweepResult& r) {

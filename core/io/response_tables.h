@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sweep/far_field_response.h"
 #include "sweep/response_table.h"
 #include "sweep/sweep_row.h"
 
@@ -42,8 +43,14 @@ void writeResponseTable(std::ostream& out, const std::vector<ResponseEntry>& ent
 void writeResponseCsv(std::ostream& out, const std::vector<ResponseEntry>& entries);
 
 // The accuracy mode's table: frequency,L0,...,L8,impedance,impedancePhaseDeg,excursionMm and
-// one column L9, L10, ... per extra microphone.
-std::string accurateCsv(const SweepResult& result);
+// one column L9, L10, ... per extra microphone, settled; with a far field (one row per sweep
+// row) also onAxisFarDb,onAxisFarPhaseDeg,groupDelayMs,powerDb,directivityIndexDb,
+// listeningWindowDb.
+std::string accurateCsv(const SweepResult& result, const FarFieldResponse* farField = nullptr);
+
+// The far field's polar response: frequency,angleDeg,levelDb,phaseDeg, one line per
+// frequency and angle.
+std::string polarCsv(const FarFieldResponse& farField);
 
 // The accuracy mode's table for a person: frequency, the nine channels and the extra
 // microphones, |Z|, its phase and the excursion; a frequency that did not reach its steady

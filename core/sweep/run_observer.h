@@ -17,6 +17,7 @@ struct FieldStep {
   const PressureGrid& level;
   const MaterialMap& map;
   DrawingPlacement placement;
+  float simTime = 0.0f;  // at the end of a sweep: the time of its last step
 };
 
 // The status lines of a step.

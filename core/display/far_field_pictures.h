@@ -1,0 +1,24 @@
+// The far field's two pictures for the batch runner: the polar map (the level against the
+// on-axis level over log frequency and angle, a colour scale and 6 dB contours) and the
+// curves of the on-axis level, the listening window, the sound power and the directivity
+// index. Drawn with the core's label font into bottom-up 24-bit images; io writes them.
+#pragma once
+
+#include "geometry/simulation_grids.h"
+#include "support/colours.h"
+#include "sweep/far_field_response.h"
+
+namespace zozava {
+
+inline constexpr double kPolarMapTopDb = 6.0;       // above the on-axis level
+inline constexpr double kPolarMapBottomDb = -30.0;  // below it
+inline constexpr double kPolarMapContourDb = 6.0;
+
+// Empty (not allocated) when the response has fewer than two frequencies or no angles.
+Image24 polarMapImage(const FarFieldResponse& farField);
+Image24 farFieldPlotImage(const FarFieldResponse& farField);
+
+// The polar map's colour of a level relative to on axis (clamped to the scale).
+Rgb polarMapColour(double relativeDb);
+
+}  // namespace zozava
