@@ -116,22 +116,29 @@ TEST(FrequencySolverTest, SparseFactorisationMatchesDenseElimination) {
       ASSERT_LT(system.unknowns, 900);
       ASSERT_GT(maxNorm(system.rhs), 0.0);
 
-      const std::vector<Complex> sparse = solveHarmonicAir(system);
       const std::vector<Complex> dense = denseSolve(system);
-      ASSERT_EQ(sparse.size(), dense.size());
-      double difference = 0.0;
-      for (std::size_t i = 0; i < dense.size(); ++i) {
-        difference = std::max(difference, std::abs(sparse[i] - dense[i]));
-      }
-      EXPECT_LT(difference, 1e-10 * maxNorm(dense));
-      // And the residual of the sparse solution in the equations themselves.
-      std::vector<Complex> residual = system.rhs;
-      for (std::size_t r = 0; r < residual.size(); ++r) {
-        for (std::int64_t e = system.rowStart[r]; e < system.rowStart[r + 1]; ++e) {
-          residual[r] -= system.value[e] * sparse[static_cast<std::size_t>(system.column[e])];
+      const HarmonicRates rates = harmonicRates(frequency, dispersion ? dt : 0.0);
+      // The reference LU of the rows as they stand, and the sweep's own path: the rows
+      // scaled symmetric and factorised L L^T.
+      for (const bool symmetric : {false, true}) {
+        SCOPED_TRACE(symmetric ? "symmetric L L^T" : "LU");
+        const std::vector<Complex> sparse =
+            symmetric ? solveHarmonicAirSymmetric(field, system, rates) : solveHarmonicAir(system);
+        ASSERT_EQ(sparse.size(), dense.size());
+        double difference = 0.0;
+        for (std::size_t i = 0; i < dense.size(); ++i) {
+          difference = std::max(difference, std::abs(sparse[i] - dense[i]));
         }
+        EXPECT_LT(difference, 1e-10 * maxNorm(dense));
+        // And the residual of the sparse solution in the equations themselves.
+        std::vector<Complex> residual = system.rhs;
+        for (std::size_t r = 0; r < residual.size(); ++r) {
+          for (std::int64_t e = system.rowStart[r]; e < system.rowStart[r + 1]; ++e) {
+            residual[r] -= system.value[e] * sparse[static_cast<std::size_t>(system.column[e])];
+          }
+        }
+        EXPECT_LT(maxNorm(residual), 1e-12 * maxNorm(system.rhs));
       }
-      EXPECT_LT(maxNorm(residual), 1e-12 * maxNorm(system.rhs));
     }
   }
 }
