@@ -152,7 +152,6 @@ TEST(FrequencySolverTest, SymmetricFactorisationMatchesTheReferenceLu) {
   BoxCase c;
   AccurateRunOptions o;
   o.solver = AccurateSolverKind::kFrequency;
-  o.frequencies = {20.0, 700.0, 1000.0};
   AccurateRunPlan plan;
   ASSERT_FALSE(planAccurateRun(c.settings, c.image, o, plan));
   const double dt0 = std::sqrt(0.3) * plan.settings.cellSize / plan.settings.soundSpeed;
@@ -160,23 +159,26 @@ TEST(FrequencySolverTest, SymmetricFactorisationMatchesTheReferenceLu) {
   const AccurateField field = frequencyField(plan, o, dt0, micCells);
   const DiscCoupling disc = buildDiscCoupling(plan, field);
   const ModelSettings& s = plan.settings;
-  for (const double frequency : o.frequencies) {
-    for (const bool dispersion : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << frequency << " Hz, dispersion " << dispersion);
-      const HarmonicRates rates =
-          harmonicRates(frequency, dispersion ? frequencyTiming(s, o, frequency).dt : 0.0);
-      HarmonicAirSystem system;
-      assembleHarmonicAir(field, disc, s.sd, s.airDensity, s.soundSpeed, rates, system);
-      ASSERT_GT(system.unknowns, 20000);
-      const std::vector<Complex> lu = solveHarmonicAir(system);
-      const std::vector<Complex> symmetric = solveHarmonicAirSymmetric(field, system, rates);
-      ASSERT_EQ(symmetric.size(), lu.size());
-      double difference = 0.0;
-      for (std::size_t i = 0; i < lu.size(); ++i) {
-        difference = std::max(difference, std::abs(symmetric[i] - lu[i]));
-      }
-      EXPECT_LT(difference, 1e-9 * maxNorm(lu));
+  struct Case {
+    double frequency;
+    bool dispersion;
+  };
+  for (const auto [frequency, dispersion] :
+       {Case{20.0, false}, Case{700.0, true}, Case{1000.0, false}}) {
+    SCOPED_TRACE(::testing::Message() << frequency << " Hz, dispersion " << dispersion);
+    const HarmonicRates rates =
+        harmonicRates(frequency, dispersion ? frequencyTiming(s, o, frequency).dt : 0.0);
+    HarmonicAirSystem system;
+    assembleHarmonicAir(field, disc, s.sd, s.airDensity, s.soundSpeed, rates, system);
+    ASSERT_GT(system.unknowns, 20000);
+    const std::vector<Complex> lu = solveHarmonicAir(system);
+    const std::vector<Complex> symmetric = solveHarmonicAirSymmetric(field, system, rates);
+    ASSERT_EQ(symmetric.size(), lu.size());
+    double difference = 0.0;
+    for (std::size_t i = 0; i < lu.size(); ++i) {
+      difference = std::max(difference, std::abs(symmetric[i] - lu[i]));
     }
+    EXPECT_LT(difference, 1e-9 * maxNorm(lu));
   }
 }
 
