@@ -135,18 +135,18 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
 
   sweep
       ->add_option("--solver", o.solver,
-                   "Accuracy mode: how each frequency's steady state is found: time (the "
-                   "default) runs it until it settles; frequency solves the same grid's "
-                   "steady-state equations directly (a sparse factorisation per frequency, "
-                   "much faster, same rows and columns)")
-      ->type_name("time|frequency")
-      ->check(CLI::IsMember({"time", "frequency"}))
+                   "Accuracy mode: how each frequency's steady state is found: frequency (the "
+                   "default) solves the grid's steady-state equations directly, a sparse "
+                   "factorisation per frequency; time runs the same grid until it settles, "
+                   "some ten times slower, with the same rows and columns")
+      ->type_name("frequency|time")
+      ->check(CLI::IsMember({"frequency", "time"}))
       ->needs(accurate);
   sweep
       ->add_flag("--dispersion", o.dispersion,
-                 "With --solver frequency: put in the dispersion of the time step that --solver "
-                 "time takes at each frequency, so that the two solvers' rows can be compared "
-                 "exactly")
+                 "With the frequency solver: put in the dispersion of the time step that "
+                 "--solver time takes at each frequency, so that the two solvers' rows can be "
+                 "compared exactly")
       ->needs(accurate);
 
   ValidateOptions v;

@@ -60,7 +60,7 @@ struct BatchOptions {
   std::string toHz;                      // as given; empty: 1000 Hz
   std::vector<std::string> microphones;  // "R,Z" in cells, in the order given
   bool normalize = false;                // levels at 2.83 V and 1 m
-  std::string solver = "time";           // --solver: time or frequency
+  std::string solver = "frequency";      // --solver: frequency or time
   bool dispersion = false;               // --dispersion: the time step's dispersion put in
   std::string frdFolder;
   std::string zmaPath;
