@@ -255,15 +255,31 @@ std::size_t bytesPerJob(const HarmonicGeometry& g) {
          static_cast<std::size_t>(g.unknowns) * kBytesPerUnknown;
 }
 
+// The driver: the diaphragm's velocity and the coil's current when its lumped equations
+//   (i w Mms + Rms' + 1/(i w Cms) + airLoad) v = BL I,   I = (U - BL v') / (Re + Rg)
+// close on the air's load (force per unit velocity) for the amplifier's source amplitude U.
+// Everything about the driver's own model is here.
+struct DriverState {
+  std::complex<double> velocity, current;
+};
+DriverState closeDriverLoop(const ModelSettings& st, const HarmonicRates& r,
+                            std::complex<double> source, std::complex<double> airLoad) {
+  const double mms = st.mms, cms = st.cms, rms = st.rms, bl = st.bl;
+  const double loop = static_cast<double>(st.re) + st.sourceResistance;
+  const double damping = rms + bl * bl / loop;
+  const std::complex<double> i{0.0, 1.0};
+  const std::complex<double> mechanical =
+      i * r.rate * mms + damping * r.average + 1.0 / (i * r.rate * cms) + airLoad;
+  const std::complex<double> velocity = bl * source / loop / mechanical;
+  const std::complex<double> current = (source - bl * r.average * velocity) / loop;
+  return {velocity, current};
+}
+
 // The row of a frequency from the air's pressures for unit disc velocity.
 SweepRow closeDriver(const AccurateRunPlan& p, const HarmonicGeometry& g,
                      const HarmonicAirSystem& s, const std::vector<std::complex<double>>& unit,
                      const HarmonicRates& r, double frequency, double timeStep) {
   const ModelSettings& st = p.settings;
-  const double mms = st.mms, cms = st.cms, rms = st.rms, sd = st.sd, bl = st.bl;
-  const double rg = st.sourceResistance;
-  const double loop = static_cast<double>(st.re) + rg;
-  const double damping = rms + bl * bl / loop;
   const std::complex<double> i{0.0, 1.0};
   // The amplifier's open-circuit voltage sqrt(2) U sin(w t): amplitude -i sqrt(2) U.
   const std::complex<double> source = -i * (std::sqrt(2.0) * st.sourceRmsVoltage);
@@ -273,12 +289,9 @@ SweepRow closeDriver(const AccurateRunPlan& p, const HarmonicGeometry& g,
   const std::complex<double> below =
       g.disc.lowerFaces.empty() ? std::complex<double>{}
                                 : facePressure(s, unit, g.disc.lowerCells, g.disc.lowerWeights);
-  const std::complex<double> airLoad = sd * (above - below);
-  const std::complex<double> mechanical =
-      i * r.rate * mms + damping * r.average + 1.0 / (i * r.rate * cms) + airLoad;
-  const std::complex<double> velocity = bl * source / loop / mechanical;
-  const std::complex<double> current = (source - bl * r.average * velocity) / loop;
-  const std::complex<double> terminal = source - rg * current;
+  const std::complex<double> airLoad = static_cast<double>(st.sd) * (above - below);
+  const auto [velocity, current] = closeDriverLoop(st, r, source, airLoad);
+  const std::complex<double> terminal = source - static_cast<double>(st.sourceResistance) * current;
   const std::complex<double> impedance = terminal / current;
   const std::complex<double> displacement = velocity / (i * r.rate);
 
