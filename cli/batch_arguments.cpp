@@ -99,9 +99,10 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
           ->type_name("FILE");
   CLI::Option* accurate = sweep->add_flag(
       "--accurate", o.accurate,
-      "Accuracy mode: every frequency runs until it has reached its steady state and is measured "
-      "by its fundamental over whole periods, on a double-precision grid with matched absorbing "
-      "edges and the diaphragm coupled by the areas it actually drives; levels in dB SPL re "
+      "Accuracy mode: every frequency's steady state, solved directly (or, with --solver time, "
+      "run until it has settled and measured by its fundamental over whole periods), on a "
+      "double-precision grid with matched absorbing edges and the diaphragm coupled by the "
+      "areas it actually drives; levels in dB SPL re "
       "20 uPa, the impedance with its phase, the diaphragm's peak excursion. The CSV header is "
       "frequency,L0,...,L8,impedance,impedancePhaseDeg,excursionMm plus one column per --mic");
   accurate->excludes(chart)->excludes(field);
