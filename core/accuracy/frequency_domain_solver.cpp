@@ -51,9 +51,9 @@ static_assert(std::is_same_v<std::int64_t, SuiteSparse_long>,
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kMegabyte = 1024.0 * 1024.0;
-// What a job holds besides UMFPACK's own memory, per nonzero and per unknown (the system's
-// arrays, the right-hand side, the solution, UMFPACK's solve workspace with refinement).
-constexpr std::size_t kBytesPerNonzero = sizeof(std::int64_t) + sizeof(std::complex<double>);
+// What a job holds besides its factor, per nonzero and per unknown (the system's arrays and
+// their symmetric values, the right-hand side, the solution, the scales, the residual).
+constexpr std::size_t kBytesPerNonzero = sizeof(std::int64_t) + sizeof(std::complex<double>) * 2;
 constexpr std::size_t kBytesPerUnknown =
     sizeof(std::int64_t) * 2 + sizeof(std::complex<double>) * 8 + sizeof(double) * 2;
 
