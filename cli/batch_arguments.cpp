@@ -139,7 +139,7 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                    "Accuracy mode: how each frequency's steady state is found: frequency (the "
                    "default) solves the grid's steady-state equations directly, a sparse "
                    "factorisation per frequency; time runs the same grid until it settles, "
-                   "some ten times slower, with the same rows and columns")
+                   "some eight times slower, with the same rows and columns")
       ->type_name("frequency|time")
       ->check(CLI::IsMember({"frequency", "time"}))
       ->needs(accurate);
