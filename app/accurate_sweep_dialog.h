@@ -14,7 +14,7 @@ class QWidget;
 namespace zozava::app {
 
 struct AccurateSweepFields {
-  bool frequencySolver = false;
+  bool frequencySolver = true;  // as the batch runner's --accurate
   std::string fromHz = "10";
   std::string toHz = "1000";
   std::string pointsPerOctave = "0";

@@ -106,9 +106,10 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
           ->type_name("FILE");
   CLI::Option* accurate = sweep->add_flag(
       "--accurate", o.accurate,
-      "Accuracy mode: every frequency runs until it has reached its steady state and is measured "
-      "by its fundamental over whole periods, on a double-precision grid with matched absorbing "
-      "edges and the diaphragm coupled by the areas it actually drives; levels in dB SPL re "
+      "Accuracy mode: every frequency's steady state, solved directly (or, with --solver time, "
+      "run until it has settled and measured by its fundamental over whole periods), on a "
+      "double-precision grid with matched absorbing edges and the diaphragm coupled by the "
+      "areas it actually drives; levels in dB SPL re "
       "20 uPa, the impedance with its phase, the diaphragm's peak excursion. The CSV header is "
       "frequency,L0,...,L8,impedance,impedancePhaseDeg,excursionMm, one column per --mic, then "
       "settled (1 or 0)");
@@ -192,18 +193,18 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
 
   sweep
       ->add_option("--solver", o.solver,
-                   "Accuracy mode: how each frequency's steady state is found: time (the "
-                   "default) runs it until it settles; frequency solves the same grid's "
-                   "steady-state equations directly (a sparse factorisation per frequency, "
-                   "much faster, same rows and columns)")
-      ->type_name("time|frequency")
-      ->check(CLI::IsMember({"time", "frequency"}))
+                   "Accuracy mode: how each frequency's steady state is found: frequency (the "
+                   "default) solves the grid's steady-state equations directly, a sparse "
+                   "factorisation per frequency; time runs the same grid until it settles, "
+                   "some eight times slower, with the same rows and columns")
+      ->type_name("frequency|time")
+      ->check(CLI::IsMember({"frequency", "time"}))
       ->needs(accurate);
   sweep
       ->add_flag("--dispersion", o.dispersion,
-                 "With --solver frequency: put in the dispersion of the time step that --solver "
-                 "time takes at each frequency, so that the two solvers' rows can be compared "
-                 "exactly")
+                 "With the frequency solver: put in the dispersion of the time step that "
+                 "--solver time takes at each frequency, so that the two solvers' rows can be "
+                 "compared exactly")
       ->needs(accurate);
 
   ValidateOptions v;

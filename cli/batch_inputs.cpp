@@ -103,7 +103,7 @@ std::variant<AccurateRunOptions, int> accurateOptions(const BatchOptions& o, std
   }
   a.solver = o.solver == "frequency" ? AccurateSolverKind::kFrequency : AccurateSolverKind::kTime;
   if (o.dispersion && a.solver != AccurateSolverKind::kFrequency) {
-    return badArgument(err, "--dispersion needs --solver frequency");
+    return badArgument(err, "--dispersion belongs to the frequency solver, not to --solver time");
   }
   a.matchTimeStep = o.dispersion;
   // The disc follows the drawn diaphragm unless --set driverRadiusCells says otherwise.

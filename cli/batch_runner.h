@@ -67,9 +67,9 @@ struct BatchOptions {
   std::string angles;    // FROM:TO:STEP in degrees; empty: 0:180:5, 0:90:5 on a floor
   std::string polarCsvPath;
   std::string polarMapPath;
-  std::string farFieldPlotPath;  // --plot of a sweep: on-axis, power and DI curves
-  std::string solver = "time";   // --solver: time or frequency
-  bool dispersion = false;       // --dispersion: the time step's dispersion put in
+  std::string farFieldPlotPath;      // --plot of a sweep: on-axis, power and DI curves
+  std::string solver = "frequency";  // --solver: frequency or time
+  bool dispersion = false;           // --dispersion: the time step's dispersion put in
   std::string frdFolder;
   std::string zmaPath;
 };

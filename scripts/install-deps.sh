@@ -15,8 +15,8 @@ packages=(
   libbenchmark-dev # Google Benchmark
   libcli11-dev     # the batch runner's options (header only)
   libpng-dev       # PNG pictures of the batch runner
-  libsuitesparse-dev # UMFPACK: the accuracy mode's frequency-domain solver
-  libopenblas-dev    # the BLAS under UMFPACK (one thread per job)
+  libsuitesparse-dev # CHOLMOD: the frequency-domain solver's ordering; UMFPACK: its reference LU
+  libopenblas-dev    # its CBLAS for the factorisation's large blocks (one thread per job)
   clang-format-14  # the format check of scripts/test.sh
   clang-14           # the sanitizer build of scripts/sanitize.sh asan, with clang's float checks
   libclang-rt-14-dev # clang's sanitizer runtimes (AddressSanitizer, UndefinedBehaviorSanitizer)

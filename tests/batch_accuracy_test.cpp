@@ -43,6 +43,7 @@ TEST(BatchAccuracyOptionsTest, OptionsReachTheRunAndNeedTheirMode) {
   EXPECT_TRUE(o.normalize);
   EXPECT_EQ(o.frdFolder, "out");
   EXPECT_EQ(o.zmaPath, "b.zma");
+  EXPECT_EQ(o.solver, "frequency");  // the default of the accuracy mode
 
   // --normalize forms the far field too; its options then need nothing more.
   const ParsedArguments far = parseBatchArguments(
@@ -143,37 +144,47 @@ TEST(BatchAccuracyRunTest, BadValuesStopBeforeAnythingIsRead) {
 }
 
 TEST(BatchAccuracyRunTest, AccurateSweepWritesTableCsvFrdAndZma) {
-  TempFolder folder;
-  BatchOptions o = zozava::testing::tinySweepOptions(folder);
-  o.accurate = true;
-  o.pointsPerOctave = 1;
-  o.fromHz = "50";
-  o.toHz = "200";
-  o.microphones = {"20,60"};
-  o.threads = 3;
-  o.csvPath = folder.path("a.csv");
-  o.frdFolder = folder.path("frd");  // made by the run
-  o.zmaPath = folder.path("box.zma");
-  std::ostringstream out, err;
-  ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
-  EXPECT_NE(out.str().find("|Z|/Ohm"), std::string::npos);
-  EXPECT_NE(err.str().find("x a default sweep of the same frequencies"), std::string::npos);
+  // Both solvers write the same files; each says how it solved.
+  struct Case {
+    const char* solver;
+    const char* summary;
+  };
+  for (const Case& c : {Case{"frequency", "frequencies solved in the frequency domain"},
+                        Case{"time", "x a default sweep of the same frequencies"}}) {
+    SCOPED_TRACE(c.solver);
+    TempFolder folder;
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.accurate = true;
+    o.solver = c.solver;
+    o.pointsPerOctave = 1;
+    o.fromHz = "50";
+    o.toHz = "200";
+    o.microphones = {"20,60"};
+    o.threads = 3;
+    o.csvPath = folder.path("a.csv");
+    o.frdFolder = folder.path("frd");  // made by the run
+    o.zmaPath = folder.path("box.zma");
+    std::ostringstream out, err;
+    ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
+    EXPECT_NE(out.str().find("|Z|/Ohm"), std::string::npos);
+    EXPECT_NE(err.str().find(c.summary), std::string::npos) << err.str();
 
-  const std::vector<std::string> csv = lines(readText(o.csvPath), false);
-  ASSERT_EQ(csv.size(), 4u);  // header, 50, 100, 200 Hz
-  EXPECT_EQ(
-      csv[0],
-      "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance,impedancePhaseDeg,excursionMm,L9,settled");
-  EXPECT_EQ(csv[1].rfind("50.0000,", 0), 0u);
-  for (int c = 0; c <= 9; ++c) {
-    const std::string frd = readText(o.frdFolder + "/mic" + std::to_string(c) + ".frd");
-    EXPECT_EQ(lines(frd, false).size(), 3u) << c;
-    EXPECT_NE(frd.find("* mode: accuracy"), std::string::npos);
-    EXPECT_NE(frd.find("* drawing: box.bmp"), std::string::npos);
+    const std::vector<std::string> csv = lines(readText(o.csvPath), false);
+    ASSERT_EQ(csv.size(), 4u);  // header, 50, 100, 200 Hz
+    EXPECT_EQ(
+        csv[0],
+        "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance,impedancePhaseDeg,excursionMm,L9,settled");
+    EXPECT_EQ(csv[1].rfind("50.0000,", 0), 0u);
+    for (int m = 0; m <= 9; ++m) {
+      const std::string frd = readText(o.frdFolder + "/mic" + std::to_string(m) + ".frd");
+      EXPECT_EQ(lines(frd, false).size(), 3u) << m;
+      EXPECT_NE(frd.find("* mode: accuracy"), std::string::npos);
+      EXPECT_NE(frd.find("* drawing: box.bmp"), std::string::npos);
+    }
+    const std::vector<std::string> zma = lines(readText(o.zmaPath), false);
+    ASSERT_EQ(zma.size(), 3u);
+    EXPECT_EQ(zma[2].rfind("200.0000 ", 0), 0u);
   }
-  const std::vector<std::string> zma = lines(readText(o.zmaPath), false);
-  ASSERT_EQ(zma.size(), 3u);
-  EXPECT_EQ(zma[2].rfind("200.0000 ", 0), 0u);
 }
 
 std::vector<std::string> cells(const std::string& line) {

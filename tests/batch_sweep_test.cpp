@@ -269,6 +269,9 @@ TEST(BatchSweepTest, AFrequencyWhoseNumbersBreakDownEndsTheRunWithItsLikelySetti
     BatchOptions o = zozava::testing::tinySweepOptions(folder);
     o.assignments.insert(o.assignments.end(), c.assignments.begin(), c.assignments.end());
     o.accurate = c.accurate;
+    // What a cone this light breaks is the time-domain run's stepping (the explicit update
+    // of the diaphragm); the frequency-domain solve of its steady state stays finite.
+    if (c.accurate) o.solver = "time";
     o.csvPath = folder.path(std::string(c.name) + ".csv");
     std::ostringstream out, err;
     EXPECT_EQ(runBatch(o, out, err), kExitRefused);

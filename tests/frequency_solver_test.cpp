@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "accuracy/accurate_plan.h"
 #include "accuracy/accurate_run.h"
 #include "accuracy/frequency_domain_solver.h"
 #include "geometry/enclosure_bitmap.h"
@@ -116,23 +117,68 @@ TEST(FrequencySolverTest, SparseFactorisationMatchesDenseElimination) {
       ASSERT_LT(system.unknowns, 900);
       ASSERT_GT(maxNorm(system.rhs), 0.0);
 
-      const std::vector<Complex> sparse = solveHarmonicAir(system);
       const std::vector<Complex> dense = denseSolve(system);
-      ASSERT_EQ(sparse.size(), dense.size());
-      double difference = 0.0;
-      for (std::size_t i = 0; i < dense.size(); ++i) {
-        difference = std::max(difference, std::abs(sparse[i] - dense[i]));
-      }
-      EXPECT_LT(difference, 1e-10 * maxNorm(dense));
-      // And the residual of the sparse solution in the equations themselves.
-      std::vector<Complex> residual = system.rhs;
-      for (std::size_t r = 0; r < residual.size(); ++r) {
-        for (std::int64_t e = system.rowStart[r]; e < system.rowStart[r + 1]; ++e) {
-          residual[r] -= system.value[e] * sparse[static_cast<std::size_t>(system.column[e])];
+      const HarmonicRates rates = harmonicRates(frequency, dispersion ? dt : 0.0);
+      // The reference LU of the rows as they stand, and the sweep's own path: the rows
+      // scaled symmetric and factorised L L^T.
+      for (const bool symmetric : {false, true}) {
+        SCOPED_TRACE(symmetric ? "symmetric L L^T" : "LU");
+        const std::vector<Complex> sparse =
+            symmetric ? solveHarmonicAirSymmetric(field, system, rates) : solveHarmonicAir(system);
+        ASSERT_EQ(sparse.size(), dense.size());
+        double difference = 0.0;
+        for (std::size_t i = 0; i < dense.size(); ++i) {
+          difference = std::max(difference, std::abs(sparse[i] - dense[i]));
         }
+        EXPECT_LT(difference, 1e-10 * maxNorm(dense));
+        // And the residual of the sparse solution in the equations themselves.
+        std::vector<Complex> residual = system.rhs;
+        for (std::size_t r = 0; r < residual.size(); ++r) {
+          for (std::int64_t e = system.rowStart[r]; e < system.rowStart[r + 1]; ++e) {
+            residual[r] -= system.value[e] * sparse[static_cast<std::size_t>(system.column[e])];
+          }
+        }
+        EXPECT_LT(maxNorm(residual), 1e-12 * maxNorm(system.rhs));
       }
-      EXPECT_LT(maxNorm(residual), 1e-12 * maxNorm(system.rhs));
     }
+  }
+}
+
+TEST(FrequencySolverTest, SymmetricFactorisationMatchesTheReferenceLu) {
+  // The sweep's path on the whole 2 cm box and its room, layer included: the rows scaled
+  // symmetric, factorised L L^T in blocks large enough for the BLAS, against UMFPACK's LU of
+  // the rows as they stand; at low frequencies, near the cavity's first axial mode (c / 2 H
+  // = 714 Hz) and at the top, with the time step's dispersion and without.
+  BoxCase c;
+  AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kFrequency;
+  AccurateRunPlan plan;
+  ASSERT_FALSE(planAccurateRun(c.settings, c.image, o, plan));
+  const double dt0 = std::sqrt(0.3) * plan.settings.cellSize / plan.settings.soundSpeed;
+  std::vector<std::size_t> micCells;
+  const AccurateField field = frequencyField(plan, o, dt0, micCells);
+  const DiscCoupling disc = buildDiscCoupling(plan, field);
+  const ModelSettings& s = plan.settings;
+  struct Case {
+    double frequency;
+    bool dispersion;
+  };
+  for (const auto [frequency, dispersion] :
+       {Case{20.0, false}, Case{700.0, true}, Case{1000.0, false}}) {
+    SCOPED_TRACE(::testing::Message() << frequency << " Hz, dispersion " << dispersion);
+    const HarmonicRates rates =
+        harmonicRates(frequency, dispersion ? frequencyTiming(s, o, frequency).dt : 0.0);
+    HarmonicAirSystem system;
+    assembleHarmonicAir(field, disc, s.sd, s.airDensity, s.soundSpeed, rates, system);
+    ASSERT_GT(system.unknowns, 20000);
+    const std::vector<Complex> lu = solveHarmonicAir(system);
+    const std::vector<Complex> symmetric = solveHarmonicAirSymmetric(field, system, rates);
+    ASSERT_EQ(symmetric.size(), lu.size());
+    double difference = 0.0;
+    for (std::size_t i = 0; i < lu.size(); ++i) {
+      difference = std::max(difference, std::abs(symmetric[i] - lu[i]));
+    }
+    EXPECT_LT(difference, 1e-9 * maxNorm(lu));
   }
 }
 

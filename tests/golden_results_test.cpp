@@ -65,10 +65,10 @@ std::vector<Golden> exportDigests(const std::vector<const char*>& digests) {
   return golden;
 }
 
-// The accuracy mode with `args`, writing the CSV, FRD and ZMA files.
+// The accuracy mode's time-domain run with `args`, writing the CSV, FRD and ZMA files.
 void expectAccuracyExports(std::vector<std::string> args, const std::vector<const char*>& digests) {
   TempFolder folder;
-  args.insert(args.begin(), "--accurate");
+  args.insert(args.begin(), {"--accurate", "--solver", "time"});
   args.insert(args.end(), {"--csv", folder.path("table.csv"), "--frd", folder.path("frd"), "--zma",
                            folder.path("box.zma")});
   ASSERT_TRUE(runBatch(args, folder)) << testing::readText(folder.path("stderr.txt"));
@@ -81,10 +81,10 @@ void expectAccuracyExports(std::vector<std::string> args, const std::vector<cons
 // build.
 void runReducedAccuracyExports() {
   TempFolder folder;
-  ASSERT_TRUE(runBatch(
-      {"--accurate", "--points-per-octave", "1", "--from", "200", "--to", "200", "--csv",
-       folder.path("table.csv"), "--frd", folder.path("frd"), "--zma", folder.path("box.zma")},
-      folder))
+  ASSERT_TRUE(runBatch({"--accurate", "--solver", "time", "--points-per-octave", "1", "--from",
+                        "200", "--to", "200", "--csv", folder.path("table.csv"), "--frd",
+                        folder.path("frd"), "--zma", folder.path("box.zma")},
+                       folder))
       << testing::readText(folder.path("stderr.txt"));
   for (const Golden& g : exportDigests(std::vector<const char*>(12, ""))) {
     EXPECT_TRUE(std::filesystem::exists(folder.path(g.file))) << g.file;

@@ -18,8 +18,14 @@
 // i (2/dt) sin(w dt/2) and each Crank-Nicolson mean a factor cos(w dt/2): then the two
 // solvers' rows differ only by how far the time-domain run has settled.
 //
-// The pattern is the same at every frequency: one symbolic analysis per run, shared by the
-// jobs (UMFPACK only reads it), a numeric factorisation per frequency in the job's own arrays.
+// Scaled row by row by its cell's volume weight (in the layer: the weight its stretched
+// divergence implies), the system is complex symmetric: the face between two cells carries
+// one coefficient in both rows. It is factorised as L L^T (symmetric_factor.h), half the work
+// and the memory of an LU. The pattern is the same at every frequency: one ordering and
+// analysis per run, shared by the jobs (they only read it), the numbers factorised per
+// frequency in the job's own arrays. The solution's residual in the unscaled equations is
+// checked, and refined if it has to be. UMFPACK's LU of the unscaled system is the reference
+// (solveHarmonicAir).
 #include "accuracy/frequency_domain_solver.h"
 
 #include <dlfcn.h>
@@ -34,6 +40,7 @@
 #include <type_traits>
 
 #include "accuracy/radiation_surface.h"
+#include "accuracy/symmetric_factor.h"
 #include "support/number_text.h"
 #include "sweep/run_checks.h"
 #include "sweep/sweep_runner.h"
@@ -46,22 +53,36 @@ static_assert(std::is_same_v<std::int64_t, SuiteSparse_long>,
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kMegabyte = 1024.0 * 1024.0;
-// What a job holds besides UMFPACK's own memory, per nonzero and per unknown (the system's
-// arrays, the right-hand side, the solution, UMFPACK's solve workspace with refinement).
-constexpr std::size_t kBytesPerNonzero = sizeof(std::int64_t) + sizeof(std::complex<double>);
+// What a job holds besides its factor, per nonzero and per unknown (the system's arrays and
+// their symmetric values, the right-hand side, the solution, the scales, the residual).
+constexpr std::size_t kBytesPerNonzero = sizeof(std::int64_t) + sizeof(std::complex<double>) * 2;
 constexpr std::size_t kBytesPerUnknown =
     sizeof(std::int64_t) * 2 + sizeof(std::complex<double>) * 8 + sizeof(double) * 2;
 
-// A factor entry: its complex value and its index; the margin over the symmetric
-// analysis' count of them.
-constexpr double kFactorBytesPerEntry = sizeof(std::complex<double>) + sizeof(std::int64_t);
-constexpr double kFactorMargin = 1.5;
+// The residual of a solution in the unscaled equations, relative to the right-hand side,
+// that is accepted; above it the solution is refined (a solve with the residual), at most
+// kRefinements times. Far below what the rows show: a thousandth of a dB is 1e-4.
+constexpr double kResidualTolerance = 1e-10;
+constexpr int kRefinements = 3;
 
 std::complex<double> stretch(double sigma, const HarmonicRates& r) {
   return {1.0, -sigma * r.average / r.rate};
 }
 
-// The UMFPACK analysis of one pattern, freed with it.
+// The divergence weights of a cell's outer and inner radial faces: in the radial layer the
+// split form's d/dr over s and the 1/r term over s-bar; elsewhere the plain (j +- 1/2) / j.
+struct RadialWeights {
+  std::complex<double> outer, inner;
+};
+RadialWeights radialWeights(const AccurateField& f, int j, const HarmonicRates& r) {
+  if (!f.inRadialLayer(j)) return {f.outerWeight[j], f.innerWeight[j]};
+  const std::complex<double> derivative = 1.0 / stretch(f.radialCentreSigma[j], r);
+  const std::complex<double> curvature =
+      0.5 / (static_cast<double>(j) * stretch(f.curvatureSigma[j], r));
+  return {derivative + curvature, derivative - curvature};
+}
+
+// The UMFPACK analysis of one pattern, freed with it: the reference's.
 class SymbolicAnalysis {
  public:
   SymbolicAnalysis() = default;
@@ -73,36 +94,17 @@ class SymbolicAnalysis {
   // UMFPACK's status (UMFPACK_OK on success).
   int analyse(const HarmonicAirSystem& s) {
     umfpack_zl_defaults(control_);
-    // The stencil is structurally symmetric with a dominant diagonal: the symmetric strategy
-    // orders A + A' and keeps the diagonal pivots.
-    control_[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_SYMMETRIC;
-    control_[UMFPACK_ORDERING] = UMFPACK_ORDERING_METIS;
     double info[UMFPACK_INFO];
-    const int status = umfpack_zl_symbolic(
-        s.unknowns, s.unknowns, s.rowStart.data(), s.column.data(),
-        reinterpret_cast<const double*>(s.value.data()), nullptr, &handle_, control_, info);
-    // UMFPACK's own peak estimate bounds the worst pivoting it could meet and overstates
-    // this stencil's memory some twentyfold; with the diagonal pivots of the symmetric
-    // strategy the factors are those the symmetric ordering predicts, held with a margin for
-    // the pivots that still leave the diagonal, plus the largest front twice over.
-    factorNonzeros_ = info[UMFPACK_SYMMETRIC_LUNZ];
-    peakBytes_ = factorNonzeros_ * kFactorBytesPerEntry * kFactorMargin +
-                 info[UMFPACK_MAX_FRONT_SIZE_ESTIMATE] * 2.0 * sizeof(std::complex<double>);
-    umfpackPeakEstimate_ = info[UMFPACK_PEAK_MEMORY_ESTIMATE] * info[UMFPACK_SIZE_OF_UNIT];
-    return status;
+    return umfpack_zl_symbolic(s.unknowns, s.unknowns, s.rowStart.data(), s.column.data(),
+                               reinterpret_cast<const double*>(s.value.data()), nullptr, &handle_,
+                               control_, info);
   }
   void* handle() const { return handle_; }
   const double* control() const { return control_; }
-  double peakBytes() const { return peakBytes_; }
-  double factorNonzeros() const { return factorNonzeros_; }
-  double umfpackPeakEstimate() const { return umfpackPeakEstimate_; }
 
  private:
   void* handle_ = nullptr;
   double control_[UMFPACK_CONTROL] = {};
-  double peakBytes_ = 0.0;
-  double factorNonzeros_ = 0.0;
-  double umfpackPeakEstimate_ = 0.0;
 };
 
 // Factorises and solves with a shared analysis; false when UMFPACK fails (status set).
@@ -127,17 +129,6 @@ bool factorAndSolve(const HarmonicAirSystem& s, const SymbolicAnalysis& analysis
   return status == UMFPACK_OK;
 }
 
-std::string statusText(int status) {
-  switch (status) {
-    case UMFPACK_WARNING_singular_matrix:
-      return "the air's equations are singular there";
-    case UMFPACK_ERROR_out_of_memory:
-      return "out of memory";
-    default:
-      return "UMFPACK status " + std::to_string(status);
-  }
-}
-
 std::complex<double> facePressure(const HarmonicAirSystem& s,
                                   const std::vector<std::complex<double>>& p,
                                   const std::vector<std::size_t>& cells,
@@ -150,13 +141,86 @@ std::complex<double> facePressure(const HarmonicAirSystem& s,
   return sum;
 }
 
+// The symmetric form's pattern (each row's entries from its diagonal on) and, per entry,
+// the entry of the unscaled rows it takes its value from.
+struct SymmetricAirPattern {
+  SymmetricPattern pattern;
+  std::vector<std::int64_t> sourceEntry;
+  SupernodalAnalysis analysis;
+};
+
+bool analyseSymmetricAir(const HarmonicAirSystem& s, SymmetricAirPattern& out) {
+  out.pattern.size = s.unknowns;
+  out.pattern.rowStart.assign(1, 0);
+  out.pattern.column.clear();
+  out.sourceEntry.clear();
+  for (std::int64_t i = 0; i < s.unknowns; ++i) {
+    for (std::int64_t e = s.rowStart[i]; e < s.rowStart[i + 1]; ++e) {
+      if (s.column[e] < i) continue;
+      out.pattern.column.push_back(s.column[e]);
+      out.sourceEntry.push_back(e);
+    }
+    out.pattern.rowStart.push_back(static_cast<std::int64_t>(out.pattern.column.size()));
+  }
+  return analyseSymmetric(out.pattern, out.analysis);
+}
+
+// A job's arrays for the symmetric solve.
+struct SymmetricAirWork {
+  std::vector<std::complex<double>> scale, values, correction;
+  SymmetricFactor factor;
+};
+
+// The largest residual of x in the unscaled rows over the largest right-hand side.
+double relativeResidual(const HarmonicAirSystem& s, const std::vector<std::complex<double>>& x,
+                        std::vector<std::complex<double>>& residual) {
+  residual.assign(s.rhs.begin(), s.rhs.end());
+  double largest = 0.0, rhs = 0.0;
+  for (std::int64_t i = 0; i < s.unknowns; ++i) {
+    std::complex<double> sum = s.rhs[i];
+    for (std::int64_t e = s.rowStart[i]; e < s.rowStart[i + 1]; ++e) {
+      sum -= s.value[e] * x[static_cast<std::size_t>(s.column[e])];
+    }
+    residual[i] = sum;
+    largest = std::max(largest, std::abs(sum));
+    rhs = std::max(rhs, std::abs(s.rhs[i]));
+  }
+  return rhs > 0.0 ? largest / rhs : largest;
+}
+
+enum class SymmetricSolve { kSolved, kZeroPivot, kInaccurate };
+
+// Solves the air's rows by the symmetric factorisation: D A x = D b with D the row scales.
+SymmetricSolve solveSymmetricAir(const AccurateField& f, const HarmonicAirSystem& s,
+                                 const HarmonicRates& r, const SymmetricAirPattern& p,
+                                 SymmetricAirWork& w, std::vector<std::complex<double>>& x) {
+  symmetricRowScales(f, r, w.scale);
+  w.values.resize(p.sourceEntry.size());
+  for (std::int64_t i = 0; i < s.unknowns; ++i) {
+    for (std::int64_t e = p.pattern.rowStart[i]; e < p.pattern.rowStart[i + 1]; ++e) {
+      w.values[e] = w.scale[i] * s.value[p.sourceEntry[e]];
+    }
+  }
+  if (!factorSymmetric(p.analysis, w.values, w.factor)) return SymmetricSolve::kZeroPivot;
+  x.resize(s.rhs.size());
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = w.scale[i] * s.rhs[i];
+  solveSymmetric(p.analysis, w.factor, x);
+  for (int step = 0; relativeResidual(s, x, w.correction) > kResidualTolerance; ++step) {
+    if (step == kRefinements) return SymmetricSolve::kInaccurate;
+    for (std::size_t i = 0; i < x.size(); ++i) w.correction[i] *= w.scale[i];
+    solveSymmetric(p.analysis, w.factor, w.correction);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] += w.correction[i];
+  }
+  return SymmetricSolve::kSolved;
+}
+
 // Everything one geometry's frequencies share: the field (materials, layer rates, weights),
 // the disc, the microphones' cells and the analysis of the pattern.
 struct HarmonicGeometry {
   AccurateField field;
   DiscCoupling disc;
   std::vector<std::size_t> micCells;
-  SymbolicAnalysis analysis;
+  SymmetricAirPattern symmetric;
   std::int64_t unknowns = 0;
   std::int64_t nonzeros = 0;
 };
@@ -172,7 +236,7 @@ void assembleFor(const AccurateRunPlan& p, const HarmonicGeometry& g, const Harm
                       r, out);
 }
 
-// Builds the field, the disc and the analysis; a refusal when UMFPACK cannot analyse it.
+// Builds the field, the disc and the analysis; a refusal when there is no memory for it.
 std::optional<Refusal> buildGeometry(const AccurateRunPlan& p, const AccurateRunOptions& o,
                                      HarmonicGeometry& g) {
   const double dt0 = std::sqrt(0.3) * p.settings.cellSize / p.settings.soundSpeed;
@@ -183,19 +247,45 @@ std::optional<Refusal> buildGeometry(const AccurateRunPlan& p, const AccurateRun
   g.unknowns = first.unknowns;
   g.nonzeros = static_cast<std::int64_t>(first.column.size());
   useOneBlasThread();
-  const int status = g.analysis.analyse(first);
-  if (status == UMFPACK_ERROR_out_of_memory) return noGridMemory();
-  if (status != UMFPACK_OK) {
-    return makeRefusal("The frequency-domain solver could not analyse the air's equations (" +
-                       statusText(status) + ").");
-  }
+  if (!analyseSymmetricAir(first, g.symmetric)) return noGridMemory();
   return std::nullopt;
 }
 
 std::size_t bytesPerJob(const HarmonicGeometry& g) {
-  return static_cast<std::size_t>(g.analysis.peakBytes()) +
+  return symmetricFactorBytes(g.symmetric.analysis) +
          static_cast<std::size_t>(g.nonzeros) * kBytesPerNonzero +
          static_cast<std::size_t>(g.unknowns) * kBytesPerUnknown;
+}
+
+// The driver: the diaphragm's velocity and the coil's current when its lumped equations
+//   (i w Mms + Rms' + 1/(i w Cms) + airLoad) v = BL I,   I = (U - BL v') / (Ze + Rg)
+// close on the air's load (force per unit velocity) for the amplifier's source amplitude U,
+// Ze the coil's impedance (coilImpedance; Re alone for a plain resistor). Everything about
+// the driver's own model is here.
+struct DriverState {
+  std::complex<double> velocity, current;
+};
+DriverState closeDriverLoop(const ModelSettings& st, const HarmonicRates& r,
+                            std::complex<double> source, std::complex<double> airLoad) {
+  const double mms = st.mms, cms = st.cms, rms = st.rms, bl = st.bl;
+  const double rg = st.sourceResistance;
+  const std::complex<double> i{0.0, 1.0};
+  DriverState d;
+  // The closure over the coil's loop impedance: a real one for a plain resistor keeps the
+  // arithmetic the results have always been computed with, bit for bit.
+  auto close = [&](auto loop) {
+    const auto damping = rms + bl * bl / loop;
+    const std::complex<double> mechanical =
+        i * r.rate * mms + damping * r.average + 1.0 / (i * r.rate * cms) + airLoad;
+    d.velocity = bl * source / loop / mechanical;
+    d.current = (source - bl * r.average * d.velocity) / loop;
+  };
+  if (coilIsInductive(st)) {
+    close(coilImpedance(st, r) + rg);
+  } else {
+    close(static_cast<double>(st.re) + rg);
+  }
+  return d;
 }
 
 // The row of a frequency from the air's pressures for unit disc velocity.
@@ -203,8 +293,6 @@ SweepRow closeDriver(const AccurateRunPlan& p, const HarmonicGeometry& g,
                      const HarmonicAirSystem& s, const std::vector<std::complex<double>>& unit,
                      const HarmonicRates& r, double frequency, double timeStep) {
   const ModelSettings& st = p.settings;
-  const double mms = st.mms, cms = st.cms, rms = st.rms, sd = st.sd, bl = st.bl;
-  const double rg = st.sourceResistance;
   const std::complex<double> i{0.0, 1.0};
   // The amplifier's open-circuit voltage sqrt(2) U sin(w t): amplitude -i sqrt(2) U.
   const std::complex<double> source = -i * (std::sqrt(2.0) * st.sourceRmsVoltage);
@@ -214,23 +302,9 @@ SweepRow closeDriver(const AccurateRunPlan& p, const HarmonicGeometry& g,
   const std::complex<double> below =
       g.disc.lowerFaces.empty() ? std::complex<double>{}
                                 : facePressure(s, unit, g.disc.lowerCells, g.disc.lowerWeights);
-  const std::complex<double> airLoad = sd * (above - below);
-  // The closure over the coil's loop impedance: a real one for a plain resistor keeps the
-  // arithmetic the results have always been computed with, bit for bit.
-  std::complex<double> velocity, current;
-  auto close = [&](auto loop) {
-    const auto damping = rms + bl * bl / loop;
-    const std::complex<double> mechanical =
-        i * r.rate * mms + damping * r.average + 1.0 / (i * r.rate * cms) + airLoad;
-    velocity = bl * source / loop / mechanical;
-    current = (source - bl * r.average * velocity) / loop;
-  };
-  if (coilIsInductive(st)) {
-    close(coilImpedance(st, r) + rg);
-  } else {
-    close(static_cast<double>(st.re) + rg);
-  }
-  const std::complex<double> terminal = source - rg * current;
+  const std::complex<double> airLoad = static_cast<double>(st.sd) * (above - below);
+  const auto [velocity, current] = closeDriverLoop(st, r, source, airLoad);
+  const std::complex<double> terminal = source - static_cast<double>(st.sourceResistance) * current;
   const std::complex<double> impedance = terminal / current;
   const std::complex<double> displacement = velocity / (i * r.rate);
 
@@ -307,14 +381,17 @@ class FrequencyDomainSolver final : public FrequencySolver {
       try {
         const HarmonicRates r = ratesFor(p, o, frequency);
         assembleFor(p, g, r, system_);
-        int status = UMFPACK_OK;
-        if (!factorAndSolve(system_, g.analysis, pressure_, status)) {
+        const SymmetricSolve status =
+            solveSymmetricAir(g.field, system_, r, g.symmetric, work_, pressure_);
+        if (status != SymmetricSolve::kSolved) {
           solved.outcome = FrequencyOutcome::kRefused;
           solved.messages.push_back(
-              {status == UMFPACK_ERROR_out_of_memory
-                   ? solver_.noMemory()
-                   : makeRefusal("The frequency-domain solver could not solve " +
-                                 formatFixed(frequency, 2) + " Hz: " + statusText(status) + "."),
+              {makeRefusal("The frequency-domain solver could not solve " +
+                           formatFixed(frequency, 2) + " Hz: " +
+                           (status == SymmetricSolve::kZeroPivot
+                                ? "a pivot of its factorisation vanished"
+                                : "its solution did not reach the accuracy it needs") +
+                           "; use --solver time."),
                true});
           return solved;
         }
@@ -338,6 +415,7 @@ class FrequencyDomainSolver final : public FrequencySolver {
    private:
     const FrequencyDomainSolver& solver_;
     HarmonicAirSystem system_;
+    SymmetricAirWork work_;
     std::vector<std::complex<double>> pressure_;
   };
 
@@ -414,16 +492,7 @@ void assembleHarmonicAir(const AccurateField& f, const DiscCoupling& disc, doubl
     for (int kz = 0; kz < nz; ++kz) {
       const std::size_t c = f.at(j, kz);
       if (f.solid[c] != 0) continue;
-      // The divergence weights of the cell's faces: in the radial layer the split form's
-      // d/dr over s and the 1/r term over s-bar; elsewhere the plain (j +- 1/2) / j.
-      std::complex<double> outer = f.outerWeight[j], inner = f.innerWeight[j];
-      if (f.inRadialLayer(j)) {
-        const std::complex<double> derivative = 1.0 / stretch(f.radialCentreSigma[j], r);
-        const std::complex<double> curvature =
-            0.5 / (static_cast<double>(j) * stretch(f.curvatureSigma[j], r));
-        outer = derivative + curvature;
-        inner = derivative - curvature;
-      }
+      const auto [outer, inner] = radialWeights(f, j, r);
       const std::complex<double> axial = 1.0 / stretch(f.axialCentreSigma[kz], r);
       row.clear();
       std::complex<double> diagonal = -kk;
@@ -460,6 +529,44 @@ std::vector<std::complex<double>> solveHarmonicAir(const HarmonicAirSystem& syst
   return x;
 }
 
+void symmetricRowScales(const AccurateField& f, const HarmonicRates& r,
+                        std::vector<std::complex<double>>& out) {
+  // The radial weight w_j of row j goes by w_(j+1) / w_j = outer_j / inner_(j+1), so that
+  // both rows of the face between give it one coefficient: j itself in the room, 1/8 on the
+  // axis (the volumes of the rings over 2 pi h^3); the axial one cancels each row's 1/s.
+  const int nr = f.radialCount;
+  const int nz = f.axialCount;
+  std::vector<std::complex<double>> radial(static_cast<std::size_t>(nr));
+  radial[0] = 0.125;
+  for (int j = 1; j < nr; ++j) {
+    radial[j] = f.inRadialLayer(j) ? radial[j - 1] * radialWeights(f, j - 1, r).outer /
+                                         radialWeights(f, j, r).inner
+                                   : std::complex<double>(j);
+  }
+  out.clear();
+  for (int j = 0; j < nr; ++j) {
+    for (int kz = 0; kz < nz; ++kz) {
+      if (f.solid[f.at(j, kz)] == 0) {
+        out.push_back(radial[j] * stretch(f.axialCentreSigma[kz], r));
+      }
+    }
+  }
+}
+
+std::vector<std::complex<double>> solveHarmonicAirSymmetric(const AccurateField& f,
+                                                            const HarmonicAirSystem& system,
+                                                            const HarmonicRates& r) {
+  useOneBlasThread();
+  SymmetricAirPattern pattern;
+  SymmetricAirWork work;
+  std::vector<std::complex<double>> x;
+  if (!analyseSymmetricAir(system, pattern) ||
+      solveSymmetricAir(f, system, r, pattern, work, x) != SymmetricSolve::kSolved) {
+    x.clear();
+  }
+  return x;
+}
+
 std::variant<Refusal, HarmonicCost> harmonicCost(const ModelSettings& settings,
                                                  const ImportedImage& image,
                                                  const AccurateRunOptions& options) {
@@ -467,8 +574,7 @@ std::variant<Refusal, HarmonicCost> harmonicCost(const ModelSettings& settings,
   if (std::optional<Refusal> r = planAccurateRun(settings, image, options, p)) return *r;
   HarmonicGeometry g;
   if (std::optional<Refusal> r = buildGeometry(p, options, g)) return *r;
-  return HarmonicCost{g.unknowns, g.nonzeros, g.analysis.factorNonzeros(), bytesPerJob(g),
-                      g.analysis.umfpackPeakEstimate()};
+  return HarmonicCost{g.unknowns, g.nonzeros, g.symmetric.analysis.factorNonzeros, bytesPerJob(g)};
 }
 
 void useOneBlasThread() {

@@ -1,8 +1,9 @@
 // The accuracy mode's frequency-domain solver: each frequency's steady state of the very
 // discretisation the time-domain run steps (staggered grid, matched layer, disc coupling),
-// solved directly: the air once for unit disc velocity as a sparse complex system in the
-// pressures (UMFPACK), then the driver's lumped equation closed on the air's load. Used by
-// runAccurateSweep (the --solver frequency of the batch runner) and its tests.
+// solved directly: the air once for unit disc velocity as a sparse complex-symmetric system
+// in the pressures (symmetric_factor.h), then the driver's lumped equation closed on the
+// air's load. Used by runAccurateSweep (the --solver frequency of the batch runner) and its
+// tests.
 #pragma once
 
 #include <complex>
@@ -50,22 +51,32 @@ void assembleHarmonicAir(const AccurateField& f, const DiscCoupling& disc, doubl
                          double airDensity, double soundSpeed, const HarmonicRates& r,
                          HarmonicAirSystem& out);
 
-// Solves it as the sweep does (analysis, factorisation, solve); empty when UMFPACK fails.
+// The reference: UMFPACK's LU of the rows as they stand; empty when UMFPACK fails.
 std::vector<std::complex<double>> solveHarmonicAir(const HarmonicAirSystem& system);
 
-// The cost of one frequency as the analysis estimates it.
+// The scale of each air cell's row (in unknown order) that makes the system complex
+// symmetric: its volume weight, the layer's stretches included.
+void symmetricRowScales(const AccurateField& f, const HarmonicRates& r,
+                        std::vector<std::complex<double>>& out);
+
+// Solves it as the sweep does (scaled symmetric, analysed, factorised L L^T, the residual
+// checked and refined); empty when that fails.
+std::vector<std::complex<double>> solveHarmonicAirSymmetric(const AccurateField& f,
+                                                            const HarmonicAirSystem& system,
+                                                            const HarmonicRates& r);
+
+// The cost of one frequency as the analysis counts it.
 struct HarmonicCost {
   std::int64_t unknowns = 0;
   std::int64_t nonzeros = 0;
-  double factorNonzeros = 0.0;    // L and U together, as the symmetric ordering predicts
-  std::size_t bytesPerJob = 0;    // what the sweep runner is told
-  double umfpackPeakBytes = 0.0;  // UMFPACK's own bound on its peak memory
+  double factorNonzeros = 0.0;  // of L
+  std::size_t bytesPerJob = 0;  // what the sweep runner is told
 };
 std::variant<Refusal, HarmonicCost> harmonicCost(const ModelSettings& settings,
                                                  const ImportedImage& image,
                                                  const AccurateRunOptions& options);
 
-// UMFPACK's BLAS on one thread: the sweep runs one frequency per thread, and a BLAS that
+// The BLAS on one thread: the sweep runs one frequency per thread, and a BLAS that
 // threads by itself would oversubscribe the cores and could change the bits with the load.
 // Idempotent; called before any factorisation and by the batch runner at its start.
 void useOneBlasThread();
