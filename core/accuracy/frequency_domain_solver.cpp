@@ -381,8 +381,17 @@ class FrequencyDomainSolver final : public FrequencySolver {
       try {
         const HarmonicRates r = ratesFor(p, o, frequency);
         assembleFor(p, g, r, system_);
-        const SymmetricSolve status =
+        SymmetricSolve status =
             solveSymmetricAir(g.field, system_, r, g.symmetric, work_, pressure_);
+        // L L^T does not pivot: where a leading minor (nearly) vanishes, UMFPACK's pivoting LU
+        // of the same rows solves the frequency instead, slower and with more memory.
+        if (status != SymmetricSolve::kSolved) {
+          pressure_ = solveHarmonicAir(system_);
+          if (!pressure_.empty() &&
+              relativeResidual(system_, pressure_, work_.correction) <= kResidualTolerance) {
+            status = SymmetricSolve::kSolved;
+          }
+        }
         if (status != SymmetricSolve::kSolved) {
           solved.outcome = FrequencyOutcome::kRefused;
           solved.messages.push_back(
