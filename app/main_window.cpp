@@ -541,6 +541,7 @@ void MainWindow::startAccurateSweep() {
     accurateTotal_ = total;
     accurateDone_ = done;
   };
+  options.stopRequested = [this] { return accurateCancelled_.load(); };
   try {
     accurateThread_ = std::thread([this, runSettings, runImage, options] {
       accurateResult_ = runAccurateSweep(runSettings, runImage, options);
@@ -559,7 +560,8 @@ void MainWindow::startAccurateSweep() {
   accurateProgress_->setAutoClose(false);
   accurateProgress_->setAutoReset(false);
   accurateProgress_->setLabelText(text(progressText(0, accurateTotal_, 0.0)));
-  // Cancel drops the run's result: the window is free at once, the thread ends by itself.
+  // Cancel drops the run's result: the window is free at once, and the sweep stops the
+  // frequencies in progress.
   connect(accurateProgress_, &QProgressDialog::canceled, this, [this] {
     accurateCancelled_ = true;
     accurateProgress_->hide();

@@ -436,6 +436,34 @@ TEST(AccurateRunTest, RefusesWhatItCannotRun) {
   EXPECT_EQ(r.refusal->caption, "Driver (in red color) is not found in the BMP image");
 }
 
+// A stop asked for while the sweep runs ends it with no rows and says so, with either solver.
+// It is asked for once the first frequency has finished, so that it meets a running sweep.
+TEST(AccurateRunTest, AStopEndsTheSweepWithNoRows) {
+  for (const AccurateSolverKind kind :
+       {AccurateSolverKind::kTime, AccurateSolverKind::kFrequency}) {
+    SCOPED_TRACE(kind == AccurateSolverKind::kTime ? "time" : "frequency");
+    SmallCase c;
+    AccurateRunOptions o;
+    o.solver = kind;
+    o.frequencies = {50.0, 60.0, 70.0, 80.0, 90.0, 100.0};
+    o.threads = 1;
+    int done = 0;
+    int asked = 0;
+    o.progress = [&](int d, int) { done = d; };
+    o.stopRequested = [&] {
+      ++asked;
+      return done >= 1;
+    };
+    const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+    ASSERT_TRUE(r.refusal);
+    EXPECT_EQ(r.refusal->text, kAccurateStoppedText);
+    EXPECT_TRUE(r.rows.empty());
+    EXPECT_GE(done, 1);
+    EXPECT_LT(done, 6);
+    EXPECT_GT(asked, 0);
+  }
+}
+
 TEST(AccurateRunTest, NormalisedLevelsScaleToTwoPointEightThreeVoltsAndOneMetre) {
   SmallCase c;
   AccurateRunOptions o;

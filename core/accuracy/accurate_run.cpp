@@ -730,9 +730,13 @@ AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const Import
     return true;
   };
   events.progress = options.progress;
+  events.stopRequested = options.stopRequested;
   const SweepRunner runner(SweepLimits{std::max(options.threads, 0), options.memoryBudget});
   const SweepOutcome outcome = runner.run(*solver, p.frequencies, events);
   if (outcome.refusal) failed = outcome.refusal;
+  if (!failed && !outcome.completed && options.stopRequested && options.stopRequested()) {
+    failed = makeRefusal(kAccurateStoppedText);
+  }
   if (failed || out.rows.size() != count) {
     out.rows.clear();
     out.refusal = failed ? *failed : noGridMemory();

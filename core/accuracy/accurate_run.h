@@ -28,6 +28,7 @@ inline constexpr double kSoftStartSeconds = 0.02;      // the drive fades in ove
 inline constexpr double kSplReference = 20e-6;         // Pa
 inline constexpr double kNormalVoltage = 2.83;         // V rms, for normalised levels
 inline constexpr double kNormalDistance = 1.0;         // m
+inline constexpr const char* kAccurateStoppedText = "The accurate sweep was stopped.";
 
 // How each frequency's steady state is found: by time-stepping until it settles, or by
 // solving the same discretisation's complex steady-state equations directly.
@@ -68,6 +69,9 @@ struct AccurateRunOptions {
   bool fastPath = true;          // false: the plain reference loops (same bits)
   // Called after each finished frequency, in frequency order, on the caller's thread.
   std::function<void(int done, int total)> progress;
+  // Polled on the caller's thread while the sweep runs: true stops the frequencies in
+  // progress and ends the sweep with no rows and the refusal kAccurateStoppedText.
+  std::function<bool()> stopRequested;
 };
 
 // A row of the accuracy mode: levels dB SPL re 20 uPa, phases relative to the amplifier's
