@@ -149,6 +149,7 @@ TEST(BatchAccuracyRunTest, DefaultModeExportsKeepTheDefaultReferenceAndZeroPhase
 TEST(BatchValidateTest, RunsPrintsTheTableAndDrawsThePlot) {
   TempFolder folder;
   ValidateOptions v;
+  v.lumped = true;
   v.enclosure = folder.write("box.bmp", closedBoxBitmap(ClosedBoxMeasures{}, 0.04));
   v.cellSize = "0.04";
   v.farField = false;

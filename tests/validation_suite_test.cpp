@@ -1,0 +1,87 @@
+// The bundled validation table at 1 cm with the frequency-domain solver: every closed box flush
+// in the floor against the exact cylinder, the vented box against its circuit and the pipe
+// against its line, with the targets the validation command judges. Also the drawings the table
+// is built from. Under the sanitizers: one closed box at 4 cm, no targets (see sanitized_build.h).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "accuracy/duct_references.h"
+#include "geometry/enclosure_bitmap.h"
+#include "geometry/material_map.h"
+#include "sanitized_build.h"
+#include "validation/validation_suite.h"
+
+namespace zozava {
+namespace {
+
+// The drawing read on its own as the run reads it, for counting cells.
+struct Drawn {
+  ModelSettings settings = startupSettings();
+  ImportedImage image;
+  explicit Drawn(const std::vector<unsigned char>& bmp) {
+    EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
+  }
+};
+
+TEST(ValidationSuiteTest, DrawingsHoldTheMeasuresInWholeCells) {
+  // Radii are (N - 1/2) h from the axis, lengths whole cells: the vented box at 1 cm is 15 air
+  // columns wide (14.5 cm) inside a 2-cell wall, its port 4 columns (3.5 cm) in a 1-cell tube,
+  // 15 rows long from the bottom face; the pipe 6 columns (5.5 cm), 100 rows and the disc row.
+  const VentedBoxMeasures v;
+  const Drawn vented(ventedBoxBitmap(v, 0.01));
+  EXPECT_EQ(vented.settings.imageWidth, 17);
+  EXPECT_EQ(vented.settings.imageHeight, 2 + 32 + 1);
+  const Drawn pipe(pipeBitmap(PipeMeasures{}, 0.01));
+  EXPECT_EQ(pipe.settings.imageWidth, 7);
+  EXPECT_EQ(pipe.settings.imageHeight, 101);
+  // At half the cells the same box takes twice the rows.
+  const Drawn finer(ventedBoxBitmap(v, 0.005));
+  EXPECT_EQ(finer.settings.imageHeight, 4 + 64 + 1);
+}
+
+TEST(ValidationSuiteTest, SecondDriverIsItsDatasheet) {
+  // Back from the values to the datasheet: Fs, Qms, Qes and Vas as given.
+  const DriverValues d = midwoofer();
+  const ModelSettings s = startupSettings();
+  const double ws = 1.0 / std::sqrt(d.mms * d.cms);
+  EXPECT_NEAR(ws / (2 * std::numbers::pi), 45.0, 1e-9);
+  EXPECT_NEAR(ws * d.mms / d.rms, 4.0, 1e-9);
+  EXPECT_NEAR(ws * d.mms * d.re / (d.bl * d.bl), 0.45, 1e-9);
+  EXPECT_NEAR(d.cms * s.airDensity * s.soundSpeed * s.soundSpeed * d.sd * d.sd, 0.025, 1e-9);
+}
+
+TEST(ValidationSuiteTest, BundledCasesAtOneCentimetreMeetTheTargets) {
+  SuiteOptions o;
+  o.finerCells = false;
+  o.timeSolver = false;
+  o.threads = 2;
+  if (testing::kSanitizedBuild) {
+    o.cellSize = 0.04;
+    o.cases = {bundledValidationCases().front()};
+  }
+  const SuiteReport r = runValidationSuite(o);
+  ASSERT_FALSE(r.refusal) << r.refusal->text;
+  const std::string table = formatSuiteReport(r);
+  std::cout << table;
+  ASSERT_FALSE(r.checks.empty());
+  if (testing::kSanitizedBuild) {
+    EXPECT_NE(table.find("fc (|Z| peak)"), std::string::npos);
+    if (HasFailure()) return;
+    GTEST_SKIP() << "reduced under the sanitizers: one closed box at 4 cm, targets not judged";
+  }
+  int judged = 0;
+  for (const CaseCheck& k : r.checks) {
+    if (!k.judged) continue;
+    ++judged;
+    EXPECT_TRUE(k.passed) << k.caseName << ": " << k.quantity << " error " << k.error;
+  }
+  // Six closed boxes of six judged rows, the vented box's three, the pipe's four.
+  EXPECT_EQ(judged, 6 * 6 + 3 + 4);
+  EXPECT_EQ(r.passed, table.find("All targets met.") != std::string::npos);
+}
+
+}  // namespace
+}  // namespace zozava
