@@ -180,5 +180,30 @@ TEST(BatchValidateTest, RunsPrintsTheTableAndDrawsThePlot) {
   EXPECT_EQ(zozava::testing::readBytes(v.enclosure), drawing);
 }
 
+TEST(BatchValidateTest, TableOptionsAreRefusedWhereTheyMeanNothing) {
+  // The plot, the cell size and the far field belong to the lumped check; a driver file needs
+  // a drawing to drive.
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"validate", "--plot", "z.png"}, "belong to validate --lumped"},
+      {{"validate", "--cell-size", "0.02"}, "belong to validate --lumped"},
+      {{"validate", "--no-far-field"}, "belong to validate --lumped"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    const ParsedArguments p = parseBatchArguments(c.args, out, err);
+    EXPECT_EQ(p.exitStatus, kExitBadArguments) << c.args[1];
+    EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+  }
+  ValidateOptions v;
+  v.driverFile = "some.driver";
+  std::ostringstream out, err;
+  EXPECT_EQ(runValidate(v, out, err), kExitBadArguments);
+  EXPECT_NE(err.str().find("only with --enclosure"), std::string::npos) << err.str();
+}
+
 }  // namespace
 }  // namespace zozava::batch
