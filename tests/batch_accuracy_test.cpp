@@ -43,10 +43,18 @@ TEST(BatchAccuracyOptionsTest, OptionsReachTheRunAndNeedTheirMode) {
   EXPECT_EQ(o.zmaPath, "b.zma");
 
   const ParsedArguments v =
-      parseBatchArguments({"validate", "--plot", "z.png", "--no-far-field"}, out, err);
+      parseBatchArguments({"validate", "--lumped", "--plot", "z.png", "--no-far-field"}, out, err);
   ASSERT_TRUE(v.validate.has_value());
+  EXPECT_TRUE(v.validate->lumped);
   EXPECT_EQ(v.validate->plotPath, "z.png");
   EXPECT_FALSE(v.validate->farField);
+  const ParsedArguments table = parseBatchArguments(
+      {"validate", "--enclosure", "b.bmp", "--driver", "d.driver", "--no-finer-cells"}, out, err);
+  ASSERT_TRUE(table.validate.has_value());
+  EXPECT_FALSE(table.validate->lumped);
+  EXPECT_EQ(table.validate->driverFile, "d.driver");
+  EXPECT_FALSE(table.validate->finerCells);
+  EXPECT_TRUE(table.validate->timeSolver);
 
   struct Case {
     std::vector<std::string> args;

@@ -489,6 +489,32 @@ void crossCheckSolvers(Runner& solve, Table& table, const CaseSetup& c, const st
   }
 }
 
+// The drawing at half the cells, each pixel two by two. A cell j spans (j - 1/2) h .. (j + 1/2) h
+// from the axis, so the halves cannot hold the same radii: mapped outward (new columns 2j, 2j + 1
+// from old j) every radius grows by a quarter of the old cell, mapped inward (2j - 1, 2j) it
+// shrinks by as much; the mean of the two runs cancels that to first order. The red line stays
+// one row thick, in the lower of its two rows (the rear face where it was); the upper one takes
+// the colour above it, so the disc's front sits half a fine cell deeper.
+std::vector<unsigned char> halvedCells(const ModelSettings& s, const ImportedImage& im,
+                                       bool outward) {
+  const int w = s.imageWidth, height = s.imageHeight;
+  const std::size_t stride = 3 * static_cast<std::size_t>(w) + im.rowPadding;
+  auto at = [&](int j, int k) {
+    if (j >= w || k >= height) return kWhite;
+    const std::uint8_t* p = &im.pixels[k * stride + 3 * static_cast<std::size_t>(j)];
+    return Rgb{p[2], p[1], p[0]};
+  };
+  return encodeBmp24(2 * w, 2 * height, [&](int c, int r) {
+    const int j = outward ? c / 2 : (c + 1) / 2, k = r / 2;
+    const Rgb here = at(j, k);
+    if (here == kDriverRed && r % 2 == 1) {
+      const Rgb above = at(j, k + 1);
+      return above == kDriverRed ? kWhite : above;
+    }
+    return here;
+  });
+}
+
 void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
                    const SuiteOptions& o) {
   const DriverValues d = o.drawingDriver ? *o.drawingDriver : bundledWoofer();
@@ -536,7 +562,8 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
   } else {
     notes.push_back(
         "The drawing is not a plain closed cylinder with its disc in a one-row baffle: no exact "
-        "reference applies. Checked: the two solvers against each other.");
+        "reference applies. Checked: the two solvers against each other and the change from "
+        "the drawing's cells to half of them.");
     CaseCheck k;
     k.caseName = name;
     k.quantity = "|Z| peak (no reference)";
@@ -552,9 +579,26 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
     crossCheckSolvers(solve, table, c, name, {0.6 * fc, 1.5 * fc, 3.0 * fc}, std::nullopt);
   }
   if (o.finerCells) {
-    notes.push_back(
-        "A drawing of one's own is run at its own cells only: at half the cells the axis's half "
-        "cell moves every radius by a quarter cell, so the drawing cannot be refined as it is.");
+    double sum = 0.0;
+    for (const bool outward : {true, false}) {
+      CaseSetup fine;
+      if (auto r =
+              setUp(halvedCells(c.settings, c.image, outward), d, o.cellSize / 2, true, fine)) {
+        solve.refusal = r;
+        return;
+      }
+      const double fc = peak[0].frequency;
+      const std::vector<Extreme> finePeak =
+          refine(solve, fine, {{fc * (1 - kStandingBracket), fc * (1 + kStandingBracket)}}, false);
+      if (solve.refusal) return;
+      const std::string which = outward ? "radii + h/4" : "radii - h/4";
+      table.add(name, "|Z| peak at " + cellText(o.cellSize / 2) + ", " + which,
+                finePeak[0].frequency, fc, 0.0, false);
+      sum += finePeak[0].frequency;
+    }
+    table.add("drawing, " + d.name,
+              "|Z| peak " + cellText(o.cellSize / 2) + " (mean) / " + cellText(o.cellSize), sum / 2,
+              peak[0].frequency, kFcRefinementTolerance);
   }
 }
 
