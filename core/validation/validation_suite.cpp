@@ -75,8 +75,9 @@ std::optional<Refusal> setUp(const std::vector<unsigned char>& bmp, const Driver
     return r.messages.empty() ? makeRefusal("The drawing cannot be read.") : r.messages.front();
   }
   layOutRoom(s, onFloor);
-  // The room as large in metres as the 1 cm layout's, whatever the cells.
-  const double scale = kLayoutCell / h;
+  // The room as large in metres as the 1 cm layout's for finer cells; coarser ones keep the
+  // layout's cells, which the microphones' fixed cell offsets need.
+  const double scale = std::max(1.0, kLayoutCell / h);
   const int width = s.imageWidth / 4 * 4;
   const int extraRadial = s.radialCells - width, extraAxial = s.axialCells - s.imageHeight;
   s.radialCells = width + (static_cast<int>(std::lround(extraRadial * scale)) + 3) / 4 * 4;
