@@ -160,18 +160,21 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       "one's own instead; --lumped the older check of one closed box against the lumped "
       "closed-box model. Exit status 0 when every target is met, 4 when one is missed.");
   validate->footer(kExitStatusHelp);
-  CLI::Option* plot = validate
-                          ->add_option("--plot", v.plotPath,
-                                       "Write |Z| and its phase, model and simulation, as PNG")
-                          ->type_name("OUT.png");
+  CLI::Option* plot =
+      validate
+          ->add_option("--plot", v.plotPath,
+                       "With --lumped: write |Z| and its phase, model and simulation, as PNG")
+          ->type_name("OUT.png");
   CLI::Option* validateEnclosure =
       validate
           ->add_option("--enclosure", v.enclosure,
-                       "A closed-box drawing of one's own instead of the bundled closed_box.bmp")
+                       "A drawing of one's own instead of the table (with --lumped: instead of the "
+                       "bundled closed_box.bmp)")
           ->type_name("FILE.bmp");
   validate
       ->add_option("--cell-size", v.cellSize,
-                   "Cell size in metres (default 0.01, the drawing's own scale; a coarser cell "
+                   "With --lumped: cell size in metres (default 0.01, the drawing's own scale; a "
+                   "coarser cell "
                    "makes a larger box and a quicker, rougher check)")
       ->type_name("M");
   bool noFarField = false;
