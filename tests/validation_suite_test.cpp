@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "accuracy/cylinder_reference.h"
 #include "accuracy/duct_references.h"
+#include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
 #include "sanitized_build.h"
@@ -40,6 +42,47 @@ TEST(ValidationSuiteTest, DrawingsHoldTheMeasuresInWholeCells) {
   // At half the cells the same box takes twice the rows.
   const Drawn finer(ventedBoxBitmap(v, 0.005));
   EXPECT_EQ(finer.settings.imageHeight, 4 + 64 + 1);
+}
+
+TEST(ValidationSuiteTest, HalvedDrawingMovesEveryRadiusByAQuarterCell) {
+  // A plain cylinder of N air columns (radius (N - 1/2) h) with a disc of D: at h / 2 the
+  // outward copy holds 2N columns, (N - 1/4) h, the inward one 2N - 1, (N - 3/4) h; their mean is
+  // the drawn radius. The depth stays whole cells, the disc one row with open air in front.
+  const double h = 0.01;
+  const ClosedBoxDrawing box{.innerRadius = 10,
+                             .innerHeight = 8,
+                             .wallThickness = 2,
+                             .baffleThickness = 1,
+                             .driverCells = 6,
+                             .width = 14,
+                             .height = 12};
+  struct Case {
+    bool outward;
+    double radius, disc;  // in old cells
+  };
+  for (const Case c : {Case{true, 9.75, 5.75}, Case{false, 9.25, 5.25}}) {
+    SCOPED_TRACE(c.outward);
+    const std::optional<std::vector<unsigned char>> fine =
+        drawingAtHalfCells(closedBoxBmp(box), c.outward);
+    ASSERT_TRUE(fine);
+    ModelSettings s = startupSettings();
+    ImportedImage image;
+    ASSERT_EQ(readEnclosureBitmapBytes(*fine, s, image).status, BitmapReadStatus::kImported);
+    layOutRoom(s, true);
+    RunGeometry run = captureRunGeometry(s);
+    MaterialMap map;
+    map.radialCount = run.radialCells;
+    map.axialCount = run.axialCells;
+    map.cells.assign(static_cast<std::size_t>(map.radialCount) * map.axialCount, kAir);
+    ASSERT_FALSE(buildMaterialMap(map, image, s, run));
+    const std::optional<CylinderGeometry> g =
+        cylinderGeometryFromMap(map, run.driverAxialIndex - 1, h / 2);
+    ASSERT_TRUE(g);
+    EXPECT_NEAR(g->boxRadius, c.radius * h, 1e-12);
+    EXPECT_NEAR(g->discRadius, c.disc * h, 1e-12);
+    EXPECT_NEAR(g->depth, 8 * h, 1e-12);
+  }
+  EXPECT_FALSE(drawingAtHalfCells({1, 2, 3}, true));
 }
 
 TEST(ValidationSuiteTest, SecondDriverIsItsDatasheet) {

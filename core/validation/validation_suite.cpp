@@ -496,8 +496,8 @@ void crossCheckSolvers(Runner& solve, Table& table, const CaseSetup& c, const st
 // shrinks by as much; the mean of the two runs cancels that to first order. The red line stays
 // one row thick, in the lower of its two rows (the rear face where it was); the upper one takes
 // the colour above it, so the disc's front sits half a fine cell deeper.
-std::vector<unsigned char> halvedCells(const ModelSettings& s, const ImportedImage& im,
-                                       bool outward) {
+std::vector<unsigned char> halvedCellsFromImage(const ModelSettings& s, const ImportedImage& im,
+                                                bool outward) {
   const int w = s.imageWidth, height = s.imageHeight;
   const std::size_t stride = 3 * static_cast<std::size_t>(w) + im.rowPadding;
   auto at = [&](int j, int k) {
@@ -583,8 +583,8 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
     double sum = 0.0;
     for (const bool outward : {true, false}) {
       CaseSetup fine;
-      if (auto r =
-              setUp(halvedCells(c.settings, c.image, outward), d, o.cellSize / 2, true, fine)) {
+      if (auto r = setUp(halvedCellsFromImage(c.settings, c.image, outward), d, o.cellSize / 2,
+                         true, fine)) {
         solve.refusal = r;
         return;
       }
@@ -649,6 +649,16 @@ std::vector<unsigned char> pipeBitmap(const PipeMeasures& m, double h) {
     if (k == length && j < n) return kDriverRed;
     return j >= n ? kBlack : kWhite;
   });
+}
+
+std::optional<std::vector<unsigned char>> drawingAtHalfCells(const std::vector<unsigned char>& bmp,
+                                                             bool outward) {
+  ModelSettings s = startupSettings();
+  ImportedImage image;
+  if (readEnclosureBitmapBytes(bmp, s, image).status != BitmapReadStatus::kImported) {
+    return std::nullopt;
+  }
+  return halvedCellsFromImage(s, image, outward);
 }
 
 std::vector<ValidationCase> bundledValidationCases() {

@@ -57,6 +57,13 @@ struct PipeMeasures {
 };
 std::vector<unsigned char> pipeBitmap(const PipeMeasures& m, double cellSize);
 
+// A drawing at half its cells, each pixel two by two: a cell j spans (j - 1/2) h .. (j + 1/2) h
+// from the axis, so the halves cannot keep the drawn radii. `outward`: every radius a quarter of
+// the old cell larger (new columns 2j, 2j + 1 from old j), else as much smaller (2j - 1, 2j).
+// The red line stays one row, the lower of its two. Nothing when the bytes are not a drawing.
+std::optional<std::vector<unsigned char>> drawingAtHalfCells(const std::vector<unsigned char>& bmp,
+                                                             bool outward);
+
 enum class CaseKind { kClosedBox, kVentedBox, kPipe };
 
 struct ValidationCase {
