@@ -47,7 +47,8 @@ TEST(ValidationSuiteTest, DrawingsHoldTheMeasuresInWholeCells) {
 TEST(ValidationSuiteTest, HalvedDrawingMovesEveryRadiusByAQuarterCell) {
   // A plain cylinder of N air columns (radius (N - 1/2) h) with a disc of D: at h / 2 the
   // outward copy holds 2N columns, (N - 1/4) h, the inward one 2N - 1, (N - 3/4) h; their mean is
-  // the drawn radius. The depth stays whole cells, the disc one row with open air in front.
+  // the drawn radius. The depth stays whole cells, the disc one row with open air in front; with
+  // the disc lifted, the depth grows by half a cell and the box stays a plain cylinder.
   const double h = 0.01;
   const ClosedBoxDrawing box{.innerRadius = 10,
                              .innerHeight = 8,
@@ -57,13 +58,15 @@ TEST(ValidationSuiteTest, HalvedDrawingMovesEveryRadiusByAQuarterCell) {
                              .width = 14,
                              .height = 12};
   struct Case {
-    bool outward;
-    double radius, disc;  // in old cells
+    bool outward, lift;
+    double radius, disc, depth;  // in old cells
   };
-  for (const Case c : {Case{true, 9.75, 5.75}, Case{false, 9.25, 5.25}}) {
+  for (const Case c : {Case{true, false, 9.75, 5.75, 8}, Case{false, false, 9.25, 5.25, 8},
+                       Case{true, true, 9.75, 5.75, 8.5}, Case{false, true, 9.25, 5.25, 8.5}}) {
     SCOPED_TRACE(c.outward);
+    SCOPED_TRACE(c.lift);
     const std::optional<std::vector<unsigned char>> fine =
-        drawingAtHalfCells(closedBoxBmp(box), c.outward);
+        drawingAtHalfCells(closedBoxBmp(box), c.outward, c.lift);
     ASSERT_TRUE(fine);
     ModelSettings s = startupSettings();
     ImportedImage image;
@@ -80,9 +83,9 @@ TEST(ValidationSuiteTest, HalvedDrawingMovesEveryRadiusByAQuarterCell) {
     ASSERT_TRUE(g);
     EXPECT_NEAR(g->boxRadius, c.radius * h, 1e-12);
     EXPECT_NEAR(g->discRadius, c.disc * h, 1e-12);
-    EXPECT_NEAR(g->depth, 8 * h, 1e-12);
+    EXPECT_NEAR(g->depth, c.depth * h, 1e-12);
   }
-  EXPECT_FALSE(drawingAtHalfCells({1, 2, 3}, true));
+  EXPECT_FALSE(drawingAtHalfCells({1, 2, 3}, true, false));
 }
 
 TEST(ValidationSuiteTest, SecondDriverIsItsDatasheet) {

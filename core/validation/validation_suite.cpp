@@ -497,18 +497,25 @@ void crossCheckSolvers(Runner& solve, Table& table, const CaseSetup& c, const st
 // one row thick, in the lower of its two rows (the rear face where it was); the upper one takes
 // the colour above it, so the disc's front sits half a fine cell deeper.
 std::vector<unsigned char> halvedCellsFromImage(const ModelSettings& s, const ImportedImage& im,
-                                                bool outward) {
+                                                bool outward, bool liftDisc) {
   const int w = s.imageWidth, height = s.imageHeight;
   const std::size_t stride = 3 * static_cast<std::size_t>(w) + im.rowPadding;
   auto at = [&](int j, int k) {
-    if (j >= w || k >= height) return kWhite;
+    if (j >= w || k >= height || k < 0) return kWhite;
     const std::uint8_t* p = &im.pixels[k * stride + 3 * static_cast<std::size_t>(j)];
     return Rgb{p[2], p[1], p[0]};
   };
+  int discRow = -1;
+  for (int k = 0; k < height && discRow < 0; ++k) {
+    for (int j = 0; j < w; ++j) {
+      if (at(j, k) == kDriverRed) discRow = k;
+    }
+  }
   return encodeBmp24(2 * w, 2 * height, [&](int c, int r) {
     const int j = outward ? c / 2 : (c + 1) / 2, k = r / 2;
     const Rgb here = at(j, k);
-    if (here == kDriverRed && r % 2 == 1) {
+    if (liftDisc && k == discRow && r % 2 == 0) return at(j, k - 1);
+    if (!liftDisc && here == kDriverRed && r % 2 == 1) {
       const Rgb above = at(j, k + 1);
       return above == kDriverRed ? kWhite : above;
     }
@@ -580,11 +587,17 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
     crossCheckSolvers(solve, table, c, name, {0.6 * fc, 1.5 * fc, 3.0 * fc}, std::nullopt);
   }
   if (o.finerCells) {
+    // A plain cylinder is taken, as in the table, on each grid's own exact flush reference,
+    // which takes the change of the radii and the depth out exactly (its disc row is lifted so
+    // that it stays a plain cylinder); any other drawing by the mean of the two halved copies,
+    // which takes the radii's change out to first order only, its disc in a half-cell recess.
+    std::optional<CylinderResonance> coarseRef;
+    if (ref) coarseRef = cylinderBoxResonance(*ref);
     double sum = 0.0;
     for (const bool outward : {true, false}) {
       CaseSetup fine;
-      if (auto r = setUp(halvedCellsFromImage(c.settings, c.image, outward), d, o.cellSize / 2,
-                         true, fine)) {
+      if (auto r = setUp(halvedCellsFromImage(c.settings, c.image, outward, ref.has_value()), d,
+                         o.cellSize / 2, true, fine)) {
         solve.refusal = r;
         return;
       }
@@ -595,11 +608,17 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
       const std::string which = outward ? "radii + h/4" : "radii - h/4";
       table.add(name, "|Z| peak at " + cellText(o.cellSize / 2) + ", " + which,
                 finePeak[0].frequency, fc, 0.0, false);
-      sum += finePeak[0].frequency;
+      const std::optional<CylinderBox> fineBox = coarseRef ? cylinderOf(fine) : std::nullopt;
+      const std::optional<CylinderResonance> fineRef =
+          fineBox ? cylinderBoxResonance(*fineBox) : std::nullopt;
+      sum += fineRef && coarseRef
+                 ? finePeak[0].frequency / fineRef->peakFrequency * coarseRef->peakFrequency
+                 : finePeak[0].frequency;
     }
     table.add("drawing, " + d.name,
-              "|Z| peak " + cellText(o.cellSize / 2) + " (mean) / " + cellText(o.cellSize), sum / 2,
-              peak[0].frequency, kFcRefinementTolerance);
+              "|Z| peak " + cellText(o.cellSize / 2) + " / " + cellText(o.cellSize) +
+                  (coarseRef ? " (each on its own grid's box)" : " (mean of the two)"),
+              sum / 2, peak[0].frequency, kFcRefinementTolerance);
   }
 }
 
@@ -652,13 +671,13 @@ std::vector<unsigned char> pipeBitmap(const PipeMeasures& m, double h) {
 }
 
 std::optional<std::vector<unsigned char>> drawingAtHalfCells(const std::vector<unsigned char>& bmp,
-                                                             bool outward) {
+                                                             bool outward, bool liftDisc) {
   ModelSettings s = startupSettings();
   ImportedImage image;
   if (readEnclosureBitmapBytes(bmp, s, image).status != BitmapReadStatus::kImported) {
     return std::nullopt;
   }
-  return halvedCellsFromImage(s, image, outward);
+  return halvedCellsFromImage(s, image, outward, liftDisc);
 }
 
 std::vector<ValidationCase> bundledValidationCases() {

@@ -60,9 +60,12 @@ std::vector<unsigned char> pipeBitmap(const PipeMeasures& m, double cellSize);
 // A drawing at half its cells, each pixel two by two: a cell j spans (j - 1/2) h .. (j + 1/2) h
 // from the axis, so the halves cannot keep the drawn radii. `outward`: every radius a quarter of
 // the old cell larger (new columns 2j, 2j + 1 from old j), else as much smaller (2j - 1, 2j).
-// The red line stays one row, the lower of its two. Nothing when the bytes are not a drawing.
+// The red line stays one row: the lower of its two, the upper taking the colour above (the disc
+// half a fine cell deeper in its baffle); or, `liftDisc`, the upper, the whole lower row taking
+// the colour below (the air behind it half a fine cell deeper, a plain cylinder kept plain).
+// Nothing when the bytes are not a drawing.
 std::optional<std::vector<unsigned char>> drawingAtHalfCells(const std::vector<unsigned char>& bmp,
-                                                             bool outward);
+                                                             bool outward, bool liftDisc);
 
 enum class CaseKind { kClosedBox, kVentedBox, kPipe };
 
