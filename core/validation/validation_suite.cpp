@@ -271,8 +271,9 @@ struct ClosedRun {
   bool ok = false;
 };
 
-// The closed box, flush or standing, at one cell size. `coarse`: also the whole sweep and the
-// shape around fc against the reference (flush only).
+// The closed box, flush or standing, at one cell size: fc searched from the sweep (`shape`) or
+// around `near`. With `shape`, flush: also the sweep and the shape around fc against the exact
+// reference.
 ClosedRun runClosed(Runner& solve, Table& table, const ValidationCase& vc, double h, bool flush,
                     bool shape, std::optional<double> near, const std::string& label) {
   ClosedRun out;
