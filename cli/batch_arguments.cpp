@@ -210,30 +210,43 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
   ValidateOptions v;
   CLI::App* validate = app.add_subcommand(
       "validate",
-      "The accuracy mode against the lumped closed-box model: the bundled closed box with the "
-      "built-in driver, its impedance against Re + BL^2 / (Rms + jwMms + (1/Cms + rho c^2 "
-      "Sd^2/Vb)/(jw) + Zrad) with the baffled-piston radiation impedance, and its on-axis "
-      "level 3.5 m up, with the box built into a floor raised to its front face, against "
-      "the volume velocity Sd v as a monopole in half space (the box standing on the floor "
-      "is shown as well, without a target: its own body diffracts). "
-      "Exit status 0 when every target is met, 4 when one is missed.");
+      "The accuracy mode (frequency-domain solver) against references written apart from it: "
+      "closed boxes of 10, 25 and 80 L with two drivers against the exact closed-cylinder "
+      "reference (flush in a large floor, and standing on it), a vented box against its "
+      "lumped circuit and a driven pipe against the transmission line, at 1 cm and 0.5 cm "
+      "cells, with the time-domain solver on a few frequencies. --enclosure runs a drawing of "
+      "one's own instead; --lumped the older check of one closed box against the lumped "
+      "closed-box model. Exit status 0 when every target is met, 4 when one is missed.");
   validate->footer(kExitStatusHelp);
-  CLI::Option* plot = validate
-                          ->add_option("--plot", v.plotPath,
-                                       "Write |Z| and its phase, model and simulation, as PNG")
-                          ->type_name("OUT.png");
+  CLI::Option* plot =
+      validate
+          ->add_option("--plot", v.plotPath,
+                       "With --lumped: write |Z| and its phase, model and simulation, as PNG")
+          ->type_name("OUT.png");
   CLI::Option* validateEnclosure =
       validate
           ->add_option("--enclosure", v.enclosure,
-                       "A closed-box drawing of one's own instead of the bundled closed_box.bmp")
+                       "A drawing of one's own instead of the table (with --lumped: instead of the "
+                       "bundled closed_box.bmp)")
           ->type_name("FILE.bmp");
   validate
       ->add_option("--cell-size", v.cellSize,
-                   "Cell size in metres (default 0.01, the drawing's own scale; a coarser cell "
+                   "With --lumped: cell size in metres (default 0.01, the drawing's own scale; a "
+                   "coarser cell "
                    "makes a larger box and a quicker, rougher check)")
       ->type_name("M");
   bool noFarField = false;
-  validate->add_flag("--no-far-field", noFarField, "Leave out the far-field cases");
+  validate->add_flag("--no-far-field", noFarField, "With --lumped: leave out the far-field cases");
+  validate->add_flag("--lumped", v.lumped,
+                     "The lumped closed-box check of one closed box (with --plot, --cell-size)");
+  CLI::Option* validateDriver =
+      validate
+          ->add_option("--driver", v.driverFile,
+                       "With --enclosure: the driver file (default: the bundled woofer)")
+          ->type_name("FILE");
+  bool noFiner = false, noTime = false;
+  validate->add_flag("--no-finer-cells", noFiner, "Leave out the 0.5 cm runs");
+  validate->add_flag("--no-time-solver", noTime, "Leave out the time-domain cross-check");
   validate->add_option("--threads", v.threads, "Worker threads (default: every core)")
       ->type_name("N")
       ->check(CLI::Range(1, 1024));
@@ -280,7 +293,8 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
   for (const auto& [option, path] :
        {std::pair<CLI::Option*, const std::string&>{sweepEnclosure, o.enclosure},
         {sweepDriver, o.driverFile},
-        {validateEnclosure, v.enclosure}}) {
+        {validateEnclosure, v.enclosure},
+        {validateDriver, v.driverFile}}) {
     if (option->count() > 0 && path.empty()) {
       return {std::nullopt, std::nullopt,
               badArgument(err, option->get_name() + ": the path is empty; name a file")};
@@ -288,6 +302,12 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
   }
   if (validate->parsed()) {
     v.farField = !noFarField;
+    v.finerCells = !noFiner;
+    v.timeSolver = !noTime;
+    if (!v.lumped && (plot->count() > 0 || noFarField || !v.cellSize.empty())) {
+      err << kProgram << "--plot, --cell-size and --no-far-field belong to validate --lumped\n";
+      return {std::nullopt, std::nullopt, kExitBadArguments};
+    }
     return {std::nullopt, v, kExitOk};
   }
   o.onFloor = !noFloorFlag;

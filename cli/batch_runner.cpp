@@ -20,11 +20,13 @@
 #include "geometry/material_map.h"
 #include "io/output_file.h"
 #include "io/response_files.h"
+#include "settings/driver_file.h"
 #include "support/input_file.h"
 #include "support/number_text.h"
 #include "sweep/result_guard.h"
 #include "sweep/run_checks.h"
 #include "validation/validation.h"
+#include "validation/validation_suite.h"
 
 namespace zozava::batch {
 namespace {
@@ -234,7 +236,61 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   return status;
 }
 
+namespace {
+
+// The table of cases, or a drawing of one's own with its driver.
+int runValidationTable(const ValidateOptions& v, std::ostream& out, std::ostream& err) {
+  if (const int status = checkValidateOutputs(v, err); status != kExitOk) return status;
+  SuiteOptions options;
+  options.finerCells = v.finerCells;
+  options.timeSolver = v.timeSolver;
+  options.threads = v.threads;
+  if (!v.driverFile.empty() && v.enclosure.empty()) {
+    return badArgument(err, "--driver " + v.driverFile + ": only with --enclosure");
+  }
+  if (!v.enclosure.empty()) {
+    if (auto problem = inputFileProblem(v.enclosure)) {
+      return badArgument(err, "--enclosure " + v.enclosure + ": " + problem->text);
+    }
+    InputFileBytes read = readInputFile(v.enclosure, kMaxBitmapFileBytes);
+    if (read.problem && read.problem->unopened) {
+      return badArgument(err, "--enclosure " + v.enclosure + ": cannot read the file");
+    }
+    if (read.problem) {
+      BatchHost(err).print(makeRefusal(v.enclosure + ": " + read.problem->text));
+      return kExitRefused;
+    }
+    options.drawing = std::move(read.bytes);
+    if (!v.driverFile.empty()) {
+      if (auto problem = inputFileProblem(v.driverFile)) {
+        return badArgument(err, "--driver " + v.driverFile + ": " + problem->text);
+      }
+      ModelSettings s = startupSettings();
+      const DriverFileLoad load = loadDriverFile(v.driverFile, s);
+      if (!load) {
+        BatchHost(err).print(makeRefusal(load.refusal));
+        return kExitRefused;
+      }
+      options.drawingDriver = DriverValues{v.driverFile, s.mms, s.cms, s.rms, s.sd, s.re, s.bl};
+    }
+  }
+  if (v.progress) {
+    options.progress = [&err](const std::string& line) { err << kProgram << line << '\n'; };
+  }
+  const SuiteReport report = runValidationSuite(options);
+  if (report.refusal) {
+    BatchHost(err).print(*report.refusal);
+    return kExitRefused;
+  }
+  out << formatSuiteReport(report);
+  return report.passed ? kExitOk : kExitTargetMissed;
+}
+
+}  // namespace
+
 int runValidate(const ValidateOptions& v, std::ostream& out, std::ostream& err) {
+  useOneBlasThread();
+  if (!v.lumped) return runValidationTable(v, out, err);
   ValidationOptions options;
   if (!v.cellSize.empty()) {
     const std::optional<double> size = parseDouble(v.cellSize);

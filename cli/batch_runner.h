@@ -81,7 +81,13 @@ inline bool formsFarField(const BatchOptions& o) {
 
 // `zozava-batch validate`: the accuracy mode against the lumped closed-box model.
 struct ValidateOptions {
-  std::string enclosure;  // empty: the bundled closed_box.bmp
+  // The lumped closed-box check on one closed box (--lumped), with --plot, --cell-size and the
+  // far field; otherwise the table of cases, or --enclosure with --driver.
+  bool lumped = false;
+  std::string enclosure;   // empty: the bundled table (with --lumped: closed_box.bmp)
+  std::string driverFile;  // with --enclosure: its driver (default: examples/woofer.driver's)
+  bool finerCells = true;  // the 0.5 cm runs
+  bool timeSolver = true;  // the time-domain cross-check
   std::string plotPath;
   std::string cellSize;  // as given; empty: 1 cm, the drawing's own scale
   bool farField = true;

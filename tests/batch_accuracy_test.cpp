@@ -60,10 +60,18 @@ TEST(BatchAccuracyOptionsTest, OptionsReachTheRunAndNeedTheirMode) {
   EXPECT_EQ(far.options->farFieldPlotPath, "c.png");
 
   const ParsedArguments v =
-      parseBatchArguments({"validate", "--plot", "z.png", "--no-far-field"}, out, err);
+      parseBatchArguments({"validate", "--lumped", "--plot", "z.png", "--no-far-field"}, out, err);
   ASSERT_TRUE(v.validate.has_value());
+  EXPECT_TRUE(v.validate->lumped);
   EXPECT_EQ(v.validate->plotPath, "z.png");
   EXPECT_FALSE(v.validate->farField);
+  const ParsedArguments table = parseBatchArguments(
+      {"validate", "--enclosure", "b.bmp", "--driver", "d.driver", "--no-finer-cells"}, out, err);
+  ASSERT_TRUE(table.validate.has_value());
+  EXPECT_FALSE(table.validate->lumped);
+  EXPECT_EQ(table.validate->driverFile, "d.driver");
+  EXPECT_FALSE(table.validate->finerCells);
+  EXPECT_TRUE(table.validate->timeSolver);
 
   struct Case {
     std::vector<std::string> args;
@@ -330,6 +338,7 @@ TEST(BatchAccuracyRunTest, DefaultModeExportsKeepTheDefaultReferenceAndZeroPhase
 TEST(BatchValidateTest, RunsPrintsTheTableAndDrawsThePlot) {
   TempFolder folder;
   ValidateOptions v;
+  v.lumped = true;
   v.enclosure = folder.write("box.bmp", closedBoxBitmap(ClosedBoxMeasures{}, 0.04));
   v.cellSize = "0.04";
   v.farField = false;
@@ -358,6 +367,31 @@ TEST(BatchValidateTest, RunsPrintsTheTableAndDrawsThePlot) {
       << e3.str();
   EXPECT_EQ(o3.str(), "");
   EXPECT_EQ(zozava::testing::readBytes(v.enclosure), drawing);
+}
+
+TEST(BatchValidateTest, TableOptionsAreRefusedWhereTheyMeanNothing) {
+  // The plot, the cell size and the far field belong to the lumped check; a driver file needs
+  // a drawing to drive.
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"validate", "--plot", "z.png"}, "belong to validate --lumped"},
+      {{"validate", "--cell-size", "0.02"}, "belong to validate --lumped"},
+      {{"validate", "--no-far-field"}, "belong to validate --lumped"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    const ParsedArguments p = parseBatchArguments(c.args, out, err);
+    EXPECT_EQ(p.exitStatus, kExitBadArguments) << c.args[1];
+    EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+  }
+  ValidateOptions v;
+  v.driverFile = "some.driver";
+  std::ostringstream out, err;
+  EXPECT_EQ(runValidate(v, out, err), kExitBadArguments);
+  EXPECT_NE(err.str().find("only with --enclosure"), std::string::npos) << err.str();
 }
 
 }  // namespace

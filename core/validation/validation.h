@@ -1,7 +1,7 @@
 // The validation of the accuracy mode: a closed box on the floor with the default driver,
 // built from a drawing, run in the accuracy mode and set against the lumped closed-box model
 // (impedance with the baffled-piston front load; far-field level of the volume velocity in
-// half space). Used by the validation command and the accuracy tests (on a coarse grid).
+// half space). Used by validate --lumped and the accuracy tests (on a coarse grid).
 #pragma once
 
 #include <complex>

@@ -1,0 +1,123 @@
+// The validation's table of cases: closed boxes of three volumes with two drivers, flush in a
+// large floor and standing on it, a vented box and a driven pipe, each drawn from measures in
+// metres and run in the accuracy mode against a reference written apart from the solver (the
+// exact cylinder, the vented box's circuit, the transmission line); or a drawing of one's own.
+// Used by the validation command and its tests.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/refusal.h"
+#include "validation/validation.h"
+
+namespace zozava {
+
+// The targets of the table.
+inline constexpr double kFcTolerance = 0.005;             // closed box, flush: |Z| peak frequency
+inline constexpr double kFcPeakTolerance = 0.03;          // |Z| at that peak
+inline constexpr double kShapeMagnitudeTolerance = 0.03;  // |Z| over 10 - 400 Hz
+inline constexpr double kShapePhaseToleranceDeg = 3.0;
+inline constexpr double kShapeZone = 0.2;                   // within +-20 % of fc: on f / fc
+inline constexpr double kFcRefinementTolerance = 0.003;     // standing: fc from 1 cm to 0.5 cm
+inline constexpr double kVentTuningTolerance = 0.02;        // |Z| minimum between the peaks
+inline constexpr double kVentPeakTolerance = 0.015;         // both |Z| peaks
+inline constexpr double kPipeMinimumTolerance = 0.01;       // the first four |Z| minima
+inline constexpr double kSolverMagnitudeTolerance = 0.005;  // time against frequency solver
+inline constexpr double kSolverPhaseToleranceDeg = 0.5;
+
+// A driver as the run takes it (the driver file's fields).
+struct DriverValues {
+  std::string name;
+  double mms = 0, cms = 0, rms = 0, sd = 0, re = 0, bl = 0;
+};
+DriverValues bundledWoofer();  // examples/woofer.driver
+DriverValues midwoofer();      // a 6.5" midwoofer from its datasheet values
+
+// A vented box on the axis: a cylinder, the port a tube through the middle of its bottom whose
+// outer end is flush with the bottom face and whose inner end stands free in the box.
+struct VentedBoxMeasures {
+  double innerRadius = 0.145;
+  double innerHeight = 0.32;
+  double wall = 0.02;
+  double diaphragmRadius = 0.065;
+  double portRadius = 0.035;
+  double portWall = 0.01;
+  double portLength = 0.15;  // from the bottom face up
+};
+std::vector<unsigned char> ventedBoxBitmap(const VentedBoxMeasures& m, double cellSize);
+
+// A pipe: the disc fills its top end, the bottom end is open; walls of `wall`.
+struct PipeMeasures {
+  double innerRadius = 0.055;
+  double length = 1.0;
+  double wall = 0.01;
+};
+std::vector<unsigned char> pipeBitmap(const PipeMeasures& m, double cellSize);
+
+// A drawing at half its cells, each pixel two by two: a cell j spans (j - 1/2) h .. (j + 1/2) h
+// from the axis, so the halves cannot keep the drawn radii. `outward`: every radius a quarter of
+// the old cell larger (new columns 2j, 2j + 1 from old j), else as much smaller (2j - 1, 2j).
+// The red line stays one row: the lower of its two, the upper taking the colour above (the disc
+// half a fine cell deeper in its baffle); or, `liftDisc`, the upper, the whole lower row taking
+// the colour below (the air behind it half a fine cell deeper, a plain cylinder kept plain).
+// Nothing when the bytes are not a drawing.
+std::optional<std::vector<unsigned char>> drawingAtHalfCells(const std::vector<unsigned char>& bmp,
+                                                             bool outward, bool liftDisc);
+
+enum class CaseKind { kClosedBox, kVentedBox, kPipe };
+
+struct ValidationCase {
+  std::string name;
+  CaseKind kind = CaseKind::kClosedBox;
+  ClosedBoxMeasures closed;
+  VentedBoxMeasures vented;
+  PipeMeasures pipe;
+  DriverValues driver;
+};
+
+// The bundled table.
+std::vector<ValidationCase> bundledValidationCases();
+
+// One row of the printed table. `judged` false: shown without a target.
+struct CaseCheck {
+  std::string caseName;
+  std::string quantity;
+  double simulated = 0;
+  double reference = 0;
+  double error = 0;  // relative, or degrees for a phase
+  bool degrees = false;
+  bool judged = true;
+  double target = 0;
+  bool passed = true;
+  std::string unit;
+};
+
+struct SuiteOptions {
+  double cellSize = 0.01;  // the cases' cells; the finer runs take half of it
+  bool finerCells = true;  // also the 0.5 cm runs
+  bool timeSolver = true;  // the time-domain cross-check
+  int threads = 1;
+  std::vector<ValidationCase> cases;  // empty: the bundled table
+  // A drawing of one's own (24-bit BMP) with its driver, instead of the table.
+  std::optional<std::vector<unsigned char>> drawing;
+  std::optional<DriverValues> drawingDriver;
+  std::function<void(const std::string&)> progress;
+};
+
+struct SuiteReport {
+  std::optional<Refusal> refusal;
+  std::vector<CaseCheck> checks;
+  std::vector<std::string> notes;
+  long long frequenciesSolved = 0;
+  bool passed = false;
+};
+
+SuiteReport runValidationSuite(const SuiteOptions& options);
+
+// The table and the notes, "All targets met." only when every judged row passed.
+std::string formatSuiteReport(const SuiteReport& report);
+
+}  // namespace zozava

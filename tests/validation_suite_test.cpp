@@ -1,0 +1,159 @@
+// The bundled validation table at 1 cm with the frequency-domain solver: every closed box flush
+// in the floor against the exact cylinder, the vented box against its circuit and the pipe
+// against its line, with the targets the validation command judges. Also the drawings the table
+// is built from. Under the sanitizers: one closed box at 4 cm, no targets (see sanitized_build.h).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "accuracy/cylinder_reference.h"
+#include "accuracy/duct_references.h"
+#include "geometry/closed_box_drawing.h"
+#include "geometry/enclosure_bitmap.h"
+#include "geometry/material_map.h"
+#include "sanitized_build.h"
+#include "validation/validation_suite.h"
+
+namespace zozava {
+namespace {
+
+// The drawing read on its own as the run reads it, for counting cells.
+struct Drawn {
+  ModelSettings settings = startupSettings();
+  ImportedImage image;
+  explicit Drawn(const std::vector<unsigned char>& bmp) {
+    EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
+  }
+};
+
+TEST(ValidationSuiteTest, DrawingsHoldTheMeasuresInWholeCells) {
+  // Radii are (N - 1/2) h from the axis, lengths whole cells: the vented box at 1 cm is 15 air
+  // columns wide (14.5 cm) inside a 2-cell wall, its port 4 columns (3.5 cm) in a 1-cell tube,
+  // 15 rows long from the bottom face; the pipe 6 columns (5.5 cm), 100 rows and the disc row.
+  const VentedBoxMeasures v;
+  const Drawn vented(ventedBoxBitmap(v, 0.01));
+  EXPECT_EQ(vented.settings.imageWidth, 17);
+  EXPECT_EQ(vented.settings.imageHeight, 2 + 32 + 1);
+  const Drawn pipe(pipeBitmap(PipeMeasures{}, 0.01));
+  EXPECT_EQ(pipe.settings.imageWidth, 7);
+  EXPECT_EQ(pipe.settings.imageHeight, 101);
+  // At half the cells the same box takes twice the rows.
+  const Drawn finer(ventedBoxBitmap(v, 0.005));
+  EXPECT_EQ(finer.settings.imageHeight, 4 + 64 + 1);
+}
+
+TEST(ValidationSuiteTest, HalvedDrawingMovesEveryRadiusByAQuarterCell) {
+  // A plain cylinder of N air columns (radius (N - 1/2) h) with a disc of D: at h / 2 the
+  // outward copy holds 2N columns, (N - 1/4) h, the inward one 2N - 1, (N - 3/4) h; their mean is
+  // the drawn radius. The depth stays whole cells, the disc one row with open air in front; with
+  // the disc lifted, the depth grows by half a cell and the box stays a plain cylinder.
+  const double h = 0.01;
+  const ClosedBoxDrawing box{.innerRadius = 10,
+                             .innerHeight = 8,
+                             .wallThickness = 2,
+                             .baffleThickness = 1,
+                             .driverCells = 6,
+                             .width = 14,
+                             .height = 12};
+  struct Case {
+    bool outward, lift;
+    double radius, disc, depth;  // in old cells
+  };
+  for (const Case c : {Case{true, false, 9.75, 5.75, 8}, Case{false, false, 9.25, 5.25, 8},
+                       Case{true, true, 9.75, 5.75, 8.5}, Case{false, true, 9.25, 5.25, 8.5}}) {
+    SCOPED_TRACE(c.outward);
+    SCOPED_TRACE(c.lift);
+    const std::optional<std::vector<unsigned char>> fine =
+        drawingAtHalfCells(closedBoxBmp(box), c.outward, c.lift);
+    ASSERT_TRUE(fine);
+    ModelSettings s = startupSettings();
+    ImportedImage image;
+    ASSERT_EQ(readEnclosureBitmapBytes(*fine, s, image).status, BitmapReadStatus::kImported);
+    layOutRoom(s, true);
+    RunGeometry run = captureRunGeometry(s);
+    MaterialMap map;
+    map.radialCount = run.radialCells;
+    map.axialCount = run.axialCells;
+    map.cells.assign(static_cast<std::size_t>(map.radialCount) * map.axialCount, kAir);
+    ASSERT_FALSE(buildMaterialMap(map, image, s, run));
+    const std::optional<CylinderGeometry> g =
+        cylinderGeometryFromMap(map, run.driverAxialIndex - 1, h / 2);
+    ASSERT_TRUE(g);
+    EXPECT_NEAR(g->boxRadius, c.radius * h, 1e-12);
+    EXPECT_NEAR(g->discRadius, c.disc * h, 1e-12);
+    EXPECT_NEAR(g->depth, c.depth * h, 1e-12);
+  }
+  EXPECT_FALSE(drawingAtHalfCells({1, 2, 3}, true, false));
+}
+
+TEST(ValidationSuiteTest, SecondDriverIsItsDatasheet) {
+  // Back from the values to the datasheet: Fs, Qms, Qes and Vas as given.
+  const DriverValues d = midwoofer();
+  const ModelSettings s = startupSettings();
+  const double ws = 1.0 / std::sqrt(d.mms * d.cms);
+  EXPECT_NEAR(ws / (2 * std::numbers::pi), 45.0, 1e-9);
+  EXPECT_NEAR(ws * d.mms / d.rms, 4.0, 1e-9);
+  EXPECT_NEAR(ws * d.mms * d.re / (d.bl * d.bl), 0.45, 1e-9);
+  EXPECT_NEAR(d.cms * s.airDensity * s.soundSpeed * s.soundSpeed * d.sd * d.sd, 0.025, 1e-9);
+}
+
+TEST(ValidationSuiteTest, BundledCasesAtOneCentimetre) {
+  SuiteOptions o;
+  o.finerCells = false;
+  o.timeSolver = false;
+  o.threads = 2;
+  if (testing::kSanitizedBuild) {
+    o.cellSize = 0.04;
+    o.cases = {bundledValidationCases().front()};
+  }
+  const SuiteReport r = runValidationSuite(o);
+  ASSERT_FALSE(r.refusal) << r.refusal->text;
+  const std::string table = formatSuiteReport(r);
+  std::cout << table;
+  ASSERT_FALSE(r.checks.empty());
+  if (testing::kSanitizedBuild) {
+    EXPECT_NE(table.find("fc (|Z| peak)"), std::string::npos);
+    if (HasFailure()) return;
+    GTEST_SKIP() << "reduced under the sanitizers: one closed box at 4 cm, targets not judged";
+  }
+  // What the table is known to miss at 1 cm, kept here so that a change either way shows: the
+  // woofer's resonance in all three boxes comes out 0.55 to 0.58 % high against the 0.5 %
+  // target. It is the grid's first-order error at the disc's edge (the drawn piston carries a
+  // little less air mass than the disc it stands for, and the 8" woofer's air mass is a larger
+  // share of its moving mass than the midwoofer's); validate reports it as missed.
+  struct KnownMiss {
+    const char* caseName;
+    const char* quantity;
+  };
+  const KnownMiss knownMisses[] = {
+      {"closed 10 L, woofer, 1 cm, flush", "fc (|Z| peak)"},
+      {"closed 25 L, woofer, 1 cm, flush", "fc (|Z| peak)"},
+      {"closed 80 L, woofer, 1 cm, flush", "fc (|Z| peak)"},
+  };
+  int judged = 0;
+  for (const CaseCheck& k : r.checks) {
+    if (!k.judged) continue;
+    ++judged;
+    bool known = false;
+    for (const KnownMiss& m : knownMisses) {
+      known = known || (k.caseName == m.caseName && k.quantity == m.quantity);
+    }
+    if (known) {
+      EXPECT_FALSE(k.passed) << k.caseName << ": " << k.quantity << " now meets its target";
+      // The miss stays small and on the side the grid's error lies.
+      EXPECT_GT(k.error, 0.0) << k.caseName;
+      EXPECT_LT(k.error, 0.0075) << k.caseName;
+    } else {
+      EXPECT_TRUE(k.passed) << k.caseName << ": " << k.quantity << " error " << k.error;
+    }
+  }
+  EXPECT_FALSE(r.passed);
+  // Six closed boxes of six judged rows, the vented box's three, the pipe's four.
+  EXPECT_EQ(judged, 6 * 6 + 3 + 4);
+  EXPECT_NE(table.find("TARGETS MISSED."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zozava
