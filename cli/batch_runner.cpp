@@ -238,6 +238,25 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
 
 namespace {
 
+// The drawing of `validate --enclosure`: a file that is not there or cannot be a drawing is
+// a bad argument, one that cannot be read whole is a refused input.
+int readValidateDrawing(const std::string& path, std::vector<unsigned char>& bytes,
+                        std::ostream& err) {
+  if (auto problem = inputFileProblem(path)) {
+    return badArgument(err, "--enclosure " + path + ": " + problem->text);
+  }
+  InputFileBytes read = readInputFile(path, kMaxBitmapFileBytes);
+  if (read.problem && read.problem->unopened) {
+    return badArgument(err, "--enclosure " + path + ": cannot read the file");
+  }
+  if (read.problem) {
+    BatchHost(err).print(makeRefusal(path + ": " + read.problem->text));
+    return kExitRefused;
+  }
+  bytes = std::move(read.bytes);
+  return kExitOk;
+}
+
 // The table of cases, or a drawing of one's own with its driver.
 int runValidationTable(const ValidateOptions& v, std::ostream& out, std::ostream& err) {
   if (const int status = checkValidateOutputs(v, err); status != kExitOk) return status;
@@ -249,18 +268,11 @@ int runValidationTable(const ValidateOptions& v, std::ostream& out, std::ostream
     return badArgument(err, "--driver " + v.driverFile + ": only with --enclosure");
   }
   if (!v.enclosure.empty()) {
-    if (auto problem = inputFileProblem(v.enclosure)) {
-      return badArgument(err, "--enclosure " + v.enclosure + ": " + problem->text);
+    std::vector<unsigned char> bytes;
+    if (const int status = readValidateDrawing(v.enclosure, bytes, err); status != kExitOk) {
+      return status;
     }
-    InputFileBytes read = readInputFile(v.enclosure, kMaxBitmapFileBytes);
-    if (read.problem && read.problem->unopened) {
-      return badArgument(err, "--enclosure " + v.enclosure + ": cannot read the file");
-    }
-    if (read.problem) {
-      BatchHost(err).print(makeRefusal(v.enclosure + ": " + read.problem->text));
-      return kExitRefused;
-    }
-    options.drawing = std::move(read.bytes);
+    options.drawing = std::move(bytes);
     if (!v.driverFile.empty()) {
       if (auto problem = inputFileProblem(v.driverFile)) {
         return badArgument(err, "--driver " + v.driverFile + ": " + problem->text);
@@ -303,18 +315,11 @@ int runValidate(const ValidateOptions& v, std::ostream& out, std::ostream& err) 
   if (v.enclosure.empty()) {
     options.drawing = closedBoxBmp(kBundledClosedBox);
   } else {
-    if (auto problem = inputFileProblem(v.enclosure)) {
-      return badArgument(err, "--enclosure " + v.enclosure + ": " + problem->text);
+    std::vector<unsigned char> bytes;
+    if (const int status = readValidateDrawing(v.enclosure, bytes, err); status != kExitOk) {
+      return status;
     }
-    InputFileBytes read = readInputFile(v.enclosure, kMaxBitmapFileBytes);
-    if (read.problem && read.problem->unopened) {
-      return badArgument(err, "--enclosure " + v.enclosure + ": cannot read the file");
-    }
-    if (read.problem) {
-      BatchHost(err).print(makeRefusal(v.enclosure + ": " + read.problem->text));
-      return kExitRefused;
-    }
-    options.drawing = std::move(read.bytes);
+    options.drawing = std::move(bytes);
   }
   options.farField = v.farField;
   options.threads = v.threads;

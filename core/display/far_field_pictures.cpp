@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/plot_canvas.h"
 #include "display/text_raster.h"
 #include "support/number_text.h"
 
@@ -33,39 +34,9 @@ constexpr Rgb kIndexCurve{0, 140, 60};
 constexpr Rgb kScaleStops[] = {{20, 20, 90},  {0, 90, 230},  {0, 190, 200},
                                {60, 200, 60}, {250, 220, 0}, {220, 30, 30}};
 
-struct Canvas {
-  Image24 image;
-  Canvas(int width, int height)
-      : image{std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, 255), width,
-              height} {}
-  void put(int x, int y, Rgb c) {
-    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
-    std::uint8_t* p = image.pixel(x, image.height - 1 - y);
-    p[0] = c.b;
-    p[1] = c.g;
-    p[2] = c.r;
-  }
-  void line(double x0, double y0, double x1, double y1, Rgb c) {
-    const int n = static_cast<int>(std::max(std::abs(x1 - x0), std::abs(y1 - y0))) + 1;
-    for (int i = 0; i <= n; ++i) {
-      const double t = static_cast<double>(i) / n;
-      put(static_cast<int>(std::lround(x0 + t * (x1 - x0))),
-          static_cast<int>(std::lround(y0 + t * (y1 - y0))), c);
-    }
-  }
-  void thickLine(double x0, double y0, double x1, double y1, Rgb c) {
-    line(x0, y0, x1, y1, c);
-    line(x0, y0 + 1, x1, y1 + 1, c);
-  }
-  void fill(int x0, int y0, int x1, int y1, Rgb c) {
-    for (int y = y0; y <= y1; ++y) {
-      for (int x = x0; x <= x1; ++x) put(x, y, c);
-    }
-  }
-  void text(int x, int y, std::string_view s) {
-    drawText(image, x, y, s, kAxisColour, kWhite, kTextScale);
-  }
-  static int textWidth(std::string_view s) { return textExtent(s, kTextScale).width; }
+// The canvas of both pictures.
+struct Canvas : PlotCanvas {
+  Canvas(int width, int height) : PlotCanvas(width, height, kAxisColour, kTextScale) {}
 };
 
 struct Frame {
@@ -86,11 +57,11 @@ void drawFrequencyAxis(Canvas& c, const Frame& p) {
       c.line(x, p.top, x, p.bottom, kGridColour);
       if (m == 1 || m == 2 || m == 5) {
         const std::string label = formatFixed(f, 0);
-        c.text(static_cast<int>(x) - Canvas::textWidth(label) / 2, p.bottom + kLabelDrop, label);
+        c.text(static_cast<int>(x) - c.textWidth(label) / 2, p.bottom + kLabelDrop, label);
       }
     }
   }
-  c.text((p.left + p.right) / 2 - Canvas::textWidth("Hz") / 2, p.bottom + kLabelDrop + 22, "Hz");
+  c.text((p.left + p.right) / 2 - c.textWidth("Hz") / 2, p.bottom + kLabelDrop + 22, "Hz");
 }
 
 void drawValueAxis(Canvas& c, const Frame& p, double step, bool gridLines) {
@@ -98,7 +69,7 @@ void drawValueAxis(Canvas& c, const Frame& p, double step, bool gridLines) {
     const double y = p.y(v);
     if (gridLines) c.line(p.left, y, p.right, y, kGridColour);
     const std::string label = formatFixed(v, 0);
-    c.text(p.left - 8 - Canvas::textWidth(label), static_cast<int>(y) - kTextHeight / 2, label);
+    c.text(p.left - 8 - c.textWidth(label), static_cast<int>(y) - kTextHeight / 2, label);
   }
 }
 
@@ -186,7 +157,7 @@ Image24 polarMapImage(const FarFieldResponse& r) {
   for (double a = aLo; a <= aHi + 1e-9; a += aHi - aLo > 90 ? 30 : 15) {
     const std::string label = formatFixed(a, 0);
     const double y = p.y(-a);
-    c.text(p.left - 8 - Canvas::textWidth(label), static_cast<int>(y) - kTextHeight / 2, label);
+    c.text(p.left - 8 - c.textWidth(label), static_cast<int>(y) - kTextHeight / 2, label);
   }
   c.text(8, kTop - 30, "deg");
   drawBox(c, p);
@@ -204,7 +175,7 @@ Image24 polarMapImage(const FarFieldResponse& r) {
     const std::string label = formatFixed(v, 0);
     const double y = scale.y(v);
     c.line(scale.left - 4, y, scale.left, y, kAxisColour);
-    c.text(scale.left - 8 - Canvas::textWidth(label), static_cast<int>(y) - kTextHeight / 2, label);
+    c.text(scale.left - 8 - c.textWidth(label), static_cast<int>(y) - kTextHeight / 2, label);
   }
   return c.image;
 }

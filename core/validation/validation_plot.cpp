@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "accuracy/lumped_model.h"
+#include "display/plot_canvas.h"
 #include "display/text_raster.h"
 #include "io/png_file.h"
 #include "support/colours.h"
@@ -31,35 +32,8 @@ constexpr int kLegendRow = 20;  // from one legend line to the next
 constexpr int kLabelDrop = 10;
 
 // The plot in an image of the grids' kind (bottom-up, blue-green-red), addressed top-down.
-struct Canvas {
-  Image24 image{std::vector<std::uint8_t>(kWidth * kHeight * 3, 255), kWidth, kHeight};
-  void put(int x, int y, Rgb c) {
-    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
-    std::uint8_t* p = image.pixel(x, kHeight - 1 - y);
-    p[0] = c.b;
-    p[1] = c.g;
-    p[2] = c.r;
-  }
-  void line(double x0, double y0, double x1, double y1, Rgb c) {
-    const int n = static_cast<int>(std::max(std::abs(x1 - x0), std::abs(y1 - y0))) + 1;
-    for (int i = 0; i <= n; ++i) {
-      const double t = static_cast<double>(i) / n;
-      put(static_cast<int>(std::lround(x0 + t * (x1 - x0))),
-          static_cast<int>(std::lround(y0 + t * (y1 - y0))), c);
-    }
-  }
-  void dot(double x, double y, Rgb c) {
-    for (int dx = -2; dx <= 2; ++dx) {
-      for (int dy = -2; dy <= 2; ++dy) {
-        put(static_cast<int>(std::lround(x)) + dx, static_cast<int>(std::lround(y)) + dy, c);
-      }
-    }
-  }
-  // Text on its own white box, so that grid lines do not run through the digits.
-  void text(int x, int y, std::string_view s) {
-    drawText(image, x, y, s, kAxisColour, kWhite, kTextScale);
-  }
-  static int textWidth(std::string_view s) { return textExtent(s, kTextScale).width; }
+struct Canvas : PlotCanvas {
+  Canvas() : PlotCanvas(kWidth, kHeight, kAxisColour, kTextScale) {}
 };
 
 struct Panel {
@@ -82,7 +56,7 @@ void drawFrame(Canvas& c, const Panel& p, double step, const std::string& title)
       c.line(x, p.top, x, p.bottom, kGridColour);
       if (m == 1 || m == 2 || m == 5) {
         const std::string label = formatFixed(f, 0);
-        c.text(static_cast<int>(x) - Canvas::textWidth(label) / 2, p.bottom + kLabelDrop, label);
+        c.text(static_cast<int>(x) - c.textWidth(label) / 2, p.bottom + kLabelDrop, label);
       }
     }
   }
@@ -90,7 +64,7 @@ void drawFrame(Canvas& c, const Panel& p, double step, const std::string& title)
     const double y = p.y(v);
     c.line(kLeft, y, kWidth - kRight, y, kGridColour);
     const std::string label = formatFixed(v, 0);
-    c.text(kLeft - 8 - Canvas::textWidth(label), static_cast<int>(y) - kTextGlyphHeight / 2, label);
+    c.text(kLeft - 8 - c.textWidth(label), static_cast<int>(y) - kTextGlyphHeight / 2, label);
   }
   c.line(kLeft, p.top, kLeft, p.bottom, kAxisColour);
   c.line(kLeft, p.bottom, kWidth - kRight, p.bottom, kAxisColour);
@@ -150,8 +124,7 @@ std::optional<std::string> writeValidationPlot(const ValidationReport& r, const 
   c.text(legendX + 26, legendTop, "Lumped model");
   c.dot(legendX + 10, legendMiddle + kLegendRow, kSimColour);
   c.text(legendX + 26, legendTop + kLegendRow, "Simulation");
-  c.text(kWidth / 2 - Canvas::textWidth("Hz") / 2, kHeight - 6 - kTextCellHeight * kTextScale,
-         "Hz");
+  c.text(kWidth / 2 - c.textWidth("Hz") / 2, kHeight - 6 - kTextCellHeight * kTextScale, "Hz");
   return writePng(path, c.image, standardOutput);
 }
 
