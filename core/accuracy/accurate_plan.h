@@ -62,4 +62,8 @@ AccurateField frequencyField(const AccurateRunPlan& p, const AccurateRunOptions&
 std::complex<double> relativeTo(const std::complex<double>& x, const std::complex<double>& ref);
 double degrees(const std::complex<double>& z);
 
+// A row's levels and phases per channel from its microphones' pressures (channel 8, the side
+// channels' power mean, has no phase: 0).
+void setChannelReadings(SweepRow& row);
+
 }  // namespace zozava

@@ -262,6 +262,16 @@ std::complex<double> relativeTo(const std::complex<double>& x, const std::comple
   return x * std::conj(ref) / std::abs(ref);
 }
 
+void setChannelReadings(SweepRow& row) {
+  row.levelDb = channelLevels(row.pressure);
+  row.phaseDeg.clear();
+  for (std::size_t i = 0; i < row.pressure.size(); ++i) {
+    row.phaseDeg.push_back(degrees(row.pressure[i]));
+    if (i + 1 == kMicrophoneCount) row.phaseDeg.push_back(0.0);  // channel 8
+  }
+  row.hasPhases = true;
+}
+
 double degrees(const std::complex<double>& z) {
   return std::arg(z) * 180.0 / kPi;
 }
@@ -379,13 +389,7 @@ void measure(const Block& block, long long blockSteps, double omega,
       relativeTo(block.displacement.sum * scale, source) * std::complex<double>(0.0, omega);
   for (const Channel& ch : block.mics)
     result.pressure.push_back(relativeTo(ch.sum * scale, source));
-  result.levelDb = channelLevels(result.pressure);
-  result.phaseDeg.clear();
-  for (std::size_t i = 0; i < result.pressure.size(); ++i) {
-    result.phaseDeg.push_back(degrees(result.pressure[i]));
-    if (i + 1 == kMicrophoneCount) result.phaseDeg.push_back(0.0);  // channel 8
-  }
-  result.hasPhases = true;
+  setChannelReadings(result);
   result.hasExcursion = true;
 }
 

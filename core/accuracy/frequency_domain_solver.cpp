@@ -321,12 +321,7 @@ SweepRow closeDriver(const AccurateRunPlan& p, const HarmonicGeometry& g,
         u >= 0 ? velocity * unit[static_cast<std::size_t>(u)] : std::complex<double>{};
     row.pressure.push_back(relativeTo(pressure, source));
   }
-  row.levelDb = channelLevels(row.pressure);
-  for (std::size_t m = 0; m < row.pressure.size(); ++m) {
-    row.phaseDeg.push_back(degrees(row.pressure[m]));
-    if (m + 1 == kMicrophoneCount) row.phaseDeg.push_back(0.0);  // channel 8
-  }
-  row.hasPhases = true;
+  setChannelReadings(row);
   row.hasExcursion = true;
   row.settled = true;
   return row;
