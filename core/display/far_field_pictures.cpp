@@ -49,18 +49,8 @@ struct Frame {
 };
 
 void drawFrequencyAxis(Canvas& c, const Frame& p) {
-  for (double decade = 1; decade <= 1e5; decade *= 10) {
-    for (int m = 1; m <= 9; ++m) {
-      const double f = decade * m;
-      if (f < p.fLo * 0.999 || f > p.fHi * 1.001) continue;
-      const double x = p.x(f);
-      c.line(x, p.top, x, p.bottom, kGridColour);
-      if (m == 1 || m == 2 || m == 5) {
-        const std::string label = formatFixed(f, 0);
-        c.text(static_cast<int>(x) - c.textWidth(label) / 2, p.bottom + kLabelDrop, label);
-      }
-    }
-  }
+  drawLogFrequencyGrid(
+      c, p.top, p.bottom, p.fLo, p.fHi, [&](double f) { return p.x(f); }, kGridColour, kLabelDrop);
   c.text((p.left + p.right) / 2 - c.textWidth("Hz") / 2, p.bottom + kLabelDrop + 22, "Hz");
 }
 

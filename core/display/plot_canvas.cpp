@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "display/text_raster.h"
+#include "support/number_text.h"
 
 namespace zozava {
 
@@ -58,6 +60,22 @@ void PlotCanvas::text(int x, int y, std::string_view s) {
 
 int PlotCanvas::textWidth(std::string_view s) const {
   return textExtent(s, textScale).width;
+}
+
+void drawLogFrequencyGrid(PlotCanvas& c, int top, int bottom, double fLo, double fHi,
+                          const std::function<double(double)>& x, Rgb grid, int labelDrop) {
+  for (double decade = 1; decade <= 1e5; decade *= 10) {
+    for (int m = 1; m <= 9; ++m) {
+      const double f = decade * m;
+      if (f < fLo * 0.999 || f > fHi * 1.001) continue;
+      const double at = x(f);
+      c.line(at, top, at, bottom, grid);
+      if (m == 1 || m == 2 || m == 5) {
+        const std::string label = formatFixed(f, 0);
+        c.text(static_cast<int>(at) - c.textWidth(label) / 2, bottom + labelDrop, label);
+      }
+    }
+  }
 }
 
 }  // namespace zozava

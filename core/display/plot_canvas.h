@@ -4,6 +4,7 @@
 // pictures and the validation plot.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "geometry/simulation_grids.h"
@@ -25,5 +26,10 @@ struct PlotCanvas {
   void text(int x, int y, std::string_view s);
   int textWidth(std::string_view s) const;
 };
+
+// The log-frequency grid of a panel from `top` to `bottom`: a line at every 1 to 9 x 10^n Hz
+// within fLo .. fHi, placed by `x`, labelled at 1, 2 and 5 x 10^n, labelDrop pixels below.
+void drawLogFrequencyGrid(PlotCanvas& c, int top, int bottom, double fLo, double fHi,
+                          const std::function<double(double)>& x, Rgb grid, int labelDrop);
 
 }  // namespace zozava

@@ -48,18 +48,8 @@ struct Panel {
 };
 
 void drawFrame(Canvas& c, const Panel& p, double step, const std::string& title) {
-  for (double decade = 1; decade <= 1e4; decade *= 10) {
-    for (int m = 1; m <= 9; ++m) {
-      const double f = decade * m;
-      if (f < p.fLo * 0.999 || f > p.fHi * 1.001) continue;
-      const double x = p.x(f);
-      c.line(x, p.top, x, p.bottom, kGridColour);
-      if (m == 1 || m == 2 || m == 5) {
-        const std::string label = formatFixed(f, 0);
-        c.text(static_cast<int>(x) - c.textWidth(label) / 2, p.bottom + kLabelDrop, label);
-      }
-    }
-  }
+  drawLogFrequencyGrid(
+      c, p.top, p.bottom, p.fLo, p.fHi, [&](double f) { return p.x(f); }, kGridColour, kLabelDrop);
   for (double v = std::ceil(p.lo / step) * step; v <= p.hi + 1e-9; v += step) {
     const double y = p.y(v);
     c.line(kLeft, y, kWidth - kRight, y, kGridColour);
