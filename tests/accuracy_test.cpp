@@ -26,6 +26,7 @@
 #include "recording_host.h"
 #include "sanitized_build.h"
 #include "scratch_path.h"
+#include "small_closed_box.h"
 #include "support/number_text.h"
 #include "test_drawings.h"
 #include "validation/validation.h"
@@ -39,18 +40,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// A small closed box on the floor at 2 cm cells in the room layOutRoom gives it.
-struct SmallCase {
-  ModelSettings settings = startupSettings();
-  ImportedImage image;
-  explicit SmallCase(bool onFloor = true, double cellSize = 0.02) {
-    const auto bmp = closedBoxBitmap(ClosedBoxMeasures{}, cellSize);
-    EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
-    layOutRoom(settings, onFloor);
-    settings.cellSize = static_cast<float>(cellSize);
-    deriveRecordingTimes(settings);
-  }
-};
+using testing::SmallClosedBox;
 
 // ---- The lumped reference ----
 
@@ -180,7 +170,7 @@ void expectSameBits(const AccurateSweepResult& a, const AccurateSweepResult& b) 
 
 TEST(AccurateRunTest, FastPathAndThreadsGiveThePlainPathsBits) {
   // Under the sanitizers on 4 cm cells, an eighth of the work; the bits must agree on any grid.
-  SmallCase c(false, testing::kSanitizedBuild ? 0.04 : 0.02);  // open bottom: layer on 3 sides
+  SmallClosedBox c(false, testing::kSanitizedBuild ? 0.04 : 0.02);  // open bottom: layer on 3 sides
   AccurateRunOptions o;
   o.frequencies = {25.0, 160.0};
   if (testing::kSanitizedBuild) o.frequencies = {160.0};
@@ -199,7 +189,7 @@ TEST(AccurateRunTest, FastPathAndThreadsGiveThePlainPathsBits) {
 // ---- Steady state and the absorbing layer ----
 
 TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
-  SmallCase c;
+  SmallClosedBox c;
   AccurateRunOptions o;
   o.frequencies = {10.0, 41.0, 300.0};
   if (testing::kSanitizedBuild) o.frequencies = {300.0};
@@ -239,7 +229,7 @@ TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
 // Next to the box's nearly lossless axial mode the window-to-window change dies away slowly;
 // the extrapolated steady state must be what a far longer run of the plain criterion reaches.
 TEST(AccurateRunTest, ExtrapolatedSteadyStateIsWhatALongRunReaches) {
-  SmallCase c;
+  SmallClosedBox c;
   AccurateRunOptions o;
   o.frequencies = {640.0};  // next to the 47 L box's first axial mode (2 cm cells)
   o.threads = 2;
@@ -278,7 +268,7 @@ TEST(AccurateRunTest, ExtrapolatedSteadyStateIsWhatALongRunReaches) {
 TEST(AccurateRunTest, LevelsDoNotDependOnTheRoomSize) {
   // The matched layer: against a room 240 cells (4.8 m) wider and taller, every channel
   // within 0.2 dB at every frequency.
-  SmallCase c;
+  SmallClosedBox c;
   ModelSettings big = c.settings;
   big.radialCells = c.settings.radialCells + 240;
   big.axialCells = c.settings.axialCells + 240;
@@ -421,7 +411,7 @@ TEST(AccurateRunTest, RefusesWhatItCannotRun) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    SmallCase c;
+    SmallClosedBox c;
     AccurateRunOptions o;
     o.frequencies = {50.0};
     k.change(c.settings, o);
@@ -429,7 +419,7 @@ TEST(AccurateRunTest, RefusesWhatItCannotRun) {
     ASSERT_TRUE(r.refusal);
     EXPECT_NE(r.refusal->text.find(k.text), std::string::npos) << r.refusal->text;
   }
-  SmallCase none;
+  SmallClosedBox none;
   ImportedImage empty;
   const AccurateSweepResult r = runAccurateSweep(none.settings, empty, AccurateRunOptions{});
   ASSERT_TRUE(r.refusal);
@@ -442,7 +432,7 @@ TEST(AccurateRunTest, AStopEndsTheSweepWithNoRows) {
   for (const AccurateSolverKind kind :
        {AccurateSolverKind::kTime, AccurateSolverKind::kFrequency}) {
     SCOPED_TRACE(kind == AccurateSolverKind::kTime ? "time" : "frequency");
-    SmallCase c;
+    SmallClosedBox c;
     AccurateRunOptions o;
     o.solver = kind;
     o.frequencies = {50.0, 60.0, 70.0, 80.0, 90.0, 100.0};
@@ -465,7 +455,7 @@ TEST(AccurateRunTest, AStopEndsTheSweepWithNoRows) {
 }
 
 TEST(AccurateRunTest, NormalisedLevelsScaleToTwoPointEightThreeVoltsAndOneMetre) {
-  SmallCase c;
+  SmallClosedBox c;
   AccurateRunOptions o;
   o.frequencies = {60.0};
   o.extraMicrophones = {{20, 80}};
@@ -656,7 +646,7 @@ TEST(ExportTest, DefaultAndAccurateExportsNameEveryChannel) {
   EXPECT_EQ(dataLines(files[3].text)[1], "20.0000 93.0000 0.000");
   EXPECT_EQ(dataLines(files[9].text)[2], "30.0000 12.0000 0.000");
 
-  SmallCase c;
+  SmallClosedBox c;
   AccurateRunOptions o;
   o.frequencies = {50.0, 70.0};
   o.extraMicrophones = {{0, 120}, {30, 30}};

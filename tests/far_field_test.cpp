@@ -18,6 +18,7 @@
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
 #include "sanitized_build.h"
+#include "small_closed_box.h"
 #include "test_drawings.h"
 #include "validation/validation.h"
 
@@ -39,16 +40,8 @@ const RadiationSurface& surfaceOf(const SweepRow& row) {
 }
 
 // The small closed box of the accuracy tests at 2 cm cells, on the floor or floating.
-struct BoxCase {
-  ModelSettings settings = startupSettings();
-  ImportedImage image;
-  explicit BoxCase(bool onFloor) {
-    const auto bmp = closedBoxBitmap(ClosedBoxMeasures{}, 0.02);
-    EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
-    layOutRoom(settings, onFloor);
-    settings.cellSize = 0.02f;
-    deriveRecordingTimes(settings);
-  }
+struct BoxCase : testing::SmallClosedBox {
+  explicit BoxCase(bool onFloor) : SmallClosedBox(onFloor) {}
   int driverRow() const;
 };
 

@@ -18,6 +18,7 @@
 #include "accuracy/frequency_domain_solver.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
+#include "small_closed_box.h"
 #include "test_drawings.h"
 #include "validation/validation.h"
 
@@ -27,18 +28,7 @@ namespace {
 using Complex = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
 
-// A small closed box on the floor at 2 cm cells in the room layOutRoom gives it.
-struct BoxCase {
-  ModelSettings settings = startupSettings();
-  ImportedImage image;
-  BoxCase() {
-    const auto bmp = closedBoxBitmap(ClosedBoxMeasures{}, 0.02);
-    EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
-    layOutRoom(settings, true);
-    settings.cellSize = 0.02f;
-    deriveRecordingTimes(settings);
-  }
-};
+using testing::SmallClosedBox;
 
 // Gaussian elimination with partial pivoting on the whole matrix: slow, and plain.
 std::vector<Complex> denseSolve(const HarmonicAirSystem& s) {
@@ -149,7 +139,7 @@ TEST(FrequencySolverTest, SymmetricFactorisationMatchesTheReferenceLu) {
   // symmetric, factorised L L^T in blocks large enough for the BLAS, against UMFPACK's LU of
   // the rows as they stand; at low frequencies, near the cavity's first axial mode (c / 2 H
   // = 714 Hz) and at the top, with the time step's dispersion and without.
-  BoxCase c;
+  SmallClosedBox c;
   AccurateRunOptions o;
   o.solver = AccurateSolverKind::kFrequency;
   AccurateRunPlan plan;
@@ -214,7 +204,7 @@ Agreement compare(const AccurateSweepResult& a, const AccurateSweepResult& b,
 }
 
 TEST(FrequencySolverTest, RowsAgreeWithTheTimeDomainRun) {
-  BoxCase c;
+  SmallClosedBox c;
   AccurateRunOptions o;
   o.frequencies = {30.0, 120.0, 300.0};
   o.extraMicrophones = {{3, 20}};
@@ -252,7 +242,7 @@ TEST(FrequencySolverTest, RowsAgreeWithTheTimeDomainRun) {
 }
 
 TEST(FrequencySolverTest, SameBitsOnOneAndFourThreads) {
-  BoxCase c;
+  SmallClosedBox c;
   AccurateRunOptions o;
   o.solver = AccurateSolverKind::kFrequency;
   o.frequencies = {20.0, 55.0, 150.0, 400.0, 1000.0, 1200.0};
@@ -280,7 +270,7 @@ TEST(FrequencySolverTest, SameBitsOnOneAndFourThreads) {
 }
 
 TEST(FrequencySolverTest, RefusesWhatDoesNotFitTheMemoryBudget) {
-  BoxCase c;
+  SmallClosedBox c;
   AccurateRunOptions o;
   o.solver = AccurateSolverKind::kFrequency;
   o.frequencies = {100.0};

@@ -14,6 +14,7 @@
 #include "accuracy/accurate_run.h"
 #include "accuracy/frequency_domain_solver.h"
 #include "geometry/enclosure_bitmap.h"
+#include "small_closed_box.h"
 #include "validation/validation.h"
 
 namespace zozava {
@@ -22,18 +23,7 @@ namespace {
 using Complex = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
 
-// A small closed box on the floor at 2 cm cells in the room layOutRoom gives it.
-struct CoarseBox {
-  ModelSettings settings = startupSettings();
-  ImportedImage image;
-  CoarseBox() {
-    const auto bmp = closedBoxBitmap(ClosedBoxMeasures{}, 0.02);
-    EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
-    layOutRoom(settings, true);
-    settings.cellSize = 0.02f;
-    deriveRecordingTimes(settings);
-  }
-};
+using testing::SmallClosedBox;
 
 struct Coil {
   float le, l2, r2;  // H, H, Ohm
@@ -65,7 +55,7 @@ TEST(VoiceCoilTest, TheInductanceAddsExactlyItsOwnImpedanceAtTheTerminals) {
   // Z = Ze + BL^2 / Zm: with the air solved for unit velocity, Zm does not depend on the
   // coil, so the terminal impedances differ by the inductive branch alone. With the time
   // step's dispersion the coil's rate is the trapezoidal rule's (2/dt) tan(w dt/2).
-  const CoarseBox box;
+  const SmallClosedBox box;
   const std::vector<Coil> coils = {
       {1e-3f, 0.5e-3f, 3.0f},  // a woofer's coil
       {1e-3f, 0.0f, 0.0f},     // Le alone
@@ -100,7 +90,7 @@ TEST(VoiceCoilTest, TheInductanceAddsExactlyItsOwnImpedanceAtTheTerminals) {
 }
 
 TEST(VoiceCoilTest, ABranchWithOneOfItsTwoAtZeroIsNoBranchBitForBit) {
-  const CoarseBox box;
+  const SmallClosedBox box;
   AccurateRunOptions o;
   o.solver = AccurateSolverKind::kFrequency;
   o.frequencies = {40.0, 400.0};
@@ -133,7 +123,7 @@ TEST(VoiceCoilTest, TimeDomainRunAgreesWithTheFrequencySolverOnAnInductiveCoil) 
       {{2e-3f, 0.0f, 0.0f}, {200.0}},
       {{0.0f, 2e-3f, 8.0f}, {200.0}},
   };
-  const CoarseBox box;
+  const SmallClosedBox box;
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << "le " << c.coil.le << " l2 " << c.coil.l2 << " r2 " << c.coil.r2);
