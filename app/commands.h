@@ -27,6 +27,8 @@ enum Command : int {
   kFastSweep = 40201,
   kAccurateSweep = 40202,
   kExportResults = 40203,
+  kResultsWindow = 40204,
+  kOpenResults = 40205,
   kZoomOneToOne = 40210,
   kZoomTimes2 = 40211,
   kZoomTimes3 = 40212,
@@ -83,6 +85,12 @@ inline constexpr std::array<ShortcutItem, 3> kAnalysisMenu{{
     {kFastSweep, "&Fast sweep", "F5"},
     {kAccurateSweep, "&Accurate sweep\u2026", "Shift+F5"},
     {kExportResults, "&Export\u2026", "Ctrl+E"},
+}};
+
+// After Export: the results window, and an exported table read back into it as an overlay.
+inline constexpr std::array<ShortcutItem, 2> kAnalysisResultsMenu{{
+    {kResultsWindow, "&Results window", "F7"},
+    {kOpenResults, "&Open results\u2026", "Ctrl+O"},
 }};
 
 inline constexpr std::array<ShortcutItem, 4> kAnalysisSettingsMenu{{
@@ -148,5 +156,8 @@ inline constexpr std::string_view kNothingToExportText =
     "There are no results to export yet: run a sweep first.";
 inline constexpr std::string_view kExportFilter = "CSV table (*.csv)";
 inline constexpr std::string_view kExportCaption = "Export";
+inline constexpr std::string_view kNothingToShowText =
+    "There are no results to show yet: run a sweep or open exported results first.";
+inline constexpr std::string_view kOpenResultsCaption = "Open results";
 
 }  // namespace zozava::app

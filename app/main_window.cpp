@@ -18,6 +18,7 @@
 #include "dialogs/dialogs.h"
 #include "display/field_view.h"
 #include "io/png_file.h"
+#include "io/response_csv_reader.h"
 #include "io/response_tables.h"
 #include "platform/menu_bar_style.h"
 #include "platform/message_box.h"
@@ -115,9 +116,11 @@ MainWindow::MainWindow(ModelSettings& settings, QWidget* parent)
     view_->presentLater();
     emit workerEnded();
   });
+  connect(this, &MainWindow::workerEnded, this, [this] { fastSweepEnded(); });
 }
 
 MainWindow::~MainWindow() {
+  closing_ = true;
   stopRun();
   // An accurate sweep cannot be stopped midway: its result is dropped once it ends.
   accurateCancelled_ = true;
@@ -163,6 +166,7 @@ void MainWindow::buildMenu() {
   for (const ShortcutItem& item : kAnalysisViewMenu) addShortcut(viewMenu, item);
   analysisMenu->addSeparator();
   addShortcut(analysisMenu, kAnalysisMenu[2]);
+  for (const ShortcutItem& item : kAnalysisResultsMenu) addShortcut(analysisMenu, item);
   for (const MenuItem& item : kMenuBarItems) addCommand(bar, item);
 }
 
@@ -195,6 +199,12 @@ bool MainWindow::dispatchCommand(int command) {
       return true;
     case kExportResults:
       exportCommand();
+      return true;
+    case kResultsWindow:
+      resultsWindowCommand();
+      return true;
+    case kOpenResults:
+      openResultsCommand();
       return true;
     case kZoomOneToOne:
     case kZoomTimes2:
@@ -336,6 +346,7 @@ void MainWindow::startFastSweep() {
       limits.liveObserver = &fastPictures_;
       const RunResult result = runSimulation(fastContext_, limits);
       keepResults(result, header);
+      fastResultsKept_ = !result.entries.empty();
       reportBrokenFrequency(result, fastContext_);
       calls_.workerEnded();
     });
@@ -387,7 +398,9 @@ void MainWindow::exitProgram() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  closing_ = true;
   stopRun();
+  closing_ = false;
   event->accept();
 }
 
@@ -532,6 +545,7 @@ void MainWindow::startAccurateSweep() {
   const ModelSettings runSettings = settings_;
   const ImportedImage runImage = importedImage_;
   accurateHeader_ = currentHeader(runSettings);
+  accurateCellSize_ = runSettings.cellSize;
   accurateDone_ = 0;
   accurateTotal_ = static_cast<int>(accurateFrequencies(runSettings, options).size());
   accurateEnded_ = false;
@@ -610,6 +624,7 @@ void MainWindow::finishAccurateSweep() {
     results_ = kept;
   }
   accurateTable_ = showAccurateTable(this, accurateResult_);
+  showResults(runFromSweep(accurateResult_, accurateHeader_, accurateCellSize_));
 }
 
 void MainWindow::exportCommand() {
@@ -623,6 +638,53 @@ void MainWindow::exportCommand() {
   if (auto problem = exportResults(results, *path)) {
     platform::showMessageBox(this, *problem, std::string(kExportCaption));
   }
+}
+
+// A fast sweep that kept rows (to its end or to Stop) shows them; the flag was set by the
+// worker before it ended.
+void MainWindow::fastSweepEnded() {
+  if (!fastResultsKept_.exchange(false) || closing_) return;
+  const LastResults results = lastResults();
+  showResults(runFromEntries(results.entries, results.header, fastSettings_));
+}
+
+void MainWindow::showResults(ResultsRun run) {
+  if (!resultsWindow_) resultsWindow_ = new ResultsWindow(this);
+  resultsWindow_->addRun(std::move(run));
+  resultsWindow_->show();
+  resultsWindow_->raise();
+}
+
+void MainWindow::resultsWindowCommand() {
+  if (!resultsWindow_ || resultsWindow_->overlays().empty()) {
+    const LastResults results = lastResults();
+    if (results.empty()) {
+      platform::showMessageBox(this, std::string(kNothingToShowText),
+                               std::string(kResultsWindowCaption));
+      return;
+    }
+    showResults(results.accurate
+                    ? runFromSweep(results.accurateResult, results.header, accurateCellSize_)
+                    : runFromEntries(results.entries, results.header, *shownSettings_));
+    return;
+  }
+  resultsWindow_->show();
+  resultsWindow_->raise();
+}
+
+void MainWindow::openResultsCommand() {
+  const auto path = platform::chooseFileToOpen(this, resultsChooser_, std::string(kExportFilter));
+  if (!path) return;
+  std::variant<ResponseCsv, Refusal> read = readResponseCsv(*path);
+  if (const Refusal* refusal = std::get_if<Refusal>(&read)) {
+    platform::showMessageBox(this, refusal->text, refusal->caption);
+    return;
+  }
+  // The CSV names nothing; the ZMA written beside it by Export or the batch runner does.
+  const std::optional<ExportHeader> header = exportHeaderBeside(*path);
+  const std::string name =
+      header ? runName(*header) : std::filesystem::path(*path).filename().string();
+  showResults(runFromCsv(std::get<ResponseCsv>(read), name));
 }
 
 std::optional<std::string> exportResults(const LastResults& results, const std::string& csvPath) {

@@ -18,6 +18,7 @@
 #include "app/desktop_run_host.h"
 #include "app/fast_sweep_pictures.h"
 #include "app/field_zoom.h"
+#include "app/results_window.h"
 #include "dialogs/dialogs.h"
 #include "display/response_chart.h"
 #include "display/text_item.h"
@@ -104,6 +105,10 @@ class MainWindow final : public QMainWindow, private RunWindow {
   // The field view's zoom as the last zoom command set it (Fit: as it fits now).
   FieldZoom fieldZoom() const;
   platform::FileChooserState& exportChooser() { return exportChooser_; }
+  // The results window (nullptr until a sweep or a command opened it, or once it is closed
+  // for good by its owner), and the chooser of "Open results…".
+  ResultsWindow* resultsWindow() const { return resultsWindow_; }
+  platform::FileChooserState& resultsChooser() { return resultsChooser_; }
   // The import dialog's chooser: its last path names the drawing in the exports.
   ImportDialogState& importChooser() { return importChooser_; }
 
@@ -128,6 +133,12 @@ class MainWindow final : public QMainWindow, private RunWindow {
   void pollAccurateSweep();
   void finishAccurateSweep();
   void exportCommand();
+  // The results window: a run more shown in it (it opens), the command that shows it, and
+  // "Open results…".
+  void showResults(ResultsRun run);
+  void resultsWindowCommand();
+  void openResultsCommand();
+  void fastSweepEnded();
   void setZoom(Command command);
   void stopRun();
   // On the worker, once its run has ended: the first frequency whose numbers broke down, in
@@ -186,6 +197,14 @@ class MainWindow final : public QMainWindow, private RunWindow {
   AccurateSweepFields accurateFields_;
   std::function<std::optional<AccurateRunOptions>()> accurateDialogHook_;
   platform::FileChooserState exportChooser_;
+  double accurateCellSize_ = 0.0;  // the accurate run's, for the microphones' positions
+
+  // The results window and what feeds it: a fast sweep that kept rows leaves the flag set
+  // for the window's thread, which shows them once the worker has ended.
+  QPointer<ResultsWindow> resultsWindow_;
+  platform::FileChooserState resultsChooser_;
+  std::atomic<bool> fastResultsKept_{false};
+  bool closing_ = false;
 
   Command zoomCommand_ = kZoomOneToOne;
   platform::ClientAreaWidget* view_ = nullptr;
