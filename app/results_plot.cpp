@@ -16,6 +16,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kValuePadding = 0.04;  // of the value span, before widening to the ticks
 constexpr int kPositionDecimals = 2;
+constexpr double kFewDecades = 3.0;  // up to this many, 2 and 5 x 10^n are labelled too
 
 // The classic markers' colours made legible on white (the white and the light ones darker),
 // then channel 8's own, then the extra microphones'.
@@ -312,7 +313,8 @@ std::vector<AxisTick> frequencyTicks(double lo, double hi) {
     for (int m = 1; m <= 9; ++m) {
       const double f = m * decade;
       if (f < lo * (1.0 - 1e-9) || f > hi * (1.0 + 1e-9)) continue;
-      const bool labelled = m == 1 || (decades < 2.0 && (m == 2 || m == 5)) || decades < 1.0;
+      const bool labelled =
+          m == 1 || (decades <= kFewDecades && (m == 2 || m == 5)) || decades < 1.0;
       ticks.push_back({f, m == 1, labelled ? frequencyText(f) : std::string()});
     }
   }
@@ -360,8 +362,12 @@ PlotRange fittedRange(const Chart& chart) {
     fLo /= 1.5;
     fHi *= 1.5;
   }
-  r.fLo = fLo;
-  r.fHi = fHi;
+  // Out to the frequency lines around the data (1 .. 9 x 10^n), so that a sweep ending just
+  // short of 1 kHz still shows its label.
+  const double loDecade = std::pow(10.0, std::floor(std::log10(fLo) + 1e-9));
+  const double hiDecade = std::pow(10.0, std::floor(std::log10(fHi) + 1e-9));
+  r.fLo = std::floor(fLo / loDecade * (1.0 + 1e-9)) * loDecade;
+  r.fHi = std::ceil(fHi / hiDecade * (1.0 - 1e-9)) * hiDecade;
   if (!std::isfinite(yLo)) return r;
   double span = yHi - yLo;
   if (span < kMinimumValueSpan) span = std::max(1.0, std::abs(yHi) * 0.1);

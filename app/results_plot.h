@@ -138,7 +138,7 @@ struct AxisTick {
 };
 
 // A line at every 1 .. 9 x 10^n Hz inside lo .. hi; decades labelled ("10", "100", "1k"),
-// and 2 and 5 x 10^n too when fewer than two decades show, every one when less than one.
+// and 2 and 5 x 10^n too when at most three decades show, every line when less than one.
 std::vector<AxisTick> frequencyTicks(double lo, double hi);
 // Values at a round step (1, 2 or 5 x 10^n) giving at most maxTicks inside lo .. hi, each
 // labelled with the decimals the step needs.
@@ -154,7 +154,8 @@ struct PlotRange {
   friend bool operator==(const PlotRange&, const PlotRange&) = default;
 };
 
-// The data's frequencies and the values widened to the value ticks around them.
+// The data's frequencies widened to the frequency lines around them (1 .. 9 x 10^n), and the
+// values widened to the value ticks around them.
 PlotRange fittedRange(const Chart& chart);
 
 // Where the plot stands in the widget, in pixels.

@@ -101,7 +101,7 @@ TEST(AnalysisMenuTest, EveryCommandHasAMnemonicAndAShortcutOfItsOwn) {
   }
   std::vector<QAction*> actions;
   collectActions(menu, actions);
-  ASSERT_EQ(actions.size(), 3u + 4u + 12u);
+  ASSERT_EQ(actions.size(), 3u + 2u + 4u + 12u);
   std::set<QString> shortcuts;
   for (QAction* a : actions) {
     SCOPED_TRACE(a->text().toStdString());

@@ -3,6 +3,9 @@
 // "Select BMP file" and "Save"), runs "Start Simulation" to its end and saves the window's
 // client area (or, with --window, the whole window with its menu bar) as a PNG. The driver is
 // loaded first with "Import driver TS data from file", its chooser answered the same way.
+// With --results it runs "Accurate sweep…" (the frequency solver, 24 points per octave) on the
+// bundled closed box and then on the bundled ported box and saves the results window with
+// the two runs overlaid.
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "accuracy/accurate_run.h"
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "dialogs/import_dialog.h"
@@ -26,9 +30,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zozava-screenshot OUT.png [DRAWING.bmp] [--driver FILE] [--window]\n"
+    "       zozava-screenshot --results OUT.png [--driver FILE]\n"
     "  Loads the driver FILE (default: the bundled woofer.driver), imports DRAWING.bmp\n"
     "  (default: the bundled closed_box.bmp), runs the sweep offscreen and writes the client\n"
-    "  area (--window: the whole window) to OUT.png.\n";
+    "  area (--window: the whole window) to OUT.png. --results: accurate sweeps of the\n"
+    "  bundled closed and ported boxes, the results window with both written to OUT.png.\n";
+
+constexpr int kResultsPointsPerOctave = 24;
+constexpr double kResultsCursorHz = 63.0;
 
 // The import dialog's control numbers.
 constexpr const char* kSelectButton = "ctl1342";
@@ -41,6 +50,37 @@ bool clickIn(QWidget* dialog, const char* name) {
   return true;
 }
 
+// "Import speaker shape from file" with the dialog driven as a user would.
+bool importDrawing(zozava::app::MainWindow& window, const std::string& drawing) {
+  bool dialogDriven = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = dynamic_cast<zozava::app::ImportDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    dialog->setFileChooser(
+        [&](QWidget*, const zozava::app::ImportDialogState&) { return drawing; });
+    dialogDriven = clickIn(dialog, kSelectButton) && clickIn(dialog, kSaveButton);
+    if (!dialogDriven) dialog->reject();
+  });
+  window.dispatchCommand(zozava::app::kImportSpeakerShape);
+  return dialogDriven && window.importedImage().present;
+}
+
+// "Accurate sweep…" with the frequency solver, to its end.
+void runAccurateSweep(zozava::app::MainWindow& window) {
+  window.setAccurateDialogHook([] {
+    zozava::AccurateRunOptions options;
+    options.solver = zozava::AccurateSolverKind::kFrequency;
+    options.pointsPerOctave = kResultsPointsPerOctave;
+    return std::optional(options);
+  });
+  window.dispatchCommand(zozava::app::kAccurateSweep);
+  QTimer tick;
+  tick.start(10);
+  while (window.accurateRunning()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,11 +89,14 @@ int main(int argc, char** argv) {
   std::string drawing = std::string(ZOZAVA_EXAMPLES_DIR) + "/closed_box.bmp";
   std::string driver = std::string(ZOZAVA_EXAMPLES_DIR) + "/woofer.driver";
   bool wholeWindow = false;
+  bool results = false;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--window") {
       wholeWindow = true;
+    } else if (a == "--results") {
+      results = true;
     } else if (a == "--driver" && i + 1 < argc) {
       driver = argv[++i];
     } else if (a == "-h" || a == "--help") {
@@ -63,7 +106,7 @@ int main(int argc, char** argv) {
       positional.push_back(a);
     }
   }
-  if (positional.empty() || positional.size() > 2) {
+  if (positional.empty() || positional.size() > (results ? 1u : 2u)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -100,17 +143,38 @@ int main(int argc, char** argv) {
   zozava::platform::setFileChooserHook(nullptr);
   if (!driverChosen) return 1;
 
-  bool dialogDriven = false;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = dynamic_cast<zozava::app::ImportDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr) return;
-    dialog->setFileChooser(
-        [&](QWidget*, const zozava::app::ImportDialogState&) { return drawing; });
-    dialogDriven = clickIn(dialog, kSelectButton) && clickIn(dialog, kSaveButton);
-    if (!dialogDriven) dialog->reject();
-  });
-  window.dispatchCommand(zozava::app::kImportSpeakerShape);
-  if (!dialogDriven || !window.importedImage().present || refused) {
+  if (results) {
+    for (const char* box : {"/closed_box.bmp", "/ported_box.bmp"}) {
+      const std::string path = std::string(ZOZAVA_EXAMPLES_DIR) + box;
+      if (!importDrawing(window, path) || refused) {
+        std::fprintf(stderr, "zozava-screenshot: could not import %s\n", path.c_str());
+        return 1;
+      }
+      runAccurateSweep(window);
+      if (refused) return 1;
+      std::fprintf(stderr, "accurate sweep of %s: %zu frequencies\n", path.c_str(),
+                   window.lastResults().accurateResult.rows.size());
+    }
+    zozava::app::ResultsWindow* shown = window.resultsWindow();
+    if (shown == nullptr || shown->overlays().runs().size() != 2) {
+      std::fprintf(stderr, "zozava-screenshot: the results window does not show both runs\n");
+      return 1;
+    }
+    // The readout at a frequency between the two boxes' resonances.
+    if (zozava::app::ResultsPlot* spl = shown->plot(zozava::app::ChartKind::kSpl)) {
+      spl->setCursorFrequency(kResultsCursorHz);
+    }
+    QCoreApplication::processEvents();
+    const QImage picture = shown->grab().toImage();
+    if (picture.isNull() || !picture.save(QString::fromStdString(out), "PNG")) {
+      std::fprintf(stderr, "zozava-screenshot: cannot write %s\n", out.c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "wrote %s (%d x %d)\n", out.c_str(), picture.width(), picture.height());
+    return 0;
+  }
+
+  if (!importDrawing(window, drawing) || refused) {
     std::fprintf(stderr, "zozava-screenshot: could not import %s\n", drawing.c_str());
     return 1;
   }
