@@ -334,8 +334,11 @@ std::vector<AxisTick> valueTicks(double lo, double hi, int maxTicks) {
     }
   }
   const int decimals = stepDecimals(step);
-  for (double k = std::ceil(lo / step - 1e-9); k * step <= hi + step * 1e-9; k += 1.0) {
-    double v = k * step;
+  // Counted, not stepped to the end: far from zero k + 1 may equal k in a double.
+  const double first = std::ceil(lo / step - 1e-9);
+  for (int i = 0; i <= maxTicks; ++i) {
+    double v = (first + i) * step;
+    if (v > hi + step * 1e-9) break;
     if (std::abs(v) < step * 1e-9) v = 0.0;
     ticks.push_back({v, true, formatFixed(v, decimals)});
   }
@@ -464,7 +467,8 @@ std::string cursorText(const Chart& chart, const std::vector<ResultsRun>& runs, 
     const Curve& c = chart.curves[v.curve];
     const std::string run = c.run < runs.size() ? runs[c.run].name : std::string();
     text += "\n" + run + ": " + c.label + " = ";
-    text += v.value ? formatFixed(*v.value, 2) + " " + unit : std::string("-");
+    text += v.value ? formatFixed(*v.value, chartInfo(chart.kind).decimals) + " " + unit
+                    : std::string("-");
   }
   return text;
 }

@@ -37,13 +37,14 @@ struct ChartInfo {
   ChartKind kind;
   std::string_view title;  // the tab's
   std::string_view unit;
+  int decimals;  // of the cursor's values
 };
 inline constexpr std::array<ChartInfo, 5> kCharts{{
-    {ChartKind::kSpl, "SPL", "dB"},
-    {ChartKind::kImpedance, "Impedance", "\u03a9"},
-    {ChartKind::kImpedancePhase, "Impedance phase", "\u00b0"},
-    {ChartKind::kExcursion, "Excursion", "mm"},
-    {ChartKind::kGroupDelay, "Group delay", "ms"},
+    {ChartKind::kSpl, "SPL", "dB", 2},
+    {ChartKind::kImpedance, "Impedance", "\u03a9", 2},
+    {ChartKind::kImpedancePhase, "Impedance phase", "\u00b0", 1},
+    {ChartKind::kExcursion, "Excursion", "mm", 3},
+    {ChartKind::kGroupDelay, "Group delay", "ms", 2},
 }};
 inline constexpr std::string_view kPolarMapTitle = "Polar map";
 const ChartInfo& chartInfo(ChartKind kind);
@@ -198,7 +199,8 @@ struct CursorValue {
 };
 std::vector<CursorValue> cursorReadout(const Chart& chart, double hz);
 
-// "f = 125 Hz" and then one line per curve: "<run name>: <label> = 85.23 dB" (or "-").
+// "f = 125 Hz" and then one line per curve: "<run name>: <label> = 85.23 dB" (or "-"), with
+// the chart's decimals.
 std::string cursorText(const Chart& chart, const std::vector<ResultsRun>& runs, double hz);
 
 }  // namespace zozava::app

@@ -202,7 +202,7 @@ void ResultsPlot::paintEvent(QPaintEvent*) {
     QString line = text(c.label);
     if (cursor_) {
       const std::optional<double> v = i < values.size() ? values[i].value : std::nullopt;
-      line += QStringLiteral("  ") + (v ? text(formatFixed(*v, 2)) + " " + unit : "-");
+      line += QStringLiteral("  ") + (v ? text(formatFixed(*v, info.decimals)) + " " + unit : "-");
     }
     p.drawText(QPointF(left + kLegendSample + 6, y),
                metrics.elidedText(line, Qt::ElideRight, kLegendWidth - kLegendSample - 6));

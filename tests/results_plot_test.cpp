@@ -50,6 +50,8 @@ TEST(ResultsPlotTest, ValueTicksAreRoundStepsWithTheirDecimals) {
     EXPECT_LE(ticks.size(), static_cast<std::size_t>(kMaxValueTicks) + 1);
     EXPECT_EQ(labels(ticks), c.expected);
   }
+  // Far from zero, where k + 1 == k in a double, the ticks still end.
+  EXPECT_LE(valueTicks(1e10, 1e10 + 1e-6).size(), static_cast<std::size_t>(kMaxValueTicks) + 1);
 }
 
 Curve line(std::vector<double> f, std::vector<double> v) {
