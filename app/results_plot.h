@@ -50,7 +50,8 @@ inline constexpr std::string_view kPolarMapTitle = "Polar map";
 const ChartInfo& chartInfo(ChartKind kind);
 
 // A level channel of a run: "L0" .. "L8" as in the CSV, its words, and where its microphone
-// stands ("r 0.30 m, z 1.45 m" from the axis and the room's floor; empty when not known).
+// stands ("r 0.30 m, z 1.45 m" from the axis and the room's bottom row; empty when not
+// known).
 struct ResultsChannel {
   std::string name;
   std::string position;
