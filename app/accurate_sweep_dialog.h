@@ -22,10 +22,10 @@ struct AccurateSweepFields {
   std::string fromHz = "10";
   std::string toHz = "1000";
   std::string pointsPerOctave = "0";
-  std::string microphones;           // "R,Z R,Z ...": blanks or semicolons between pairs
+  std::string microphones = "";      // "R,Z R,Z ...": blanks or semicolons between pairs
   bool farField = false;             // --far-field
-  std::string distance;              // --distance R; empty: the far-field limit at 1 m
-  std::string angles;                // --angles FROM:TO:STEP; empty: 0:180:5, 0:90:5 on a floor
+  std::string distance = "";         // --distance R; empty: the far-field limit at 1 m
+  std::string angles = "";           // --angles FROM:TO:STEP; empty: 0:180:5, 0:90:5 on a floor
   bool dispersion = false;           // --dispersion (the frequency solver only)
   bool normalize = false;            // --normalize: the microphones at 2.83 V, and the far field
   bool scaleMicsToOneMetre = false;  // --scale-mics-to-1m

@@ -395,9 +395,10 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
          f.normalize = true;
        }),
        [](batch::BatchOptions& o) {
+         // Whole strings: GCC 12 sees a false overlap in assigning these literals here.
          o.farField = true;
-         o.distance = "2";
-         o.angles = "0:90:45";
+         o.distance = std::string("2");
+         o.angles = std::string("0:90:45");
          o.normalize = true;
        }},
       {"a coil from a text driver file, with the dispersion, scaled to 1 m",
