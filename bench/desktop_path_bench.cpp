@@ -17,8 +17,11 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -231,17 +234,22 @@ void BM_WindowAccurateSweep(benchmark::State& state) {
   }
 }
 
-// Shows when `menu` is shown, in the elapsed time of `clock`.
-class ShownAt final : public QObject {
+// Notes when `menu` is shown and when it is first painted after that, in the elapsed time of
+// `clock`.
+class MenuTimes final : public QObject {
  public:
-  ShownAt(QMenu& menu, const QElapsedTimer& clock) : clock_(clock) {
+  MenuTimes(QMenu& menu, const QElapsedTimer& clock) : clock_(clock) {
     menu.installEventFilter(this);
   }
   qint64 shownNs = -1;
+  qint64 paintedNs = -1;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show) shownNs = clock_.nsecsElapsed();
+    if (event->type() == QEvent::Paint && shownNs >= 0 && paintedNs < 0) {
+      paintedNs = clock_.nsecsElapsed();
+    }
     return QObject::eventFilter(watched, event);
   }
 
@@ -249,13 +257,15 @@ class ShownAt final : public QObject {
   const QElapsedTimer& clock_;
 };
 
-// The Analysis menu asked to open (a popup posted to the window's event loop, as a click
-// or Alt+A arrives) while a fast sweep of the example runs on every core, until the menu is
-// shown; then closed, and asked again every 20 ms. The median, 90th percentile and worst of
-// the samples are the counters; the target is under 100 ms.
+// The Analysis menu asked to open while a fast sweep of the example runs on every core (a new
+// sweep started whenever one ends): another thread posts the popup to the window's event
+// loop every 20 ms, as a click or Alt+A arrives from outside, while the window's thread
+// sleeps in its event loop. Timed from the post until the menu is shown and until it is first
+// painted; 60 samples taken while a sweep ran, their median, 90th percentile and worst are
+// the counters. The target is under 100 ms.
 void BM_MenuWhileFastSweep(benchmark::State& state) {
   constexpr int kSamples = 60;
-  constexpr int kPauseMs = 20;
+  constexpr auto kPause = std::chrono::milliseconds(20);
   ModelSettings settings = startupSettings();
   app::MainWindow window(settings);
   if (!useExample(settings, window.importedImage(), true)) {
@@ -270,32 +280,54 @@ void BM_MenuWhileFastSweep(benchmark::State& state) {
   }
   QElapsedTimer clock;
   clock.start();
-  ShownAt shown(*menu, clock);
-  std::vector<double> latencyMs;
+  MenuTimes times(*menu, clock);
+  std::vector<double> shownMs, paintedMs;
   for (auto _ : state) {
-    latencyMs.clear();
-    while (static_cast<int>(latencyMs.size()) < kSamples) {
-      if (!window.workerRunning()) window.dispatchCommand(app::kFastSweep);
-      shown.shownNs = -1;
-      const qint64 asked = clock.nsecsElapsed();
-      QTimer::singleShot(0, menu, [&] { menu->popup(window.mapToGlobal(QPoint(200, 20))); });
-      while (shown.shownNs < 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    shownMs.clear();
+    paintedMs.clear();
+    qint64 asked = -1;
+    bool duringSweep = false;
+    std::atomic<bool> done{false};
+    auto ask = [&](qint64 now) {
+      // The last sample is complete once the next ask arrives: the menu has had 20 ms.
+      if (asked >= 0 && duringSweep && times.paintedNs >= 0) {
+        shownMs.push_back(static_cast<double>(times.shownNs - asked) * 1e-6);
+        paintedMs.push_back(static_cast<double>(times.paintedNs - asked) * 1e-6);
       }
-      // Only the samples taken while the sweep ran.
-      if (window.workerRunning())
-        latencyMs.push_back(static_cast<double>(shown.shownNs - asked) * 1e-6);
       menu->hide();
-      const qint64 pauseEnd = clock.nsecsElapsed() + qint64{kPauseMs} * 1000000;
-      while (clock.nsecsElapsed() < pauseEnd)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+      if (static_cast<int>(shownMs.size()) >= kSamples) {
+        done = true;
+        return;
+      }
+      if (!window.workerRunning()) window.dispatchCommand(app::kFastSweep);
+      duringSweep = window.workerRunning();
+      times.shownNs = -1;
+      times.paintedNs = -1;
+      asked = now;
+      menu->popup(window.mapToGlobal(QPoint(200, 20)));
+    };
+    std::thread asker([&] {
+      while (!done) {
+        std::this_thread::sleep_for(kPause);
+        const qint64 now = clock.nsecsElapsed();
+        QMetaObject::invokeMethod(
+            menu, [&, now] { ask(now); }, Qt::QueuedConnection);
+      }
+    });
+    while (!done)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    asker.join();
   }
   window.dispatchCommand(app::kStop);
-  std::sort(latencyMs.begin(), latencyMs.end());
-  state.counters["median_ms"] = latencyMs[latencyMs.size() / 2];
-  state.counters["p90_ms"] = latencyMs[latencyMs.size() * 9 / 10];
-  state.counters["max_ms"] = latencyMs.back();
+  QCoreApplication::processEvents();
+  auto quantiles = [&](std::vector<double> ms, const std::string& name) {
+    std::sort(ms.begin(), ms.end());
+    state.counters[name + "_median_ms"] = ms[ms.size() / 2];
+    state.counters[name + "_p90_ms"] = ms[ms.size() * 9 / 10];
+    state.counters[name + "_max_ms"] = ms.back();
+  };
+  quantiles(shownMs, "shown");
+  quantiles(paintedMs, "painted");
 }
 
 BENCHMARK(BM_BatchSweep)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
