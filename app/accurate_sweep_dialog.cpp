@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
-#include <cmath>
+#include <algorithm>
 #include <tuple>
 
 #include "io/response_tables.h"

@@ -42,8 +42,7 @@ namespace {
 constexpr int kMaxDesktopBandThreads = 4;
 constexpr std::string_view kInductanceNeedsBatch =
     ": gives the voice coil an inductance (le, l2 or r2), which only the accuracy mode models: "
-    "import it with \"Import driver text file\u2026\" for \"Accurate sweep\u2026\", or run "
-    "it with zozava-batch sweep --accurate";
+    "run it with zozava-batch sweep --accurate";
 
 int desktopBandThreads() {
   return std::clamp(machineThreads() - 1, 1, kMaxDesktopBandThreads);
