@@ -1,12 +1,11 @@
-// The "Accurate sweep" dialog: the accuracy mode's options that are not paths (the solver, the
-// dispersion, from and to in Hz, points per octave, extra microphones as R,Z pairs, the far
-// field with its distance and angles, the levels' scaling), as field texts read into run
-// options with the batch runner's readers. Used by the main window; the reading is a plain
-// function for the tests.
+// The "Accurate sweep" dialog: every option of `sweep --accurate` that is not a path, as field
+// texts read with the batch runner's readers into a run and its far field (a plain function,
+// for the tests), and the results' table window. Used by the main window.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "accuracy/accurate_run.h"
@@ -32,10 +31,11 @@ struct AccurateSweepFields {
 };
 
 // What an accurate sweep is asked for: the run, the far-field stage after it (when the far
-// field is on) and what the microphones' levels stand for. A run alone converts to one.
+// field is on) and what the microphones' levels stand for.
 struct AccurateSweepChoice {
   AccurateSweepChoice() = default;
-  AccurateSweepChoice(AccurateRunOptions run) : options(std::move(run)) {}  // NOLINT: implicit
+  // Not explicit: run options alone are a choice without a far field, levels as solved.
+  AccurateSweepChoice(AccurateRunOptions run) : options(std::move(run)) {}
   AccurateRunOptions options;
   std::optional<FarFieldOptions> farField;
   MicrophoneScaling levels = MicrophoneScaling::kAsSolved;
