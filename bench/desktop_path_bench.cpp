@@ -281,41 +281,46 @@ void BM_MenuWhileFastSweep(benchmark::State& state) {
   QElapsedTimer clock;
   clock.start();
   MenuTimes times(*menu, clock);
+  // Kept for the whole function: an ask posted as the samples end still finds them.
   std::vector<double> shownMs, paintedMs;
+  qint64 asked = -1;
+  bool duringSweep = false;
+  std::atomic<bool> done{false};
+  auto ask = [&](qint64 now) {
+    if (done) return;
+    // The last sample is complete once the next ask arrives: the menu has had 20 ms.
+    if (asked >= 0 && duringSweep && times.paintedNs >= 0) {
+      shownMs.push_back(static_cast<double>(times.shownNs - asked) * 1e-6);
+      paintedMs.push_back(static_cast<double>(times.paintedNs - asked) * 1e-6);
+    }
+    menu->hide();
+    if (static_cast<int>(shownMs.size()) >= kSamples) {
+      done = true;
+      return;
+    }
+    if (!window.workerRunning()) window.dispatchCommand(app::kFastSweep);
+    duringSweep = window.workerRunning();
+    times.shownNs = -1;
+    times.paintedNs = -1;
+    asked = now;
+    menu->popup(window.mapToGlobal(QPoint(200, 20)));
+  };
   for (auto _ : state) {
     shownMs.clear();
     paintedMs.clear();
-    qint64 asked = -1;
-    bool duringSweep = false;
-    std::atomic<bool> done{false};
-    auto ask = [&](qint64 now) {
-      // The last sample is complete once the next ask arrives: the menu has had 20 ms.
-      if (asked >= 0 && duringSweep && times.paintedNs >= 0) {
-        shownMs.push_back(static_cast<double>(times.shownNs - asked) * 1e-6);
-        paintedMs.push_back(static_cast<double>(times.paintedNs - asked) * 1e-6);
-      }
-      menu->hide();
-      if (static_cast<int>(shownMs.size()) >= kSamples) {
-        done = true;
-        return;
-      }
-      if (!window.workerRunning()) window.dispatchCommand(app::kFastSweep);
-      duringSweep = window.workerRunning();
-      times.shownNs = -1;
-      times.paintedNs = -1;
-      asked = now;
-      menu->popup(window.mapToGlobal(QPoint(200, 20)));
-    };
+    asked = -1;
+    done = false;
     std::thread asker([&] {
       while (!done) {
         std::this_thread::sleep_for(kPause);
         const qint64 now = clock.nsecsElapsed();
         QMetaObject::invokeMethod(
-            menu, [&, now] { ask(now); }, Qt::QueuedConnection);
+            menu, [&ask, now] { ask(now); }, Qt::QueuedConnection);
       }
     });
-    while (!done)
+    while (!done) {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
     asker.join();
   }
   window.dispatchCommand(app::kStop);
