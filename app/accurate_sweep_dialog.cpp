@@ -1,6 +1,7 @@
 // The accurate sweep's options dialog and its table window.
 #include "accurate_sweep_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -9,12 +10,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
-#include <cmath>
+#include <algorithm>
 #include <tuple>
 
 #include "io/response_tables.h"
 #include "platform/message_box.h"
 #include "support/number_text.h"
+#include "sweep/sweep_option_text.h"
 
 namespace zozava::app {
 namespace {
@@ -30,30 +32,35 @@ QString qt(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-std::string frequencyProblem(std::string_view field, std::string_view text) {
-  return std::string(field) + " \"" + std::string(text) +
-         "\" is not a frequency in Hz (a number greater than 0).";
+// A field's text that its reader refused: the field's name, the text and the reason.
+std::string fieldProblem(std::string_view field, const std::string& text,
+                         const std::string& reason) {
+  return std::string(field) + " \"" + text + "\": " + reason + ".";
 }
 
 }  // namespace
 
-std::variant<AccurateRunOptions, std::string> accurateOptionsFromFields(
-    const AccurateSweepFields& fields) {
-  AccurateRunOptions o;
+std::variant<AccurateSweepChoice, std::string> accurateOptionsFromFields(
+    const AccurateSweepFields& fields, bool onFloor) {
+  AccurateSweepChoice choice;
+  AccurateRunOptions& o = choice.options;
   o.solver = fields.frequencySolver ? AccurateSolverKind::kFrequency : AccurateSolverKind::kTime;
   o.threads = 0;
   for (const auto& [name, text, target] :
        {std::tuple<std::string_view, const std::string&, double*>{"From", fields.fromHz, &o.fromHz},
         {"To", fields.toHz, &o.toHz}}) {
-    const std::optional<double> value = parseDouble(text);
-    if (!value || !std::isfinite(*value) || !(*value > 0.0)) return frequencyProblem(name, text);
-    *target = *value;
+    const OptionRead<double> value = readFrequencyText(text);
+    if (const auto* problem = std::get_if<std::string>(&value)) {
+      return fieldProblem(name, text, *problem);
+    }
+    *target = std::get<double>(value);
   }
   if (!(o.toHz >= o.fromHz)) return std::string("From lies above To.");
   const std::optional<std::int32_t> points = parseInt(fields.pointsPerOctave);
-  if (!points || *points < 0) {
-    return "Points per octave \"" + fields.pointsPerOctave +
-           "\" is not a whole number of 0 or more (0: the built-in sweep's frequencies).";
+  if (!points || *points < 0 || *points > kMaxPointsPerOctave) {
+    return fieldProblem("Points per octave", fields.pointsPerOctave,
+                        "not a whole number from 0 to " + std::to_string(kMaxPointsPerOctave) +
+                            " (0: the built-in sweep's frequencies)");
   }
   o.pointsPerOctave = *points;
   std::string pairs = fields.microphones;
@@ -66,21 +73,53 @@ std::variant<AccurateRunOptions, std::string> accurateOptionsFromFields(
     const std::string pair = pairs.substr(at, end - at);
     at = end + 1;
     if (pair.empty()) continue;
-    const std::size_t comma = pair.find(',');
-    const std::optional<std::int32_t> r =
-        comma == std::string::npos ? std::nullopt : parseInt(pair.substr(0, comma));
-    const std::optional<std::int32_t> z =
-        comma == std::string::npos ? std::nullopt : parseInt(pair.substr(comma + 1));
-    if (!r || !z || *r < 0 || *z < 0) {
-      return "Microphone \"" + pair + "\": expected R,Z, two cell indices 0 or more.";
+    const OptionRead<MicrophonePosition> mic = readMicrophoneText(pair);
+    if (const auto* problem = std::get_if<std::string>(&mic)) {
+      return fieldProblem("Microphone", pair, *problem);
     }
-    o.extraMicrophones.push_back({*r, *z});
+    o.extraMicrophones.push_back(std::get<MicrophonePosition>(mic));
   }
-  return o;
+  if (fields.dispersion && o.solver != AccurateSolverKind::kFrequency) {
+    return std::string("The dispersion belongs to the frequency solver, not to the time solver.");
+  }
+  o.matchTimeStep = fields.dispersion;
+  // As in the batch runner, Normalize brings the far field with it.
+  if (fields.farField || fields.normalize) {
+    FarFieldOptions far;
+    if (!fields.angles.empty()) {
+      const OptionRead<std::vector<int>> angles = readAnglesText(fields.angles, onFloor);
+      if (const auto* problem = std::get_if<std::string>(&angles)) {
+        return fieldProblem("Angles", fields.angles, *problem);
+      }
+      far.anglesDeg = std::get<std::vector<int>>(angles);
+    }
+    if (!fields.distance.empty()) {
+      const OptionRead<double> distance = readDistanceText(fields.distance);
+      if (const auto* problem = std::get_if<std::string>(&distance)) {
+        return fieldProblem("Distance", fields.distance, *problem);
+      }
+      far.distance = std::get<double>(distance);
+    }
+    choice.farField = far;
+    o.radiationSurfaceMargin = kDefaultSurfaceMargin;
+  } else {
+    for (const auto& [name, text] :
+         {std::pair<std::string_view, const std::string&>{"Distance", fields.distance},
+          {"Angles", fields.angles}}) {
+      if (!text.empty()) return std::string(name) + " needs the far field (or Normalize).";
+    }
+  }
+  if (fields.scaleMicsToOneMetre) {
+    choice.levels = MicrophoneScaling::kAtNormalVoltageAndOneMetre;
+  } else if (fields.normalize) {
+    choice.levels = MicrophoneScaling::kAtNormalVoltage;
+  }
+  return choice;
 }
 
-std::optional<AccurateRunOptions> runAccurateSweepDialog(QWidget* owner,
-                                                         AccurateSweepFields& fields) {
+std::optional<AccurateSweepChoice> runAccurateSweepDialog(QWidget* owner,
+                                                          AccurateSweepFields& fields,
+                                                          bool onFloor) {
   QDialog dialog(owner);
   dialog.setObjectName(QStringLiteral("accurateSweepDialog"));
   dialog.setWindowTitle(qt(kDialogCaption));
@@ -99,28 +138,59 @@ std::optional<AccurateRunOptions> runAccurateSweepDialog(QWidget* owner,
   QLineEdit* to = field(fields.toHz, "toHz");
   QLineEdit* points = field(fields.pointsPerOctave, "pointsPerOctave");
   QLineEdit* mics = field(fields.microphones, "microphones");
+  auto box = [](bool checked, const char* text, const char* name) {
+    auto* check = new QCheckBox(QString::fromUtf8(text));
+    check->setObjectName(QString::fromLatin1(name));
+    check->setChecked(checked);
+    return check;
+  };
+  QCheckBox* dispersion =
+      box(fields.dispersion, "D&ispersion of the time solver's step put in", "dispersion");
+  QCheckBox* farField = box(fields.farField, "F&ar field", "farField");
+  QLineEdit* distance = field(fields.distance, "distance");
+  distance->setPlaceholderText(QStringLiteral("the far-field limit at 1 m"));
+  QLineEdit* angles = field(fields.angles, "angles");
+  angles->setPlaceholderText(onFloor ? QStringLiteral("0:90:5") : QStringLiteral("0:180:5"));
+  QCheckBox* normalize = box(
+      fields.normalize, "&Normalize: the microphones at 2.83 V, and the far field", "normalize");
+  QCheckBox* scale = box(fields.scaleMicsToOneMetre, "Scale the microphones to 2.83 V and &1 m",
+                         "scaleMicsToOneMetre");
   form->addRow(QStringLiteral("&Solver"), solver);
   form->addRow(QStringLiteral("&From (Hz)"), from);
   form->addRow(QStringLiteral("&To (Hz)"), to);
   form->addRow(QStringLiteral("&Points per octave"), points);
   form->addRow(QStringLiteral("Extra &microphones (R,Z ...)"), mics);
+  form->addRow(QString(), dispersion);
+  form->addRow(QString(), farField);
+  form->addRow(QStringLiteral("&Distance (m)"), distance);
+  form->addRow(QStringLiteral("An&gles (FROM:TO:STEP degrees)"), angles);
+  form->addRow(QString(), normalize);
+  form->addRow(QString(), scale);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   auto* layout = new QVBoxLayout(&dialog);
   layout->addLayout(form);
   layout->addWidget(buttons);
-  std::optional<AccurateRunOptions> chosen;
+  std::optional<AccurateSweepChoice> chosen;
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-    AccurateSweepFields read{solver->currentIndex() == 1, from->text().toStdString(),
-                             to->text().toStdString(), points->text().toStdString(),
-                             mics->text().toStdString()};
-    auto options = accurateOptionsFromFields(read);
+    AccurateSweepFields read{solver->currentIndex() == 1,
+                             from->text().toStdString(),
+                             to->text().toStdString(),
+                             points->text().toStdString(),
+                             mics->text().toStdString(),
+                             farField->isChecked(),
+                             distance->text().toStdString(),
+                             angles->text().toStdString(),
+                             dispersion->isChecked(),
+                             normalize->isChecked(),
+                             scale->isChecked()};
+    auto options = accurateOptionsFromFields(read, onFloor);
     if (auto* problem = std::get_if<std::string>(&options)) {
       platform::showMessageBox(&dialog, *problem, std::string(kDialogCaption));
       return;
     }
     fields = read;
-    chosen = std::get<AccurateRunOptions>(options);
+    chosen = std::get<AccurateSweepChoice>(options);
     dialog.accept();
   });
   dialog.exec();

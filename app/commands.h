@@ -41,6 +41,9 @@ enum Command : int {
   kZoomThird = 40219,
   kZoomQuarter = 40220,
   kZoomFit = 40221,
+  // The voice coil's inductance for the accurate sweep, and the text driver file with it.
+  kDriverExtras = 40230,
+  kImportDriverText = 40231,
 };
 
 struct MenuItem {
@@ -93,10 +96,12 @@ inline constexpr std::array<ShortcutItem, 2> kAnalysisResultsMenu{{
     {kOpenResults, "&Open results\u2026", "Ctrl+O"},
 }};
 
-inline constexpr std::array<ShortcutItem, 4> kAnalysisSettingsMenu{{
+inline constexpr std::array<ShortcutItem, 6> kAnalysisSettingsMenu{{
     {kSignalParameters, "&Signal\u2026", "Ctrl+Shift+S"},
     {kRecordingWindow, "&Recording window\u2026", "Ctrl+Shift+R"},
     {kGridSize, "&Grid size\u2026", "Ctrl+Shift+G"},
+    {kDriverExtras, "&Driver extras\u2026", "Ctrl+Shift+D"},
+    {kImportDriverText, "&Import driver text file\u2026", "Ctrl+Shift+I"},
     {kSingleFrequencyRun, "Single &frequency run", "F6"},
 }};
 
@@ -159,5 +164,8 @@ inline constexpr std::string_view kExportCaption = "Export";
 inline constexpr std::string_view kNothingToShowText =
     "There are no results to show yet: run a sweep or open exported results first.";
 inline constexpr std::string_view kOpenResultsCaption = "Open results";
+inline constexpr std::string_view kDriverTextFilter = "text driver file (*.*)";
+// Where the built-in run's refusal of a coil inductance sends the user.
+inline constexpr std::string_view kAccurateSweepOnly = " by \"Accurate sweep\u2026\" only";
 
 }  // namespace zozava::app

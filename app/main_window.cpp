@@ -15,6 +15,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "accuracy/far_field.h"
+#include "accuracy/level_scaling.h"
 #include "dialogs/dialogs.h"
 #include "display/field_view.h"
 #include "io/png_file.h"
@@ -182,6 +184,12 @@ bool MainWindow::dispatchCommand(int command) {
     case kImportDriverFile:
       driverFileOpenCommand();
       return true;
+    case kDriverExtras:
+      runDriverExtrasDialog(this, settings_);
+      return true;
+    case kImportDriverText:
+      driverTextOpenCommand();
+      return true;
     case kSaveDriverFile:
       driverFileSaveCommand();
       return true;
@@ -298,8 +306,20 @@ LastResults MainWindow::lastResults() const {
   return results_;
 }
 
+bool MainWindow::refuseCoilInductance() {
+  // The built-in run's coil is a plain resistor: it would drop the inductance without a word.
+  const std::vector<std::string> refusals = builtInCoilRefusals(
+      settings_, [](std::string_view) { return true; }, "", kAccurateSweepOnly);
+  if (refusals.empty()) return false;
+  std::string text;
+  for (const std::string& line : refusals) text += (text.empty() ? "" : "\n") + line;
+  const Refusal refusal = makeRefusal(text);
+  platform::showMessageBox(this, refusal.text, refusal.caption);
+  return true;
+}
+
 void MainWindow::startRun(bool sweep) {
-  if (refuseWhileRunning()) return;
+  if (refuseWhileRunning() || refuseCoilInductance()) return;
   shownSettings_ = &settings_;
   host_.replaceObserver(nullptr);
   fastRunning_ = false;
@@ -327,7 +347,7 @@ void MainWindow::startRun(bool sweep) {
 // sweep runner, the first job's frequency shown live at the display's rate; it ends with
 // the pictures "Start Simulation" leaves.
 void MainWindow::startFastSweep() {
-  if (refuseWhileRunning()) return;
+  if (refuseWhileRunning() || refuseCoilInductance()) return;
   fastSettings_ = settings_;
   shownSettings_ = &fastSettings_;
   beginRun(state_, grids_, fastSettings_, true);
@@ -423,6 +443,28 @@ void MainWindow::driverFileOpenCommand() {
   // inductance would be dropped without a word.
   if (loaded.le != 0.0f || loaded.l2 != 0.0f || loaded.r2 != 0.0f) {
     const Refusal refusal = makeRefusal(*path + std::string(kInductanceNeedsBatch));
+    platform::showMessageBox(this, refusal.text, refusal.caption);
+    return;
+  }
+  for (std::string_view name : load.fields) {
+    const SettingsField* field = findSettingsField(name);
+    field->assign(settings_, field->value(loaded));
+  }
+  driverFilePath_ = *path;
+}
+
+// The text driver file with its coil: read by the core's text reader, a refusal said with
+// its line; the fields it gives are set as "Import driver TS data from file" sets them, and
+// the file names the driver in the exports as the batch runner's --driver does.
+void MainWindow::driverTextOpenCommand() {
+  if (state_.inProgress()) return;
+  const auto path =
+      platform::chooseFileToOpen(this, driverTextChooser_, std::string(kDriverTextFilter));
+  if (!path) return;
+  ModelSettings loaded = settings_;
+  const DriverFileLoad load = loadDriverTextFile(*path, loaded);
+  if (!load) {
+    const Refusal refusal = makeRefusal(load.refusal);
     platform::showMessageBox(this, refusal.text, refusal.caption);
     return;
   }
@@ -536,16 +578,35 @@ void MainWindow::startAccurateSweep() {
     platform::showMessageBox(this, std::string(kAccurateBusyText), "");
     return;
   }
-  const std::optional<AccurateRunOptions> chosen =
-      accurateDialogHook_ ? accurateDialogHook_() : runAccurateSweepDialog(this, accurateFields_);
+  const std::optional<AccurateSweepChoice> chosen =
+      accurateDialogHook_
+          ? accurateDialogHook_()
+          : runAccurateSweepDialog(this, accurateFields_, settings_.speakerOnFloor != 0);
   if (!chosen) return;
-  AccurateRunOptions options = *chosen;
+  AccurateRunOptions options = chosen->options;
   options.threads = 0;
   // The run takes the settings, the drawing and the driver as they are now.
   const ModelSettings runSettings = settings_;
   const ImportedImage runImage = importedImage_;
+  std::optional<FarFieldOptions> far = chosen->farField;
+  if (far) {
+    // A surface that does not fit, or a distance inside it, is said before the sweep runs.
+    if (const std::optional<Refusal> problem =
+            farFieldPreflight(runSettings, runImage, options, *far)) {
+      platform::showMessageBox(this, problem->text, problem->caption);
+      return;
+    }
+    // The far field at 2.83 V, the level a designer compares, as the batch runner gives it
+    // unless the amplifier's voltage was set on purpose (here: changed from the start-up's).
+    far->sourceRmsVoltage = runSettings.sourceRmsVoltage;
+    far->voltage = runSettings.sourceRmsVoltage == startupSettings().sourceRmsVoltage
+                       ? kNormalVoltage
+                       : static_cast<double>(runSettings.sourceRmsVoltage);
+  }
   accurateHeader_ = currentHeader(runSettings);
   accurateCellSize_ = runSettings.cellSize;
+  accurateLevels_ = chosen->levels;
+  accurateFarField_.reset();
   accurateDone_ = 0;
   accurateTotal_ = static_cast<int>(accurateFrequencies(runSettings, options).size());
   accurateEnded_ = false;
@@ -557,8 +618,19 @@ void MainWindow::startAccurateSweep() {
   };
   options.stopRequested = [this] { return accurateCancelled_.load(); };
   try {
-    accurateThread_ = std::thread([this, runSettings, runImage, options] {
-      accurateResult_ = runAccurateSweep(runSettings, runImage, options);
+    accurateThread_ = std::thread([this, runSettings, runImage, options, far] {
+      SweepResult result = runAccurateSweep(runSettings, runImage, options);
+      // The far field from the rows as solved, then the microphones' levels scaled: the
+      // batch runner's order.
+      if (!result.refusal && far) accurateFarField_ = farFieldResponse(result, *far);
+      if (!result.refusal) {
+        if (accurateLevels_ == MicrophoneScaling::kAtNormalVoltageAndOneMetre) {
+          normalizeLevels(result, runSettings.sourceRmsVoltage, runSettings.cellSize);
+        } else if (accurateLevels_ == MicrophoneScaling::kAtNormalVoltage) {
+          scaleToNormalVoltage(result, runSettings.sourceRmsVoltage);
+        }
+      }
+      accurateResult_ = std::move(result);
       accurateEnded_ = true;
     });
   } catch (const std::system_error&) {
@@ -615,16 +687,24 @@ void MainWindow::finishAccurateSweep() {
     platform::showMessageBox(this, accurateResult_.refusal->text, accurateResult_.refusal->caption);
     return;
   }
+  if (accurateFarField_ && accurateFarField_->refusal) {
+    platform::showMessageBox(this, accurateFarField_->refusal->text,
+                             accurateFarField_->refusal->caption);
+    return;
+  }
   LastResults kept;
   kept.accurate = true;
   kept.accurateResult = accurateResult_;
+  kept.farField = accurateFarField_;
+  kept.levels = accurateLevels_;
   kept.header = accurateHeader_;
   {
     std::lock_guard lock(resultsMutex_);
     results_ = kept;
   }
   accurateTable_ = showAccurateTable(this, accurateResult_);
-  showResults(runFromSweep(accurateResult_, accurateHeader_, accurateCellSize_));
+  showResults(runFromSweep(accurateResult_, accurateHeader_, accurateCellSize_,
+                           accurateFarField_ ? &*accurateFarField_ : nullptr));
 }
 
 void MainWindow::exportCommand() {
@@ -664,7 +744,8 @@ void MainWindow::resultsWindowCommand() {
       return;
     }
     showResults(results.accurate
-                    ? runFromSweep(results.accurateResult, results.header, accurateCellSize_)
+                    ? runFromSweep(results.accurateResult, results.header, accurateCellSize_,
+                                   results.farField ? &*results.farField : nullptr)
                     : runFromEntries(results.entries, results.header, *shownSettings_));
     return;
   }
@@ -696,9 +777,14 @@ std::optional<std::string> exportResults(const LastResults& results, const std::
   std::string csv;
   std::vector<ExportFile> files;
   if (results.accurate) {
-    csv = accurateCsv(results.accurateResult);
-    files = accurateModeExports(results.accurateResult, results.header,
-                                MicrophoneScaling::kAsSolved, zmaName);
+    const FarFieldResponse* far = results.farField ? &*results.farField : nullptr;
+    csv = accurateCsv(results.accurateResult, far);
+    files = accurateModeExports(results.accurateResult, results.header, results.levels, zmaName);
+    if (far) {
+      // Before the ZMA file, which stays the list's last.
+      std::vector<ExportFile> farFiles = farFieldExports(*far, results.header);
+      files.insert(files.end() - 1, farFiles.begin(), farFiles.end());
+    }
   } else {
     std::ostringstream out;
     writeResponseCsv(out, results.entries);

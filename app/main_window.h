@@ -47,18 +47,22 @@ inline constexpr int kFieldSlot = 0;
 inline constexpr int kChartSlot = 1;
 
 // The last results a run left, for Export: a built-in sweep's entries as storeResponse
-// stored them (before the chart's limit) with its chart, or an accurate sweep's rows.
+// stored them (before the chart's limit) with its chart, or an accurate sweep's rows (their
+// levels as `levels` says) with its far field when it formed one.
 struct LastResults {
   bool accurate = false;
   std::vector<ResponseEntry> entries;
   Image24 chart;
   SweepResult accurateResult;
+  std::optional<FarFieldResponse> farField;
+  MicrophoneScaling levels = MicrophoneScaling::kAsSolved;
   ExportHeader header;
   bool empty() const { return accurate ? accurateResult.rows.empty() : entries.empty(); }
 };
 
 // The files of one export: `<base>.csv`, `<base>.png` (the chart of a built-in sweep),
-// `<base>.zma` and mic0.frd ... beside them. Returns the first file that could not be
+// `<base>.zma` and mic0.frd ... beside them, with a far field also polar_000.frd ...,
+// power.frd and di.frd. Returns the first file that could not be
 // written, with its reason, or nothing.
 std::optional<std::string> exportResults(const LastResults& results, const std::string& csvPath);
 
@@ -99,7 +103,7 @@ class MainWindow final : public QMainWindow, private RunWindow {
   QWidget* accurateTableWindow() const { return accurateTable_; }
   // What the next accurate sweep starts from; the tests set it in place of the dialog.
   AccurateSweepFields& accurateFields() { return accurateFields_; }
-  void setAccurateDialogHook(std::function<std::optional<AccurateRunOptions>()> hook) {
+  void setAccurateDialogHook(std::function<std::optional<AccurateSweepChoice>()> hook) {
     accurateDialogHook_ = std::move(hook);
   }
   // The field view's zoom as the last zoom command set it (Fit: as it fits now).
@@ -127,6 +131,8 @@ class MainWindow final : public QMainWindow, private RunWindow {
   void startRun(bool sweep);
   void startFastSweep();
   bool refuseWhileRunning();
+  // A box, and true, when the coil has an inductance that the built-in run would drop.
+  bool refuseCoilInductance();
   void keepResults(const RunResult& result, const ExportHeader& header);
   ExportHeader currentHeader(const ModelSettings& s) const;
   void startAccurateSweep();
@@ -147,6 +153,7 @@ class MainWindow final : public QMainWindow, private RunWindow {
   void exitProgram();
   void driverFileOpenCommand();
   void driverFileSaveCommand();
+  void driverTextOpenCommand();
   void showAbout();
   void runDialog(Command command);
 
@@ -188,14 +195,16 @@ class MainWindow final : public QMainWindow, private RunWindow {
   std::atomic<int> accurateTotal_{0};
   std::atomic<bool> accurateEnded_{false};
   std::atomic<bool> accurateCancelled_{false};
-  SweepResult accurateResult_;  // written by its thread before accurateEnded_
+  SweepResult accurateResult_;                        // written by its thread before accurateEnded_
+  std::optional<FarFieldResponse> accurateFarField_;  // likewise
+  MicrophoneScaling accurateLevels_ = MicrophoneScaling::kAsSolved;
   ExportHeader accurateHeader_;
   std::chrono::steady_clock::time_point accurateStart_;
   QProgressDialog* accurateProgress_ = nullptr;
   QTimer* accurateTimer_ = nullptr;
   QPointer<QWidget> accurateTable_;  // null once the user has closed it
   AccurateSweepFields accurateFields_;
-  std::function<std::optional<AccurateRunOptions>()> accurateDialogHook_;
+  std::function<std::optional<AccurateSweepChoice>()> accurateDialogHook_;
   platform::FileChooserState exportChooser_;
   double accurateCellSize_ = 0.0;  // the accurate run's, for the microphones' positions
 
@@ -210,6 +219,7 @@ class MainWindow final : public QMainWindow, private RunWindow {
   platform::ClientAreaWidget* view_ = nullptr;
   std::thread worker_;
   platform::FileChooserState driverChooser_;
+  platform::FileChooserState driverTextChooser_;
   ImportDialogState importChooser_;
   std::string homePageAddress_;
   std::function<void()> quitHandler_;

@@ -5,6 +5,7 @@
 #include "batch_console.h"
 #include "batch_runner.h"
 #include "support/number_text.h"
+#include "sweep/sweep_option_text.h"
 
 namespace zozava::batch {
 namespace {
@@ -119,7 +120,7 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                    "Accuracy mode: frequencies FROM x 2^(n/N) up to TO (default: the default "
                    "sweep's 40 sixth-octave frequencies)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1000))
+      ->check(CLI::Range(1, kMaxPointsPerOctave))
       ->needs(accurate);
   sweep->add_option("--from", o.fromHz, "Accuracy mode: lowest frequency in Hz (default 10)")
       ->type_name("F")

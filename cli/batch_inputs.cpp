@@ -17,6 +17,7 @@
 #include "settings/settings_registry.h"
 #include "support/input_file.h"
 #include "support/number_text.h"
+#include "sweep/sweep_option_text.h"
 
 namespace zozava::batch {
 namespace {
@@ -48,25 +49,16 @@ std::optional<std::string> unusableDriver(const ModelSettings& s) {
          ", bl=" + formatG9(s.bl) + ": sd and re must be greater than 0 for a usable driver";
 }
 
-// The built-in run's coil is a plain resistor: an inductance given to it would be ignored,
-// so it is refused unless the accuracy mode runs.
-constexpr std::array<std::string_view, 3> kCoilInductanceFields{"le", "l2", "r2"};
-constexpr const char* kInductanceNeedsAccurate =
-    ": the built-in run's coil has no inductance; le, l2 and r2 are modelled with --accurate "
-    "only";
+// The built-in run's coil is a plain resistor: an inductance given to it is refused unless
+// the accuracy mode runs.
+constexpr std::string_view kAccuracyModeOption = " with --accurate only";
 
 std::vector<std::string> inductanceWithoutAccurate(const ModelSettings& s,
                                                    const std::set<std::string>& given,
                                                    const std::string& source) {
-  std::vector<std::string> messages;
-  for (std::string_view name : kCoilInductanceFields) {
-    const SettingsField* field = findSettingsField(name);
-    const double value = field->value(s);
-    if (given.count(std::string(name)) == 0 || value == 0.0) continue;
-    messages.push_back(source + std::string(name) + "=" + field->format(value) + " " +
-                       std::string(field->unit) + kInductanceNeedsAccurate);
-  }
-  return messages;
+  return builtInCoilRefusals(
+      s, [&](std::string_view name) { return given.count(std::string(name)) != 0; }, source,
+      kAccuracyModeOption);
 }
 
 }  // namespace
@@ -79,27 +71,22 @@ std::variant<AccurateRunOptions, int> accurateOptions(const BatchOptions& o, std
        {std::tuple<const char*, const std::string&, double*>{"--from", o.fromHz, &a.fromHz},
         {"--to", o.toHz, &a.toHz}}) {
     if (text.empty()) continue;
-    const std::optional<double> value = parseDouble(text);
-    if (!value || !std::isfinite(*value) || !(*value > 0.0)) {
-      return badArgument(err, std::string(option) + " " + text +
-                                  ": not a frequency in Hz (a number greater than 0)");
+    const OptionRead<double> value = readFrequencyText(text);
+    if (const auto* problem = std::get_if<std::string>(&value)) {
+      return badArgument(err, std::string(option) + " " + text + ": " + *problem);
     }
-    *target = *value;
+    *target = std::get<double>(value);
   }
   if (!(a.toHz >= a.fromHz)) {
     return badArgument(err,
                        "--from " + formatG9(a.fromHz) + " lies above --to " + formatG9(a.toHz));
   }
   for (const std::string& m : o.microphones) {
-    const std::size_t comma = m.find(',');
-    const std::optional<std::int32_t> r =
-        comma == std::string::npos ? std::nullopt : parseInt(m.substr(0, comma));
-    const std::optional<std::int32_t> z =
-        comma == std::string::npos ? std::nullopt : parseInt(m.substr(comma + 1));
-    if (!r || !z || *r < 0 || *z < 0) {
-      return badArgument(err, "--mic " + m + ": expected R,Z, two cell indices 0 or more");
+    const OptionRead<MicrophonePosition> mic = readMicrophoneText(m);
+    if (const auto* problem = std::get_if<std::string>(&mic)) {
+      return badArgument(err, "--mic " + m + ": " + *problem);
     }
-    a.extraMicrophones.push_back({*r, *z});
+    a.extraMicrophones.push_back(std::get<MicrophonePosition>(mic));
   }
   a.solver = o.solver == "frequency" ? AccurateSolverKind::kFrequency : AccurateSolverKind::kTime;
   if (o.dispersion && a.solver != AccurateSolverKind::kFrequency) {
@@ -113,50 +100,28 @@ std::variant<AccurateRunOptions, int> accurateOptions(const BatchOptions& o, std
   return a;
 }
 
-namespace {
-
-// FROM:TO:STEP, whole degrees from 0 to 180 with FROM <= TO and STEP >= 1.
-std::optional<std::vector<int>> parseAngles(const std::string& text) {
-  const std::size_t first = text.find(':');
-  const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
-  if (second == std::string::npos) return std::nullopt;
-  const std::optional<std::int32_t> from = parseInt(text.substr(0, first));
-  const std::optional<std::int32_t> to = parseInt(text.substr(first + 1, second - first - 1));
-  const std::optional<std::int32_t> step = parseInt(text.substr(second + 1));
-  if (!from || !to || !step || *from < 0 || *to > 180 || *from > *to || *step < 1) {
-    return std::nullopt;
-  }
-  std::vector<int> angles;
-  for (int a = *from; a <= *to; a += *step) angles.push_back(a);
-  return angles;
-}
-
-}  // namespace
-
 std::vector<int> farFieldAngles(const BatchOptions& o) {
   if (o.angles.empty()) return defaultFarFieldAngles(o.onFloor);
-  return parseAngles(o.angles).value_or(std::vector<int>{});
+  const OptionRead<std::vector<int>> angles = readAnglesText(o.angles, o.onFloor);
+  const auto* read = std::get_if<std::vector<int>>(&angles);
+  return read ? *read : std::vector<int>{};
 }
 
 std::variant<FarFieldOptions, int> farFieldOptions(const BatchOptions& o, std::ostream& err) {
   FarFieldOptions f;
   if (!o.angles.empty()) {
-    const std::optional<std::vector<int>> angles = parseAngles(o.angles);
-    const int widest = o.onFloor ? 90 : 180;
-    if (!angles || angles->back() > widest) {
-      return badArgument(err, "--angles " + o.angles +
-                                  ": expected FROM:TO:STEP, whole degrees from 0 to " +
-                                  std::to_string(widest) + (o.onFloor ? " above the floor" : "") +
-                                  ", FROM at most TO, STEP 1 or more");
+    const OptionRead<std::vector<int>> angles = readAnglesText(o.angles, o.onFloor);
+    if (const auto* problem = std::get_if<std::string>(&angles)) {
+      return badArgument(err, "--angles " + o.angles + ": " + *problem);
     }
-    f.anglesDeg = *angles;
+    f.anglesDeg = std::get<std::vector<int>>(angles);
   }
   if (!o.distance.empty()) {
-    const std::optional<double> d = parseDouble(o.distance);
-    if (!d || !std::isfinite(*d) || !(*d > 0.0)) {
-      return badArgument(err, "--distance " + o.distance + ": not a distance in metres above 0");
+    const OptionRead<double> d = readDistanceText(o.distance);
+    if (const auto* problem = std::get_if<std::string>(&d)) {
+      return badArgument(err, "--distance " + o.distance + ": " + *problem);
     }
-    f.distance = *d;
+    f.distance = std::get<double>(d);
   }
   return f;
 }

@@ -10,6 +10,7 @@
 #include "accuracy/accurate_run.h"
 #include "accuracy/far_field.h"
 #include "accuracy/frequency_domain_solver.h"
+#include "accuracy/level_scaling.h"
 #include "batch_console.h"
 #include "batch_inputs.h"
 #include "batch_outputs.h"
@@ -56,14 +57,6 @@ std::optional<Refusal> brokenRunRefusal(const std::vector<SweepRow>& rows,
     }
   }
   return std::nullopt;
-}
-
-// The microphones' levels at 2.83 V rms from the amplifier, where they stand.
-void scaleToNormalVoltage(AccurateSweepResult& r, double sourceRmsVoltage) {
-  for (AccurateFrequencyResult& row : r.rows) {
-    for (std::complex<double>& p : row.pressure) p *= kNormalVoltage / sourceRmsVoltage;
-    row.levelDb = channelLevels(row.pressure);
-  }
 }
 
 // The accuracy mode's sweep: the run, the far field when asked for, then the outputs.

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <bit>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -28,7 +30,9 @@
 #include "platform/file_chooser.h"
 #include "platform/recording_backend.h"
 #include "recording_host.h"
+#include "settings/driver_dialogs.h"
 #include "settings/driver_file.h"
+#include "settings/settings_registry.h"
 
 namespace zozava::app {
 namespace {
@@ -101,7 +105,7 @@ TEST(AnalysisMenuTest, EveryCommandHasAMnemonicAndAShortcutOfItsOwn) {
   }
   std::vector<QAction*> actions;
   collectActions(menu, actions);
-  ASSERT_EQ(actions.size(), 3u + 2u + 4u + 12u);
+  ASSERT_EQ(actions.size(), 3u + 2u + 6u + 12u);
   std::set<QString> shortcuts;
   for (QAction* a : actions) {
     SCOPED_TRACE(a->text().toStdString());
@@ -180,7 +184,8 @@ TEST(AnalysisMenuTest, SettingsShortcutsOpenTheClassicDialogs) {
   };
   for (const Case& c : {Case{Qt::CTRL | Qt::SHIFT | Qt::Key_S, "Signal "},
                         Case{Qt::CTRL | Qt::SHIFT | Qt::Key_R, "Mice Recording"},
-                        Case{Qt::CTRL | Qt::SHIFT | Qt::Key_G, "Grid Size"}}) {
+                        Case{Qt::CTRL | Qt::SHIFT | Qt::Key_G, "Grid Size"},
+                        Case{Qt::CTRL | Qt::SHIFT | Qt::Key_D, "Driver extras"}}) {
     SCOPED_TRACE(c.caption.toStdString());
     d.window.activateWindow();  // back from the dialog before
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d.window));
@@ -349,59 +354,263 @@ TEST(AnalysisMenuTest, ExportNamesTheDriverFileAsTheBatchRunnerDoes) {
   expectExportsEqualTheBatchRunners(true);
 }
 
-// An accurate sweep exported from the window against `zozava-batch sweep --accurate` with
-// the same options: the same CSV, FRD and ZMA bytes.
-TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
-  const testing::TempFolder folder;
-  batch::BatchOptions o = testing::tinySweepOptions(folder);
-  // The disc follows the drawn diaphragm in the window; so it does in the batch runner when
-  // driverRadiusCells is not set.
-  std::erase_if(o.assignments,
-                [](const std::string& a) { return a.rfind("driverRadius", 0) == 0; });
-  o.accurate = true;
-  o.solver = "frequency";
-  o.fromHz = "100";
-  o.toHz = "200";
-  o.pointsPerOctave = 1;
-  o.microphones = {"20,40"};
-  std::ostringstream err;
-  auto prepared = batch::prepareSweep(o, err);
-  ASSERT_TRUE(std::holds_alternative<batch::PreparedSweep>(prepared)) << err.str();
+// The names of the files in `folder`.
+std::set<std::string> fileNames(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
 
+// A text driver file with a voice coil of its own, for the accuracy mode.
+constexpr const char* kCoilDriverText =
+    "sd = 320\nre = 6\nfs = 40\nqms = 5\nqes = 0.4\nvas = 100\nle = 0.9\nl2 = 0.6\nr2 = 4\n";
+
+// An accurate sweep exported from the window against `zozava-batch sweep --accurate` with
+// the same options: the same CSV, FRD and ZMA bytes, and with a far field the same polar,
+// power and DI files and the CSV's far-field columns.
+TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
+  struct Case {
+    const char* what;
+    AccurateSweepFields fields;  // the dialog's; each case starts from the plain sweep's
+    std::function<void(batch::BatchOptions&)> sameInBatch;
+    bool coilDriverFile = false;  // the driver read by "Import driver text file…" and --driver
+  };
+  const AccurateSweepFields plain{true, "100", "200", "1", "20,40"};
+  auto with = [&](auto change) {
+    AccurateSweepFields f = plain;
+    change(f);
+    return f;
+  };
+  const std::vector<Case> cases = {
+      {"without the far field", plain, [](batch::BatchOptions&) {}},
+      {"the far field in its limit at 1 m, the default angles",
+       with([](AccurateSweepFields& f) { f.farField = true; }),
+       [](batch::BatchOptions& o) { o.farField = true; }},
+      {"the far field at 2 m on three angles, normalized", with([](AccurateSweepFields& f) {
+         f.farField = true;
+         f.distance = "2";
+         f.angles = "0:90:45";
+         f.normalize = true;
+       }),
+       [](batch::BatchOptions& o) {
+         // Whole strings: GCC 12 sees a false overlap in assigning these literals here.
+         o.farField = true;
+         o.distance = std::string("2");
+         o.angles = std::string("0:90:45");
+         o.normalize = true;
+       }},
+      {"a coil from a text driver file, with the dispersion, scaled to 1 m",
+       with([](AccurateSweepFields& f) {
+         f.dispersion = true;
+         f.scaleMicsToOneMetre = true;
+       }),
+       [](batch::BatchOptions& o) {
+         o.dispersion = true;
+         o.scaleMicsToOneMetre = true;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::TempFolder folder;
+    batch::BatchOptions o = testing::tinySweepOptions(folder);
+    // The disc follows the drawn diaphragm in the window; so it does in the batch runner when
+    // driverRadiusCells is not set.
+    std::erase_if(o.assignments,
+                  [](const std::string& a) { return a.rfind("driverRadius", 0) == 0; });
+    o.accurate = true;
+    o.solver = "frequency";
+    o.fromHz = "100";
+    o.toHz = "200";
+    o.pointsPerOctave = 1;
+    o.microphones = {"20,40"};
+    c.sameInBatch(o);
+    if (c.coilDriverFile) {
+      const std::string text = kCoilDriverText;
+      o.driverFile = folder.write("coil.driver", {text.begin(), text.end()});
+    }
+    std::ostringstream err;
+    // The window starts from the batch runner's settings before the driver file.
+    batch::BatchOptions withoutDriver = o;
+    withoutDriver.driverFile.clear();
+    auto prepared = batch::prepareSweep(withoutDriver, err);
+    ASSERT_TRUE(std::holds_alternative<batch::PreparedSweep>(prepared)) << err.str();
+
+    Desktop d;
+    d.settings = std::get<batch::PreparedSweep>(prepared).settings;
+    d.window.importedImage() = std::get<batch::PreparedSweep>(prepared).image;
+    d.window.importChooser().lastPath = o.enclosure;
+    std::string chosen = o.driverFile;
+    platform::setFileChooserHook([&](const platform::FileChooserRequest&, auto&) {
+      return std::optional<std::string>(chosen);
+    });
+    if (c.coilDriverFile) {
+      d.window.dispatchCommand(kImportDriverText);
+      ASSERT_EQ(d.settings.le, 0.0009f);
+    }
+    const AccurateSweepFields fields = c.fields;
+    d.window.setAccurateDialogHook([&] {
+      return std::optional(std::get<AccurateSweepChoice>(accurateOptionsFromFields(fields, true)));
+    });
+    d.window.dispatchCommand(kAccurateSweep);
+    waitUntil([&] { return !d.window.accurateRunning(); });
+    ASSERT_TRUE(d.backend.messageBoxes().empty()) << d.backend.messageBoxes()[0].text;
+    std::filesystem::create_directories(folder.path("window"));
+    chosen = folder.path("window/out.csv");
+    d.window.dispatchCommand(kExportResults);
+    platform::setFileChooserHook({});
+    ASSERT_TRUE(d.backend.messageBoxes().empty());
+
+    o.csvPath = folder.path("batch/out.csv");
+    o.frdFolder = folder.path("batch");
+    o.zmaPath = folder.path("batch/out.zma");
+    std::ostringstream out;
+    std::filesystem::create_directories(folder.path("batch"));
+    ASSERT_EQ(batch::runBatch(o, out, err), 0) << err.str();
+    const std::set<std::string> names = fileNames(folder.path("window"));
+    EXPECT_EQ(names, fileNames(folder.path("batch")));
+    EXPECT_EQ(names.count("mic9.frd"), 1u);
+    EXPECT_EQ(names.count("power.frd"), c.fields.farField ? 1u : 0u);
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      const auto fromWindow = testing::readBytes(folder.path("window/" + name));
+      ASSERT_FALSE(fromWindow.empty());
+      EXPECT_EQ(fromWindow, testing::readBytes(folder.path("batch/" + name)));
+    }
+    if (c.coilDriverFile) {
+      EXPECT_NE(testing::readText(folder.path("window/out.zma")).find("coil.driver: "),
+                std::string::npos);
+    }
+  }
+}
+
+// "Import driver text file…": the core's text reader, its refusal with the line in a box and
+// nothing changed; a binary driver file is no text file.
+TEST(AnalysisMenuTest, ImportDriverTextFileReadsTheCoilOrSaysWhichLine) {
+  const testing::TempFolder folder;
+  const std::string bad = "sd = 320\nre = 6\n\nmms = -3\n";
+  struct Case {
+    std::string path;
+    std::string text;  // as the core's reader gets it
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {folder.write("coil.txt", {kCoilDriverText, kCoilDriverText + std::strlen(kCoilDriverText)}),
+       kCoilDriverText, true},
+      {folder.write("bad.txt", {bad.begin(), bad.end()}), bad, false},
+  };
+  std::vector<Case> all = cases;
+  const std::string binary = folder.path("binary.driver");
+  ModelSettings typed = startupSettings();
+  typed.mms = 0.031f;
+  ASSERT_TRUE(saveDriverFile(binary, typed));
+  const std::vector<unsigned char> bytes = testing::readBytes(binary);
+  all.push_back({binary, std::string(bytes.begin(), bytes.end()), false});
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.path);
+    Desktop d;
+    platform::setFileChooserHook([&](const platform::FileChooserRequest& request, auto&) {
+      EXPECT_EQ(request.kind, platform::ChooserKind::kOpen);
+      return std::optional<std::string>(c.path);
+    });
+    d.window.dispatchCommand(kImportDriverText);
+    platform::setFileChooserHook({});
+    const DriverTextRead reference = readDriverText(c.text, startupSettings());
+    ASSERT_EQ(static_cast<bool>(reference), c.accepted) << reference.refusal;
+    if (c.accepted) {
+      EXPECT_TRUE(d.backend.messageBoxes().empty());
+      for (const auto& [name, value] : reference.fields) {
+        EXPECT_EQ(findSettingsField(name)->value(d.settings), value) << name;
+      }
+      EXPECT_EQ(d.settings.le, 0.0009f);
+      EXPECT_EQ(d.settings.r2, 4.0f);
+    } else {
+      ASSERT_EQ(d.backend.messageBoxes().size(), 1u);
+      EXPECT_EQ(d.backend.messageBoxes()[0].text, c.path + ": " + reference.refusal);
+      EXPECT_EQ(reference.refusal.rfind("line ", 0), 0u);
+      EXPECT_EQ(d.settings.mms, startupSettings().mms);
+    }
+  }
+}
+
+// A coil with an inductance: the built-in runs refuse it as the batch runner does (the same
+// message, pointing to the accurate sweep instead of --accurate); "Driver extras…" clears it.
+TEST(AnalysisMenuTest, TheBuiltInRunsRefuseACoilInductanceUntilDriverExtrasClearsIt) {
+  const testing::TempFolder folder;
+  const std::string path =
+      folder.write("coil.txt", {kCoilDriverText, kCoilDriverText + std::strlen(kCoilDriverText)});
   Desktop d;
-  d.settings = std::get<batch::PreparedSweep>(prepared).settings;
-  d.window.importedImage() = std::get<batch::PreparedSweep>(prepared).image;
-  d.window.importChooser().lastPath = o.enclosure;
-  d.window.setAccurateDialogHook([] {
-    return std::optional(std::get<AccurateRunOptions>(
-        accurateOptionsFromFields({true, "100", "200", "1", "20,40"})));
-  });
-  d.window.dispatchCommand(kAccurateSweep);
-  waitUntil([&] { return !d.window.accurateRunning(); });
-  ASSERT_TRUE(d.backend.messageBoxes().empty());
-  std::filesystem::create_directories(folder.path("window"));
-  platform::setFileChooserHook([&](const platform::FileChooserRequest&, auto&) {
-    return std::optional<std::string>(folder.path("window/out.csv"));
-  });
-  d.window.dispatchCommand(kExportResults);
+  d.useSmallBox();
+  platform::setFileChooserHook(
+      [&](const platform::FileChooserRequest&, auto&) { return std::optional<std::string>(path); });
+  d.window.dispatchCommand(kImportDriverText);
   platform::setFileChooserHook({});
   ASSERT_TRUE(d.backend.messageBoxes().empty());
 
-  o.csvPath = folder.path("batch/out.csv");
-  o.frdFolder = folder.path("batch");
-  o.zmaPath = folder.path("batch/out.zma");
-  std::ostringstream out;
-  std::filesystem::create_directories(folder.path("batch"));
-  ASSERT_EQ(batch::runBatch(o, out, err), 0) << err.str();
-  std::vector<std::string> names = {"out.csv", "out.zma"};
-  for (int c = 0; c <= kChannelCount; ++c) names.push_back("mic" + std::to_string(c) + ".frd");
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    const auto fromWindow = testing::readBytes(folder.path("window/" + name));
-    ASSERT_FALSE(fromWindow.empty());
-    EXPECT_EQ(fromWindow, testing::readBytes(folder.path("batch/" + name)));
+  // What the batch runner says of the same file without --accurate.
+  batch::BatchOptions o = testing::tinySweepOptions(folder);
+  o.driverFile = path;
+  std::ostringstream err;
+  ASSERT_EQ(std::get<int>(batch::prepareSweep(o, err)), batch::kExitRefused);
+  for (Command command : {kStartSimulation, kFastSweep, kSingleFrequencyRun}) {
+    SCOPED_TRACE(static_cast<int>(command));
+    d.backend.clear();
+    d.window.dispatchCommand(command);
+    EXPECT_FALSE(d.window.workerRunning());
+    ASSERT_EQ(d.backend.messageBoxes().size(), 1u);
+    std::istringstream lines(d.backend.messageBoxes()[0].text);
+    int n = 0;
+    for (std::string line; std::getline(lines, line); ++n) {
+      ASSERT_TRUE(line.ends_with(kAccurateSweepOnly)) << line;
+      line.resize(line.size() - kAccurateSweepOnly.size());
+      EXPECT_NE(line.find(kBuiltInCoilHasNoInductance), std::string::npos) << line;
+      EXPECT_NE(err.str().find("gives " + line + " with --accurate only\n"), std::string::npos)
+          << line << "\n"
+          << err.str();
+    }
+    EXPECT_EQ(n, 3);  // le, l2 and r2
   }
-  EXPECT_FALSE(std::filesystem::exists(folder.path("window/out.png")));
+
+  // The dialog shows the coil in mH; a refused value is said and the dialog stays; zeros
+  // then make the coil a resistor again and the run starts.
+  std::vector<std::string> shown;
+  int step = 0;
+  QTimer poke;
+  poke.start(5);
+  QObject::connect(&poke, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || dialog->windowTitle() != "Driver extras") return;
+    auto field = [&](int control) {
+      return dialog->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(control));
+    };
+    auto* ok =
+        dialog->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(driver_extras_control::kOk));
+    if (step == 0) {
+      for (const DriverExtrasField& f : kDriverExtrasFields) {
+        shown.push_back(field(f.control)->text().toStdString());
+      }
+      field(driver_extras_control::kL2)->setText(QStringLiteral("-0.5"));
+      ok->click();
+      ++step;
+    } else if (step == 1 && d.backend.messageBoxes().size() == 1) {
+      for (const DriverExtrasField& f : kDriverExtrasFields) field(f.control)->setText("0");
+      ok->click();
+      ++step;
+    }
+  });
+  d.backend.clear();
+  d.window.dispatchCommand(kDriverExtras);
+  EXPECT_EQ(shown, (std::vector<std::string>{"0.9", "0.6", "4"}));
+  ASSERT_EQ(d.backend.messageBoxes().size(), 1u);
+  EXPECT_EQ(d.backend.messageBoxes()[0].text.rfind("l2 = -0.5 mH: must be at least 0", 0), 0u);
+  EXPECT_EQ(d.settings.le, 0.0f);
+  EXPECT_EQ(d.settings.l2, 0.0f);
+  EXPECT_EQ(d.settings.r2, 0.0f);
+  d.window.dispatchCommand(kSingleFrequencyRun);
+  EXPECT_TRUE(d.window.workerRunning());
+  d.window.dispatchCommand(kStop);
 }
 
 TEST(AnalysisMenuTest, ExportWithoutResultsSaysSo) {
@@ -481,20 +690,33 @@ TEST(AnalysisMenuTest, TheAccurateSweepDialogReadsItsFields) {
       from->setText(QStringLiteral("31.5"));
       dialog->findChild<QComboBox*>(QStringLiteral("solver"))->setCurrentIndex(1);
       dialog->findChild<QLineEdit*>(QStringLiteral("microphones"))->setText("7,9");
+      dialog->findChild<QCheckBox*>(QStringLiteral("farField"))->setChecked(true);
+      dialog->findChild<QLineEdit*>(QStringLiteral("distance"))->setText("2.5");
+      dialog->findChild<QLineEdit*>(QStringLiteral("angles"))->setText("0:90:30");
+      dialog->findChild<QCheckBox*>(QStringLiteral("dispersion"))->setChecked(true);
+      dialog->findChild<QCheckBox*>(QStringLiteral("normalize"))->setChecked(true);
       ok->click();
       ++step;
     }
   });
-  const std::optional<AccurateRunOptions> chosen = runAccurateSweepDialog(&owner, fields);
+  const std::optional<AccurateSweepChoice> chosen = runAccurateSweepDialog(&owner, fields, true);
   ASSERT_EQ(backend.messageBoxes().size(), 1u);
   EXPECT_NE(backend.messageBoxes()[0].text.find("\"-3\""), std::string::npos);
   ASSERT_TRUE(chosen.has_value());
-  EXPECT_EQ(chosen->fromHz, 31.5);
-  EXPECT_EQ(chosen->toHz, 1000.0);
-  EXPECT_EQ(chosen->solver, AccurateSolverKind::kFrequency);
-  ASSERT_EQ(chosen->extraMicrophones.size(), 1u);
+  EXPECT_EQ(chosen->options.fromHz, 31.5);
+  EXPECT_EQ(chosen->options.toHz, 1000.0);
+  EXPECT_EQ(chosen->options.solver, AccurateSolverKind::kFrequency);
+  EXPECT_TRUE(chosen->options.matchTimeStep);
+  ASSERT_EQ(chosen->options.extraMicrophones.size(), 1u);
+  ASSERT_TRUE(chosen->farField.has_value());
+  EXPECT_EQ(chosen->farField->distance, 2.5);
+  EXPECT_EQ(chosen->farField->anglesDeg, (std::vector<int>{0, 30, 60, 90}));
+  EXPECT_GT(chosen->options.radiationSurfaceMargin, 0);
+  EXPECT_EQ(chosen->levels, MicrophoneScaling::kAtNormalVoltage);
   EXPECT_EQ(fields.fromHz, "31.5");
+  EXPECT_EQ(fields.angles, "0:90:30");
   EXPECT_TRUE(fields.frequencySolver);
+  EXPECT_TRUE(fields.normalize);
 }
 
 TEST(AnalysisMenuTest, AccurateFieldsAreReadOrNamed) {
@@ -502,23 +724,115 @@ TEST(AnalysisMenuTest, AccurateFieldsAreReadOrNamed) {
     AccurateSweepFields fields;
     bool accepted;
   };
+  auto far = [](std::string distance, std::string angles) {
+    AccurateSweepFields f;
+    f.farField = true;
+    f.distance = std::move(distance);
+    f.angles = std::move(angles);
+    return f;
+  };
+  AccurateSweepFields timeWithDispersion{false, "10", "1000", "0", ""};
+  timeWithDispersion.dispersion = true;
+  AccurateSweepFields distanceWithoutFarField;
+  distanceWithoutFarField.distance = "2";
+  AccurateSweepFields normalizeBringsTheFarField;
+  normalizeBringsTheFarField.normalize = true;
+  normalizeBringsTheFarField.angles = "0:90:10";
   const std::vector<Case> cases = {
-      {{false, "10", "1000", "0", ""}, true},   {{true, "20", "400", "3", "10,20 30,40;5,6"}, true},
-      {{false, "0", "1000", "0", ""}, false},   {{false, "500", "100", "0", ""}, false},
-      {{false, "10", "1000", "-1", ""}, false}, {{false, "10", "1000", "0", "10;20"}, false},
+      {{false, "10", "1000", "0", ""}, true},
+      {{true, "20", "400", "3", "10,20 30,40;5,6"}, true},
+      {{false, "0", "1000", "0", ""}, false},
+      {{false, "500", "100", "0", ""}, false},
+      {{false, "10", "1000", "-1", ""}, false},
+      {{false, "10", "1000", "1001", ""}, false},
+      {{false, "10", "1000", "0", "10;20"}, false},
       {{false, "10", "abc", "0", ""}, false},
+      {far("", ""), true},
+      {far("1.5", "0:90:5"), true},
+      {far("0", ""), false},
+      {far("", "0:120:10"), false},  // on the floor: at most 90
+      {far("", "0:90:0"), false},
+      {timeWithDispersion, false},
+      {distanceWithoutFarField, false},
+      {normalizeBringsTheFarField, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fields.fromHz + " " + c.fields.toHz + " " + c.fields.microphones);
-    const auto read = accurateOptionsFromFields(c.fields);
-    EXPECT_EQ(std::holds_alternative<AccurateRunOptions>(read), c.accepted);
+    SCOPED_TRACE(c.fields.fromHz + " " + c.fields.toHz + " " + c.fields.microphones + " " +
+                 c.fields.distance + " " + c.fields.angles);
+    const auto read = accurateOptionsFromFields(c.fields, true);
+    EXPECT_EQ(std::holds_alternative<AccurateSweepChoice>(read), c.accepted);
   }
-  const auto read = std::get<AccurateRunOptions>(accurateOptionsFromFields(cases[1].fields));
-  EXPECT_EQ(read.solver, AccurateSolverKind::kFrequency);
-  EXPECT_EQ(read.pointsPerOctave, 3);
-  ASSERT_EQ(read.extraMicrophones.size(), 3u);
-  EXPECT_EQ(read.extraMicrophones[2].radial, 5);
-  EXPECT_EQ(read.extraMicrophones[2].axial, 6);
+  const AccurateSweepChoice read =
+      std::get<AccurateSweepChoice>(accurateOptionsFromFields(cases[1].fields, true));
+  EXPECT_EQ(read.options.solver, AccurateSolverKind::kFrequency);
+  EXPECT_EQ(read.options.pointsPerOctave, 3);
+  EXPECT_FALSE(read.farField.has_value());
+  EXPECT_EQ(read.options.radiationSurfaceMargin, 0);
+  ASSERT_EQ(read.options.extraMicrophones.size(), 3u);
+  EXPECT_EQ(read.options.extraMicrophones[2].radial, 5);
+  EXPECT_EQ(read.options.extraMicrophones[2].axial, 6);
+  const AccurateSweepChoice normalized =
+      std::get<AccurateSweepChoice>(accurateOptionsFromFields(normalizeBringsTheFarField, true));
+  ASSERT_TRUE(normalized.farField.has_value());
+  EXPECT_EQ(normalized.farField->anglesDeg.size(), 10u);
+  // Off the floor the angles may reach 180.
+  EXPECT_TRUE(std::holds_alternative<AccurateSweepChoice>(
+      accurateOptionsFromFields(far("", "0:180:90"), false)));
+}
+
+// The dialog refuses a value for the reason the batch runner gives for the same value: the
+// same readers.
+TEST(AnalysisMenuTest, TheAccurateDialogRefusesAsTheBatchRunnerDoes) {
+  struct Case {
+    std::function<void(AccurateSweepFields&)> inDialog;
+    std::function<void(batch::BatchOptions&)> inBatch;
+    std::string batchPrefix;  // what the batch runner says before the reason
+  };
+  const std::vector<Case> cases = {
+      {[](AccurateSweepFields& f) { f.fromHz = "1,5"; },
+       [](batch::BatchOptions& o) { o.fromHz = "1,5"; }, "--from 1,5: "},
+      {[](AccurateSweepFields& f) { f.microphones = "3,-1"; },
+       [](batch::BatchOptions& o) { o.microphones = {"3,-1"}; }, "--mic 3,-1: "},
+      {[](AccurateSweepFields& f) {
+         f.farField = true;
+         f.angles = "0:100:5";
+       },
+       [](batch::BatchOptions& o) {
+         o.farField = true;
+         o.angles = "0:100:5";
+       },
+       "--angles 0:100:5: "},
+      {[](AccurateSweepFields& f) {
+         f.farField = true;
+         f.distance = "-1";
+       },
+       [](batch::BatchOptions& o) {
+         o.farField = true;
+         o.distance = "-1";
+       },
+       "--distance -1: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.batchPrefix);
+    AccurateSweepFields fields;
+    c.inDialog(fields);
+    const auto read = accurateOptionsFromFields(fields, true);
+    ASSERT_TRUE(std::holds_alternative<std::string>(read));
+    const testing::TempFolder folder;
+    batch::BatchOptions o = testing::tinySweepOptions(folder);
+    o.accurate = true;
+    o.solver = "frequency";
+    c.inBatch(o);
+    std::ostringstream out, err;
+    ASSERT_EQ(batch::runBatch(o, out, err), batch::kExitBadArguments);
+    const std::string said = err.str();
+    const std::size_t at = said.find(c.batchPrefix);
+    ASSERT_NE(at, std::string::npos) << said;
+    std::string reason = said.substr(at + c.batchPrefix.size());
+    reason = reason.substr(0, reason.find('\n'));
+    EXPECT_NE(std::get<std::string>(read).find("\": " + reason + "."), std::string::npos)
+        << std::get<std::string>(read) << " / " << reason;
+  }
 }
 
 TEST(AnalysisMenuTest, ZoomScalesTheFieldAndMovesTheChartBesideIt) {

@@ -197,6 +197,44 @@ TEST(ResultsWindowTest, AnAccurateSweepOpensItWithEveryChart) {
             "L3 " + positionText(mic, d.settings.cellSize));
 }
 
+// The dialog's far field reaches the results window: its polar map and the far field's curves
+// come from the run's own FarFieldResponse, the one Export writes.
+TEST(ResultsWindowTest, AnAccurateSweepWithTheFarFieldShowsItsPolarMap) {
+  Desktop d;
+  d.useSmallBox();
+  AccurateSweepFields fields;
+  fields.fromHz = "100";
+  fields.toHz = "200";
+  fields.pointsPerOctave = "1";
+  fields.farField = true;
+  const auto read = accurateOptionsFromFields(fields, d.settings.speakerOnFloor != 0);
+  ASSERT_TRUE(std::holds_alternative<AccurateSweepChoice>(read));
+  const AccurateSweepChoice choice = std::get<AccurateSweepChoice>(read);
+  d.window.setAccurateDialogHook([choice] { return std::optional(choice); });
+  d.window.dispatchCommand(kAccurateSweep);
+  waitUntil([&] { return !d.window.accurateRunning(); });
+  ResultsWindow* w = d.window.resultsWindow();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(d.backend.messageBoxes().empty());
+  const std::optional<FarFieldResponse> far = d.window.lastResults().farField;
+  ASSERT_TRUE(far.has_value());
+  ASSERT_EQ(far->rows.size(), 2u);
+  const std::vector<QString> titles = tabTitles(*w);
+  ASSERT_FALSE(titles.empty());
+  EXPECT_TRUE(titles.back().startsWith("Polar map ("));
+  ASSERT_NE(w->polarMap(), nullptr);
+  EXPECT_FALSE(w->polarMap()->pixmap().isNull());
+  // The SPL chart carries the far field's on-axis level of each frequency.
+  bool onAxisShown = false;
+  for (const Curve& c : w->plot(ChartKind::kSpl)->chart().curves) {
+    if (c.value.size() == far->rows.size() && c.value[0] == far->rows[0].onAxisDb &&
+        c.value[1] == far->rows[1].onAxisDb) {
+      onAxisShown = true;
+    }
+  }
+  EXPECT_TRUE(onAxisShown);
+}
+
 TEST(ResultsWindowTest, TwoRunsAreOverlaidAsNamedSeriesWithTheirOwnDashes) {
   Desktop d;
   d.useSmallBox("closed.bmp");

@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "settings/dialog_fields.h"
 #include "settings/driver_dialogs.h"
+#include "settings/driver_file.h"
 #include "settings/signal_dialogs.h"
 
 namespace zozava {
@@ -131,6 +133,90 @@ TEST(DriverDialog, LettersInSdStoreZeroAndLeaveUndefinedValues) {
 // ---- Signal dialog 115 -----------------------------------------------------------------
 
 namespace sc = signal_control;
+
+// ---- Driver extras: the voice coil --------------------------------------------------------
+
+namespace xc = driver_extras_control;
+
+// The coil as a text driver file with these lines reads it: the reference for the dialog.
+std::optional<DriverTextRead> coilAsTheTextFileReadsIt(const std::string& le, const std::string& l2,
+                                                       const std::string& r2) {
+  std::string text = "sd = 320\nre = 6\nmms = 30\ncms = 1\nrms = 1\nbl = 7\n";
+  for (const auto& [name, value] :
+       {std::pair<const char*, const std::string&>{"le", le}, {"l2", l2}, {"r2", r2}}) {
+    if (!value.empty()) text += std::string(name) + " = " + value + "\n";
+  }
+  return readDriverText(text, startupSettings());
+}
+
+float fieldOf(const DriverTextRead& read, std::string_view name) {
+  for (const auto& [field, value] : read.fields) {
+    if (field == name) return value;
+  }
+  return std::numeric_limits<float>::quiet_NaN();
+}
+
+TEST(DriverExtrasDialog, StoresTheCoilAsTheTextDriverFileReadsItAndShowsItBack) {
+  struct Case {
+    std::string le, l2, r2;
+    FieldTexts reopened;
+  };
+  const std::vector<Case> cases = {
+      {"0.9", "0.6", "4", {{xc::kLe, "0.9"}, {xc::kL2, "0.6"}, {xc::kR2, "4"}}},
+      {"1.25e-1", " 0.333 ", "3.5", {{xc::kLe, "0.125"}, {xc::kL2, "0.333"}, {xc::kR2, "3.5"}}},
+      {"", "", "", {{xc::kLe, "0"}, {xc::kL2, "0"}, {xc::kR2, "0"}}},  // empty: 0, as left out
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.le + "/" + c.l2 + "/" + c.r2);
+    ModelSettings s = startupSettings();
+    ASSERT_FALSE(saveDriverExtrasDialog({{xc::kLe, c.le}, {xc::kL2, c.l2}, {xc::kR2, c.r2}}, s));
+    const std::optional<DriverTextRead> file = coilAsTheTextFileReadsIt(c.le, c.l2, c.r2);
+    ASSERT_TRUE(file && *file) << file->refusal;
+    EXPECT_EQ(s.le, fieldOf(*file, "le"));  // in H, as the record keeps it
+    EXPECT_EQ(s.l2, fieldOf(*file, "l2"));
+    EXPECT_EQ(s.r2, fieldOf(*file, "r2"));
+    expectTexts(openDriverExtrasDialog(s), c.reopened);
+  }
+  ModelSettings s = startupSettings();
+  s.le = 0.0009f;
+  EXPECT_EQ(openDriverExtrasDialog(s).at(xc::kLe), "0.9");  // mH, as the text file writes it
+}
+
+TEST(DriverExtrasDialog, ARefusedValueIsSaidAsTheTextFileSaysItAndNothingIsStored) {
+  struct Case {
+    FieldTexts fields;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {{{xc::kLe, "-1"}, {xc::kL2, "0"}, {xc::kR2, "0"}},
+       "le = -1 mH: must be at least 0 (a negative inductance or resistance would feed the coil "
+       "energy)"},
+      {{{xc::kLe, "0.5"}, {xc::kL2, "0.5"}, {xc::kR2, "-2"}},
+       "r2 = -2 Ohm: must be at least 0 (a negative inductance or resistance would feed the coil "
+       "energy)"},
+      {{{xc::kLe, "0.5"}, {xc::kL2, "1,5"}, {xc::kR2, "0"}}, "'1,5' is not a number"},
+      {{{xc::kLe, "1e45"}, {xc::kL2, "0"}, {xc::kR2, "0"}},
+       "le = 1e45 mH does not fit a 32-bit float"},
+      {{{xc::kLe, "inf"}, {xc::kL2, "0"}, {xc::kR2, "0"}}, "le = inf mH: must be a finite number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    ModelSettings s = startupSettings();
+    s.le = 0.001f;
+    s.l2 = 0.002f;
+    s.r2 = 3.0f;
+    const std::optional<std::string> refused = saveDriverExtrasDialog(c.fields, s);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(*refused, c.said);
+    // The text driver file says the same after its line number.
+    const std::optional<DriverTextRead> file =
+        coilAsTheTextFileReadsIt(c.fields.at(xc::kLe), c.fields.at(xc::kL2), c.fields.at(xc::kR2));
+    EXPECT_NE(file->refusal.find(": " + c.said), std::string::npos) << file->refusal;
+    EXPECT_EQ(s.le, 0.001f);
+    EXPECT_EQ(s.l2, 0.002f);
+    EXPECT_EQ(s.r2, 3.0f);
+  }
+}
 
 TEST(SignalDialog, OpensWithTheDefaults) {
   ModelSettings s = startupSettings();

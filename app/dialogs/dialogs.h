@@ -1,6 +1,6 @@
 // Entry points of the modal dialogs the menu commands open: driver parameters (with its
-// Calculate dialog), signal, recording window, grid size and the enclosure import. Each runs
-// to its end and edits the settings in place. Called by the main window.
+// Calculate dialog), the driver extras, signal, recording window, grid size and the enclosure
+// import. Each runs to its end and edits the settings in place. Called by the main window.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,8 @@ void runSignalDialog(QWidget* owner, ModelSettings& s);
 void runRecordingWindowDialog(QWidget* owner, ModelSettings& s);
 // Dialog 113 "Grid Size".
 void runGridSizeDialog(QWidget* owner, ModelSettings& s);
+// "Driver extras": the voice coil's le, l2 and r2.
+void runDriverExtrasDialog(QWidget* owner, ModelSettings& s);
 
 // What the file chooser of the import dialog keeps from one use to the next, for the life
 // of the program: the last path chosen, the custom filter and the chosen file's name. Each

@@ -5,7 +5,10 @@
 #include "settings/driver_dialogs.h"
 
 #include <cmath>
+#include <variant>
 
+#include "settings/driver_file.h"
+#include "settings/settings_registry.h"
 #include "support/checked_math.h"
 
 namespace zozava {
@@ -141,6 +144,31 @@ void applySmallSignalDriver(const SmallSignalDriver& driver, ModelSettings& s) {
   s.le = driver.le;
   s.l2 = driver.l2;
   s.r2 = driver.r2;
+}
+
+FieldTexts openDriverExtrasDialog(const ModelSettings& s) {
+  FieldTexts texts;
+  for (const DriverExtrasField& f : kDriverExtrasFields) {
+    const float stored = static_cast<float>(findSettingsField(f.name)->value(s));
+    texts[f.control] = driverTextNumber(f.name, stored);
+  }
+  return texts;
+}
+
+std::optional<std::string> saveDriverExtrasDialog(const FieldTexts& fields, ModelSettings& s) {
+  std::array<float, kDriverExtrasFields.size()> values{};
+  for (std::size_t i = 0; i < kDriverExtrasFields.size(); ++i) {
+    const DriverExtrasField& f = kDriverExtrasFields[i];
+    const auto at = fields.find(f.control);
+    const std::string text = at == fields.end() || at->second.empty() ? "0" : at->second;
+    const std::variant<float, std::string> read = readDriverTextValue(f.name, text);
+    if (const auto* refused = std::get_if<std::string>(&read)) return *refused;
+    values[i] = std::get<float>(read);
+  }
+  for (std::size_t i = 0; i < kDriverExtrasFields.size(); ++i) {
+    findSettingsField(kDriverExtrasFields[i].name)->assign(s, values[i]);
+  }
+  return std::nullopt;
 }
 
 }  // namespace zozava

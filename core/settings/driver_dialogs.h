@@ -1,9 +1,12 @@
-// What the two driver dialogs do, without their windows: dialog 118 "Driver Parameters"
-// edits the six physical parameters and shows Fs, Qms, Qes and Vas; dialog 124 "Calculate"
-// computes the physical parameters from small-signal ones. The desktop dialogs call these.
+// What the driver dialogs do, without their windows: dialog 118 "Driver Parameters" edits the
+// six physical parameters and shows Fs, Qms, Qes and Vas; dialog 124 "Calculate" computes the
+// physical parameters from small-signal ones; "Driver extras" edits the voice coil's
+// inductance. The desktop dialogs call these.
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "settings/dialog_fields.h"
@@ -85,5 +88,34 @@ inline constexpr std::array<std::string_view, 7> kSmallSignalResults{"mms", "cms
 // the dialog's field would hold it, read back as the same number), and the coil's le, l2
 // and r2 stored as they are.
 void applySmallSignalDriver(const SmallSignalDriver& driver, ModelSettings& s);
+
+// "Driver extras": the voice coil's le and l2 in mH and r2 in Ohm, as the text driver file
+// gives them (the record keeps H), for the accuracy mode.
+namespace driver_extras_control {
+inline constexpr int kLe = 1301;
+inline constexpr int kL2 = 1302;
+inline constexpr int kR2 = 1303;
+inline constexpr int kOk = 1;
+inline constexpr int kCancel = 2;
+}  // namespace driver_extras_control
+
+// The fields' control numbers with the names of the text file and the registry.
+struct DriverExtrasField {
+  int control;
+  std::string_view name;
+};
+inline constexpr std::array<DriverExtrasField, 3> kDriverExtrasFields{{
+    {driver_extras_control::kLe, "le"},
+    {driver_extras_control::kL2, "l2"},
+    {driver_extras_control::kR2, "r2"},
+}};
+
+// The three field texts as the settings stand: the text file's shortest numbers.
+FieldTexts openDriverExtrasDialog(const ModelSettings& s);
+
+// OK: stores le, l2 and r2 read as the text driver file reads them (an empty field is 0, as a
+// line left out), with the registry's ranges; or, when one is refused, stores none and
+// returns why ("l2 = -1 mH: must be at least 0 ...").
+std::optional<std::string> saveDriverExtrasDialog(const FieldTexts& fields, ModelSettings& s);
 
 }  // namespace zozava

@@ -195,6 +195,39 @@ DriverTextRead refusedAt(int line, std::string text) {
   return r;
 }
 
+// `number` as the value of `key`, stored in the record's unit, or why it is refused
+// ("le = -1 mH: must be at least 0 ..."); `stored` is set when it is taken.
+std::optional<std::string> valueRefusal(const TextKey& key, std::string_view number,
+                                        float& stored) {
+  if (number.empty()) return std::string(key.name) + " has no value";
+  const std::optional<double> shown = parseDouble(number);
+  if (!shown) return quoted(number) + " is not a number";
+  const std::string given = std::string(key.name) + " = " + withUnit(number, key.unit);
+  if (!std::isfinite(*shown)) return given + ": must be a finite number";
+  const double scaled = *shown * key.storedPerShown;
+  if (!(std::fabs(scaled) <= std::numeric_limits<float>::max())) {
+    return given + " does not fit a 32-bit float";
+  }
+  const float value = static_cast<float>(scaled);
+  if (auto refused = boundRefusal(key, value)) return given + ": " + *refused;
+  stored = value;
+  return std::nullopt;
+}
+
+// The fewest digits that read back, through the unit, as the same float, written as the
+// shortest text of that decimal (320, not 3.2e+02).
+std::string shortestNumber(const TextKey& key, float stored) {
+  const double shown = static_cast<double>(stored) / key.storedPerShown;
+  for (int digits = 1; digits <= 17; ++digits) {
+    const std::optional<double> back = parseDouble(formatSignificant(shown, digits));
+    if (back && std::bit_cast<std::uint32_t>(static_cast<float>(*back * key.storedPerShown)) ==
+                    std::bit_cast<std::uint32_t>(stored)) {
+      return formatExact(*back);
+    }
+  }
+  return formatExact(shown);
+}
+
 }  // namespace
 
 DriverTextRead readDriverText(std::string_view text, const ModelSettings& air) {
@@ -247,17 +280,8 @@ DriverTextRead readDriverText(std::string_view text, const ModelSettings& air) {
       int& first = groupLine[moving ? 0 : 1];
       if (first == 0) first = line;
     }
-    if (number.empty()) return refusedAt(line, std::string(key->name) + " has no value");
-    const std::optional<double> shown = parseDouble(number);
-    if (!shown) return refusedAt(line, quoted(number) + " is not a number");
-    const std::string given = std::string(key->name) + " = " + withUnit(number, key->unit);
-    if (!std::isfinite(*shown)) return refusedAt(line, given + ": must be a finite number");
-    const double scaled = *shown * key->storedPerShown;
-    if (!(std::fabs(scaled) <= std::numeric_limits<float>::max())) {
-      return refusedAt(line, given + " does not fit a 32-bit float");
-    }
-    const float stored = static_cast<float>(scaled);
-    if (auto refused = boundRefusal(*key, stored)) return refusedAt(line, given + ": " + *refused);
+    float stored = 0.0f;
+    if (auto refused = valueRefusal(*key, number, stored)) return refusedAt(line, *refused);
     value[k] = stored;
     lineOf[k] = line;
   }
@@ -339,18 +363,7 @@ std::string driverText(const ModelSettings& s) {
   for (std::size_t k = 0; k < kWrittenKeys; ++k) {
     const TextKey& key = kTextKeys[k];
     const float stored = static_cast<float>(findSettingsField(key.field)->value(s));
-    const double shown = static_cast<double>(stored) / key.storedPerShown;
-    // The fewest digits that read back, through the unit, as the same float, written as the
-    // shortest text of that decimal (320, not 3.2e+02).
-    std::string number = formatExact(shown);
-    for (int digits = 1; digits <= 17; ++digits) {
-      const std::optional<double> back = parseDouble(formatSignificant(shown, digits));
-      if (back && std::bit_cast<std::uint32_t>(static_cast<float>(*back * key.storedPerShown)) ==
-                      std::bit_cast<std::uint32_t>(stored)) {
-        number = formatExact(*back);
-        break;
-      }
-    }
+    const std::string number = shortestNumber(key, stored);
     text += std::string(key.name) + " = " + number;
     if (!key.unit.empty()) text += "  # " + std::string(key.unit);
     text += '\n';
@@ -358,36 +371,81 @@ std::string driverText(const ModelSettings& s) {
   return text;
 }
 
-DriverFileLoad loadDriverFile(const std::string& path, ModelSettings& s) {
-  DriverFileLoad result;
+std::variant<float, std::string> readDriverTextValue(std::string_view name,
+                                                     std::string_view number) {
+  const TextKey* key = findKey(name);
+  if (key == nullptr) return "unknown name " + quoted(name) + " (the names are " + kNameList + ")";
+  float stored = 0.0f;
+  if (auto refused = valueRefusal(*key, trimmed(number), stored)) return *refused;
+  return stored;
+}
+
+std::string driverTextNumber(std::string_view name, float stored) {
+  const TextKey* key = findKey(name);
+  return key == nullptr ? formatExact(stored) : shortestNumber(*key, stored);
+}
+
+std::string_view driverTextUnit(std::string_view name) {
+  const TextKey* key = findKey(name);
+  return key == nullptr ? std::string_view() : key->unit;
+}
+
+namespace {
+
+// The file's bytes, or why it is refused (`result` then says so).
+std::optional<std::vector<unsigned char>> readDriverBytes(const std::string& path,
+                                                          DriverFileLoad& result) {
   // Never more than a text file may hold is read: a longer file is refused by its size alone.
   InputFileBytes read = readInputFile(path, kMaxDriverTextBytes);
   if (read.problem) {
     result.unopened = read.problem->unopened;
     result.refusal = path + ": " + read.problem->text;
-    return result;
+    return std::nullopt;
   }
-  const std::string_view bytes(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size());
-  if (bytes.empty()) {
+  if (read.bytes.empty()) {
     result.refusal = path + ": is 0 bytes; " + kTwoForms;
-    return result;
+    return std::nullopt;
   }
-  if (isBinaryDriverFile(bytes)) {
-    applyDriverFileBytes(std::vector<std::uint8_t>(read.bytes.begin(), read.bytes.end()), s);
-    result.fields.assign(kDriverFileFieldNames.begin(), kDriverFileFieldNames.end());
-    result.loaded = true;
-    return result;
-  }
+  return std::move(read.bytes);
+}
+
+void applyDriverText(const std::string& path, std::string_view bytes, ModelSettings& s,
+                     DriverFileLoad& result) {
   const DriverTextRead text = readDriverText(bytes, s);
   if (!text) {
     result.refusal = path + ": " + text.refusal;
-    return result;
+    return;
   }
   for (const auto& [name, value] : text.fields) {
     findSettingsField(name)->assign(s, value);
     result.fields.push_back(name);
   }
   result.loaded = true;
+}
+
+}  // namespace
+
+DriverFileLoad loadDriverFile(const std::string& path, ModelSettings& s) {
+  DriverFileLoad result;
+  const std::optional<std::vector<unsigned char>> read = readDriverBytes(path, result);
+  if (!read) return result;
+  const std::string_view bytes(reinterpret_cast<const char*>(read->data()), read->size());
+  if (isBinaryDriverFile(bytes)) {
+    applyDriverFileBytes(std::vector<std::uint8_t>(read->begin(), read->end()), s);
+    result.fields.assign(kDriverFileFieldNames.begin(), kDriverFileFieldNames.end());
+    result.loaded = true;
+    return result;
+  }
+  applyDriverText(path, bytes, s, result);
+  return result;
+}
+
+DriverFileLoad loadDriverTextFile(const std::string& path, ModelSettings& s) {
+  DriverFileLoad result;
+  const std::optional<std::vector<unsigned char>> read = readDriverBytes(path, result);
+  if (!read) return result;
+  applyDriverText(path, std::string_view(reinterpret_cast<const char*>(read->data()), read->size()),
+                  s, result);
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "settings/model_settings.h"
@@ -62,6 +63,18 @@ DriverTextRead readDriverText(std::string_view text, const ModelSettings& air);
 // shortest that reads back as the same float.
 std::string driverText(const ModelSettings& s);
 
+// One value as a line of the text gives it: `number` for the name (sd, le, rg, ...) in its
+// unit, read and checked as readDriverText reads it, as the record stores it; or why it is
+// refused ("le = -1 mH: must be at least 0 ...", "'x' is not a number"). For the dialogs that
+// show a driver's values in the text file's units.
+std::variant<float, std::string> readDriverTextValue(std::string_view name,
+                                                     std::string_view number);
+// The stored value as driverText writes it for that name: the shortest text in the file's
+// unit that reads back as the same float.
+std::string driverTextNumber(std::string_view name, float stored);
+// The unit of that name in the text ("mH" for le); empty for a ratio or an unknown name.
+std::string_view driverTextUnit(std::string_view name);
+
 // What loading a driver file did: the fields set, or nothing set and why.
 struct DriverFileLoad {
   bool loaded = false;
@@ -74,6 +87,10 @@ struct DriverFileLoad {
 // Sets the fields from a regular file, the binary one or the text: a folder, a device, a
 // FIFO, an empty file or a text that is refused changes nothing and says why.
 DriverFileLoad loadDriverFile(const std::string& path, ModelSettings& s);
+
+// The same for a text driver file only: its bytes are read as text whatever their length, so
+// a binary file is refused by the text reader with the line it stops at.
+DriverFileLoad loadDriverTextFile(const std::string& path, ModelSettings& s);
 
 // Writes the binary file. False when the file cannot be written.
 bool saveDriverFile(const std::string& path, const ModelSettings& s);

@@ -500,4 +500,19 @@ const SettingsRule& chartImpedanceScaleRule() {
   return rule;
 }
 
+std::vector<std::string> builtInCoilRefusals(const ModelSettings& s,
+                                             const std::function<bool(std::string_view)>& given,
+                                             std::string_view source, std::string_view where) {
+  std::vector<std::string> messages;
+  for (std::string_view name : kCoilInductanceFields) {
+    const SettingsField* field = findSettingsField(name);
+    const double value = field->value(s);
+    if (!given(name) || value == 0.0) continue;
+    messages.push_back(std::string(source) + std::string(name) + "=" + field->format(value) + " " +
+                       std::string(field->unit) + std::string(kBuiltInCoilHasNoInductance) +
+                       std::string(where));
+  }
+  return messages;
+}
+
 }  // namespace zozava

@@ -1,0 +1,13 @@
+// The microphones' levels at the normal voltage.
+#include "accuracy/level_scaling.h"
+
+namespace zozava {
+
+void scaleToNormalVoltage(AccurateSweepResult& r, double sourceRmsVoltage) {
+  for (AccurateFrequencyResult& row : r.rows) {
+    for (std::complex<double>& p : row.pressure) p *= kNormalVoltage / sourceRmsVoltage;
+    row.levelDb = channelLevels(row.pressure);
+  }
+}
+
+}  // namespace zozava

@@ -1,0 +1,13 @@
+// The microphones' levels of an accurate sweep at 2.83 V rms from the amplifier, where they
+// stand (normalizeLevels in accurate_run.h also brings them to 1 m). A unit of its own so that
+// the batch runner's --normalize and the desktop's "Normalize" scale them with one function.
+#pragma once
+
+#include "accuracy/accurate_run.h"
+
+namespace zozava {
+
+// Every pressure times kNormalVoltage / sourceRmsVoltage, the levels computed anew from them.
+void scaleToNormalVoltage(AccurateSweepResult& r, double sourceRmsVoltage);
+
+}  // namespace zozava
