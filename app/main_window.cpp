@@ -18,6 +18,7 @@
 #include "accuracy/far_field.h"
 #include "accuracy/level_scaling.h"
 #include "dialogs/dialogs.h"
+#include "display/far_field_pictures.h"
 #include "display/field_view.h"
 #include "io/png_file.h"
 #include "io/response_csv_reader.h"
@@ -62,6 +63,11 @@ constexpr std::string_view kCancelText = "Cancel";
 constexpr std::string_view kCsvExtension = ".csv";
 constexpr std::string_view kPngExtension = ".png";
 constexpr std::string_view kZmaExtension = ".zma";
+// The far field's table and pictures beside the CSV: what --polar-csv, --polar-map and --plot
+// write.
+constexpr std::string_view kPolarCsvEnding = "_polar.csv";
+constexpr std::string_view kPolarMapEnding = "_polar_map.png";
+constexpr std::string_view kFarFieldPlotEnding = "_far_field.png";
 
 std::string progressText(int done, int total, double secondsLeft) {
   std::string line = formatCount(static_cast<std::uintmax_t>(done)) + " of " +
@@ -797,6 +803,21 @@ std::optional<std::string> exportResults(const LastResults& results, const std::
   }
   if (!files.empty()) {
     if (auto error = writeTextFile((folder / zmaName).string(), files.back().text)) return error;
+  }
+  if (results.accurate && results.farField) {
+    const FarFieldResponse& far = *results.farField;
+    if (auto error = writeTextFile(base.string() + std::string(kPolarCsvEnding), polarCsv(far))) {
+      return error;
+    }
+    // Like the batch runner's pictures, they need two frequencies; one frequency has none.
+    for (const auto& [ending, draw] :
+         {std::pair<std::string_view, Image24 (*)(const FarFieldResponse&)>{kPolarMapEnding,
+                                                                            polarMapImage},
+          {kFarFieldPlotEnding, farFieldPlotImage}}) {
+      const Image24 picture = draw(far);
+      if (!picture.allocated()) continue;
+      if (auto error = writePng(base.string() + std::string(ending), picture)) return error;
+    }
   }
   if (!results.accurate && results.chart.allocated()) {
     if (auto error = writePng(base.string() + std::string(kPngExtension), results.chart)) {

@@ -466,6 +466,11 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
     o.csvPath = folder.path("batch/out.csv");
     o.frdFolder = folder.path("batch");
     o.zmaPath = folder.path("batch/out.zma");
+    if (c.fields.farField) {
+      o.polarCsvPath = folder.path("batch/out_polar.csv");
+      o.polarMapPath = folder.path("batch/out_polar_map.png");
+      o.farFieldPlotPath = folder.path("batch/out_far_field.png");
+    }
     std::ostringstream out;
     std::filesystem::create_directories(folder.path("batch"));
     ASSERT_EQ(batch::runBatch(o, out, err), 0) << err.str();
@@ -473,6 +478,7 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
     EXPECT_EQ(names, fileNames(folder.path("batch")));
     EXPECT_EQ(names.count("mic9.frd"), 1u);
     EXPECT_EQ(names.count("power.frd"), c.fields.farField ? 1u : 0u);
+    EXPECT_EQ(names.count("out_polar_map.png"), c.fields.farField ? 1u : 0u);
     for (const std::string& name : names) {
       SCOPED_TRACE(name);
       const auto fromWindow = testing::readBytes(folder.path("window/" + name));
