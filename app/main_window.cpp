@@ -430,6 +430,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+// Only the fields the file gave change; the file then names the driver in the exports.
+void MainWindow::adoptDriver(const ModelSettings& loaded, const DriverFileLoad& load,
+                             const std::string& path) {
+  for (std::string_view name : load.fields) {
+    const SettingsField* field = findSettingsField(name);
+    field->assign(settings_, field->value(loaded));
+  }
+  driverFilePath_ = path;
+}
+
 void MainWindow::driverFileOpenCommand() {
   if (state_.inProgress()) return;
   const auto path =
@@ -452,11 +462,7 @@ void MainWindow::driverFileOpenCommand() {
     platform::showMessageBox(this, refusal.text, refusal.caption);
     return;
   }
-  for (std::string_view name : load.fields) {
-    const SettingsField* field = findSettingsField(name);
-    field->assign(settings_, field->value(loaded));
-  }
-  driverFilePath_ = *path;
+  adoptDriver(loaded, load, *path);
 }
 
 // The text driver file with its coil: read by the core's text reader, a refusal said with
@@ -474,11 +480,7 @@ void MainWindow::driverTextOpenCommand() {
     platform::showMessageBox(this, refusal.text, refusal.caption);
     return;
   }
-  for (std::string_view name : load.fields) {
-    const SettingsField* field = findSettingsField(name);
-    field->assign(settings_, field->value(loaded));
-  }
-  driverFilePath_ = *path;
+  adoptDriver(loaded, load, *path);
 }
 
 void MainWindow::driverFileSaveCommand() {

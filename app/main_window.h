@@ -31,6 +31,7 @@
 #include "platform/client_area_widget.h"
 #include "platform/file_chooser.h"
 #include "platform/worker_calls.h"
+#include "settings/driver_file.h"
 #include "settings/model_settings.h"
 #include "sweep/response_table.h"
 #include "sweep/sweep_row.h"
@@ -151,6 +152,8 @@ class MainWindow final : public QMainWindow, private RunWindow {
   // one message box.
   void reportBrokenFrequency(const RunResult& result, const SimulationContext& ctx);
   void exitProgram();
+  void adoptDriver(const ModelSettings& loaded, const DriverFileLoad& load,
+                   const std::string& path);
   void driverFileOpenCommand();
   void driverFileSaveCommand();
   void driverTextOpenCommand();

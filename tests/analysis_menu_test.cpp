@@ -33,23 +33,22 @@
 #include "settings/driver_dialogs.h"
 #include "settings/driver_file.h"
 #include "settings/settings_registry.h"
+#include "shown_main_window.h"
 
 namespace zozava::app {
 namespace {
 
 using testing::waitUntil;
 
-struct Desktop {
-  ModelSettings settings = startupSettings();
-  platform::RecordingBackend backend;
-  MainWindow window{settings};
-
-  Desktop() {
-    backend.watch(window.clientArea());
-    window.show();
-    waitUntil([&] { return window.clientArea().width() > 0; });
-  }
+struct Desktop : testing::ShownMainWindow {
   void useSmallBox() { ASSERT_TRUE(testing::useSmallBox(settings, window.importedImage())); }
+  // The batch runner's settings and drawing, the drawing's chooser at its file, so that the
+  // window's exports name it as the batch runner does.
+  void startFrom(const batch::PreparedSweep& prepared, const std::string& enclosure) {
+    settings = prepared.settings;
+    window.importedImage() = prepared.image;
+    window.importChooser().lastPath = enclosure;
+  }
   int timeLines() const {
     int n = 0;
     for (const TextItem& t : backend.texts()) n += t.text.rfind("Time=", 0) == 0;
@@ -304,9 +303,7 @@ void expectExportsEqualTheBatchRunners(bool driverFile) {
   ASSERT_TRUE(std::holds_alternative<batch::PreparedSweep>(prepared)) << err.str();
 
   Desktop d;
-  d.settings = std::get<batch::PreparedSweep>(prepared).settings;
-  d.window.importedImage() = std::get<batch::PreparedSweep>(prepared).image;
-  d.window.importChooser().lastPath = o.enclosure;
+  d.startFrom(std::get<batch::PreparedSweep>(prepared), o.enclosure);
   std::string chosen = o.driverFile;
   platform::setFileChooserHook([&](const platform::FileChooserRequest&, auto&) {
     return std::optional<std::string>(chosen);
@@ -439,9 +436,7 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
     ASSERT_TRUE(std::holds_alternative<batch::PreparedSweep>(prepared)) << err.str();
 
     Desktop d;
-    d.settings = std::get<batch::PreparedSweep>(prepared).settings;
-    d.window.importedImage() = std::get<batch::PreparedSweep>(prepared).image;
-    d.window.importChooser().lastPath = o.enclosure;
+    d.startFrom(std::get<batch::PreparedSweep>(prepared), o.enclosure);
     std::string chosen = o.driverFile;
     platform::setFileChooserHook([&](const platform::FileChooserRequest&, auto&) {
       return std::optional<std::string>(chosen);

@@ -22,6 +22,7 @@
 #include "io/response_tables.h"
 #include "platform/file_chooser.h"
 #include "platform/recording_backend.h"
+#include "shown_main_window.h"
 #include "support/number_text.h"
 
 namespace zozava::app {
@@ -31,16 +32,7 @@ using testing::waitUntil;
 
 constexpr float kRecordingEndMetres = 2.5f;
 
-struct Desktop {
-  ModelSettings settings = startupSettings();
-  platform::RecordingBackend backend;
-  MainWindow window{settings};
-
-  Desktop() {
-    backend.watch(window.clientArea());
-    window.show();
-    waitUntil([&] { return window.clientArea().width() > 0; });
-  }
+struct Desktop : testing::ShownMainWindow {
   void useSmallBox(const std::string& drawingName = "box.bmp") {
     ASSERT_TRUE(testing::useSmallBox(settings, window.importedImage()));
     // Long enough for the wave to reach every microphone inside the recording window.
