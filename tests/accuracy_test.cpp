@@ -263,6 +263,26 @@ TEST(AccurateRunTest, ExtrapolatedSteadyStateIsWhatALongRunReaches) {
       EXPECT_NEAR(row.levelDb[ch], ref.levelDb[ch], 0.01) << ch;
     }
   }
+  // The long run is the steady state the frequency-domain solver with the time step's
+  // dispersion solves for directly: the two agree to the solvers' targets (0.01 dB, 0.05 %,
+  // 0.05 deg) on every channel next to the mode too (here within 0.0003 dB and 0.002 deg).
+  AccurateRunOptions direct = o;
+  direct.solver = AccurateSolverKind::kFrequency;
+  direct.matchTimeStep = true;
+  const AccurateSweepResult solved = runAccurateSweep(c.settings, c.image, direct);
+  ASSERT_FALSE(solved.refusal);
+  ASSERT_EQ(solved.rows.size(), reference.rows.size());
+  for (std::size_t i = 0; i < solved.rows.size(); ++i) {
+    const AccurateFrequencyResult& row = solved.rows[i];
+    const AccurateFrequencyResult& ref = reference.rows[i];
+    EXPECT_NEAR(row.impedance / ref.impedance, 1.0, 5e-4);
+    EXPECT_NEAR(row.impedancePhaseDeg, ref.impedancePhaseDeg, 0.05);
+    for (std::size_t ch = 0; ch < row.levelDb.size(); ++ch) {
+      EXPECT_NEAR(row.levelDb[ch], ref.levelDb[ch], 0.01) << ch;
+      if (ch == 8) continue;  // the side channels' power mean has no phase
+      EXPECT_LT(std::abs(std::remainder(row.phaseDeg[ch] - ref.phaseDeg[ch], 360.0)), 0.05) << ch;
+    }
+  }
 }
 
 TEST(AccurateRunTest, LevelsDoNotDependOnTheRoomSize) {
