@@ -37,8 +37,9 @@ struct RowGap {
   double micPhaseLessLag = 0;  // worst microphone beyond the leapfrog's lag over its path
 };
 
+// `lagged`: x comes from the solver without the dispersion, so the run's phases lag.
 RowGap gapOf(const AccurateSweepResult& solved, const SweepRow& x, const SweepRow& timed,
-             double cellSize, double soundSpeed) {
+             double cellSize, double soundSpeed, bool lagged) {
   RowGap g;
   // The leapfrog lets a wave of w travel as one of (2/dt) sin(w dt/2): over a path d its phase
   // lags by (w - that) d / c, about k d (w dt)^2 / 24.
@@ -49,7 +50,7 @@ RowGap gapOf(const AccurateSweepResult& solved, const SweepRow& x, const SweepRo
     const std::size_t mic = c < 8 ? c : c - 1;
     const double gap = std::abs(wrapDegrees(timed.phaseDeg[c] - x.phaseDeg[c]));
     const double path = microphoneDistance(solved, solved.microphones[mic], cellSize);
-    const double lag = (r.omega - r.rate) * path / soundSpeed * 180.0 / kPi;
+    const double lag = lagged ? (r.omega - r.rate) * path / soundSpeed * 180.0 / kPi : 0.0;
     g.micPhaseDeg = std::max(g.micPhaseDeg, gap);
     g.micPhaseLessLag = std::max(g.micPhaseLessLag, std::abs(gap - lag));
   }
@@ -58,10 +59,10 @@ RowGap gapOf(const AccurateSweepResult& solved, const SweepRow& x, const SweepRo
   return g;
 }
 
-std::string gapText(const RowGap& g) {
+std::string gapText(const RowGap& g, bool lagged) {
   return formatFixed(g.levelDb, 4) + " dB " + formatFixed(g.impedancePercent, 4) + " % " +
          formatFixed(g.impedancePhaseDeg, 4) + " deg, mics " + formatFixed(g.micPhaseDeg, 4) +
-         " deg (" + formatFixed(g.micPhaseLessLag, 4) + " beyond the lag)";
+         " deg" + (lagged ? " (" + formatFixed(g.micPhaseLessLag, 4) + " beyond the lag)" : "");
 }
 
 void keepWorst(RowGap& worst, const RowGap& g) {
@@ -109,19 +110,19 @@ int main(int argc, char** argv) {
   int settled = 0;
   for (std::size_t i = 0; i < run.rows.size(); ++i) {
     const SweepRow& t = run.rows[i];
-    const RowGap a = gapOf(plain, plain.rows[i], t, s.cellSize, s.soundSpeed);
-    const RowGap b = gapOf(dispersed, dispersed.rows[i], t, s.cellSize, s.soundSpeed);
+    const RowGap a = gapOf(plain, plain.rows[i], t, s.cellSize, s.soundSpeed, true);
+    const RowGap b = gapOf(dispersed, dispersed.rows[i], t, s.cellSize, s.soundSpeed, false);
     std::cout << formatFixed(t.frequency, 3) << " Hz"
               << (t.settled ? (t.extrapolated ? " extrapolated" : " settled") : " NOT SETTLED")
               << " after " << formatFixed(static_cast<double>(t.steps) * t.timeStep, 3)
-              << " s | without: " << gapText(a) << " | with: " << gapText(b) << '\n';
+              << " s | without: " << gapText(a, true) << " | with: " << gapText(b, false) << '\n';
     if (!t.settled) continue;
     ++settled;
     keepWorst(worstPlain, a);
     keepWorst(worstMatched, b);
   }
   std::cout << "worst over the " << settled
-            << " settled frequencies\n  without the dispersion: " << gapText(worstPlain)
-            << "\n  with the dispersion:    " << gapText(worstMatched) << '\n';
+            << " settled frequencies\n  without the dispersion: " << gapText(worstPlain, true)
+            << "\n  with the dispersion:    " << gapText(worstMatched, false) << '\n';
   return 0;
 }
