@@ -263,6 +263,26 @@ TEST(AccurateRunTest, ExtrapolatedSteadyStateIsWhatALongRunReaches) {
       EXPECT_NEAR(row.levelDb[ch], ref.levelDb[ch], 0.01) << ch;
     }
   }
+  // The long run is the steady state the frequency-domain solver with the time step's
+  // dispersion solves for directly: the two agree to the solvers' targets (0.01 dB, 0.05 %,
+  // 0.05 deg) on every channel next to the mode too (here within 0.0003 dB and 0.002 deg).
+  AccurateRunOptions direct = o;
+  direct.solver = AccurateSolverKind::kFrequency;
+  direct.matchTimeStep = true;
+  const AccurateSweepResult solved = runAccurateSweep(c.settings, c.image, direct);
+  ASSERT_FALSE(solved.refusal);
+  ASSERT_EQ(solved.rows.size(), reference.rows.size());
+  for (std::size_t i = 0; i < solved.rows.size(); ++i) {
+    const AccurateFrequencyResult& row = solved.rows[i];
+    const AccurateFrequencyResult& ref = reference.rows[i];
+    EXPECT_NEAR(row.impedance / ref.impedance, 1.0, 5e-4);
+    EXPECT_NEAR(row.impedancePhaseDeg, ref.impedancePhaseDeg, 0.05);
+    for (std::size_t ch = 0; ch < row.levelDb.size(); ++ch) {
+      EXPECT_NEAR(row.levelDb[ch], ref.levelDb[ch], 0.01) << ch;
+      if (ch == 8) continue;  // the side channels' power mean has no phase
+      EXPECT_LT(std::abs(std::remainder(row.phaseDeg[ch] - ref.phaseDeg[ch], 360.0)), 0.05) << ch;
+    }
+  }
 }
 
 TEST(AccurateRunTest, LevelsDoNotDependOnTheRoomSize) {
@@ -333,9 +353,11 @@ TEST(AccurateRunTest, PlainCylinderTendsToItsExactReference) {
   // A plain cylinder built into the floor (its front an infinite baffle, as the reference
   // assumes) at 2 cm and at 1 cm cells, each against its own exact reference: at the
   // reference's resonance the run's phase, which moves fastest with any error in the box's
-  // stiffness or masses, is off by a first-order grid error (about 8 and 4 deg), halving with
-  // the cell; away from the resonance |Z| agrees within 0.5 %. The lumped box, which leaves
-  // the air's masses behind the disc out, is more than twice as far off (at 1 cm, five times).
+  // stiffness or masses, is off by a second-order grid error (about 2.5 and 0.65 deg), falling
+  // four times with the cell: the disc carries the half cells of air in front of its faces
+  // (without them the error was of the first order, 8 and 4 deg); away from the resonance |Z|
+  // agrees within 0.5 %. The lumped box, which leaves the air's masses behind the disc out, is
+  // more than twice as far off.
   struct Grid {
     double cellSize;
     int innerRadius, innerHeight, discCells;  // 23 x 24 cm inside, a 9 or 9.5 cm disc
@@ -384,9 +406,72 @@ TEST(AccurateRunTest, PlainCylinderTendsToItsExactReference) {
       EXPECT_LT(2.0 * phaseError[i], lumpedError);
     }
   }
-  EXPECT_LT(phaseError[1], 5.0);
-  EXPECT_GT(phaseError[0] / phaseError[1], 1.6);
-  EXPECT_LT(phaseError[0] / phaseError[1], 2.5);
+  EXPECT_LT(phaseError[1], 1.0);
+  EXPECT_GT(phaseError[0] / phaseError[1], 3.0);
+  EXPECT_LT(phaseError[0] / phaseError[1], 5.0);
+}
+
+TEST(AccurateRunTest, DiscCarriesTheExactCylindersAirMassAndStiffness) {
+  // Far below the resonance the air's load on the disc is a mass and a stiffness, X = w M -
+  // K / w; two frequencies an octave apart give both, from the run's |Z| (the driver's own
+  // mass, damping and spring taken off) and from the exact cylinder (its baffled-piston front
+  // and modal rear, no grid in it). The volumes the grid holds are exact, so K agrees to the
+  // solve's precision; the mass agrees to the second order in the cell (3.7 % at 2 cm, 1.0 %
+  // at 1 cm), once the half cell of air between each face of the disc and the pressure next to
+  // it moves with the disc (left out, the disc lost rho (h/2) Sd^2 / A per face: the mass came
+  // out 12 % and 6.5 % low, a first-order error).
+  const double cellSizes[] = {0.02, 0.01};
+  double massError[2] = {0.0, 0.0};
+  for (int i = 0; i < 2; ++i) {
+    const double h = cellSizes[i];
+    SCOPED_TRACE(h);
+    const int scale = static_cast<int>(std::lround(0.02 / h));
+    ClosedBoxDrawing drawing{.innerRadius = 12 * scale,
+                             .innerHeight = 12 * scale,
+                             .wallThickness = 2,
+                             .baffleThickness = 1,
+                             .driverCells = 5 * scale};
+    drawing.width = drawing.innerRadius + drawing.wallThickness;
+    drawing.height = drawing.baffleTop() + 1;
+    ModelSettings s = startupSettings();
+    ImportedImage image;
+    ASSERT_EQ(readEnclosureBitmapBytes(closedBoxBmp(drawing), s, image).status,
+              BitmapReadStatus::kImported);
+    layOutRoom(s, true);
+    s.cellSize = static_cast<float>(h);
+    deriveRecordingTimes(s);
+    s.sourceResistance = 0.0f;
+    const std::optional<CylinderBox> box = cylinderBoxForDrawing(s, drawing);
+    ASSERT_TRUE(box);
+    AccurateRunOptions o;
+    o.solver = AccurateSolverKind::kFrequency;
+    o.frequencies = {6.0, 12.0};
+    o.raisedFloorRows = drawing.baffleTop() + 1;
+    const AccurateSweepResult r = runAccurateSweep(s, image, o);
+    ASSERT_FALSE(r.refusal);
+    ASSERT_EQ(r.rows.size(), 2u);
+    const double mms = s.mms, cms = s.cms, rms = s.rms, bl = s.bl, re = s.re;
+    double run[2], exact[2], w[2];
+    for (int n = 0; n < 2; ++n) {
+      const AccurateFrequencyResult& row = r.rows[n];
+      w[n] = 2.0 * kPi * row.frequency;
+      const std::complex<double> z = std::polar(row.impedance, row.impedancePhaseDeg * kPi / 180.0);
+      const std::complex<double> air =
+          bl * bl / (z - re) - (rms + std::complex<double>(0.0, w[n] * mms) +
+                                1.0 / std::complex<double>(0.0, w[n] * cms));
+      const CylinderResponse c = cylinderBoxResponse(*box, row.frequency);
+      run[n] = air.imag();
+      exact[n] = (c.frontLoad + c.rearLoad).imag();
+    }
+    auto mass = [&](const double* x) {
+      return (x[1] * w[1] - x[0] * w[0]) / (w[1] * w[1] - w[0] * w[0]);
+    };
+    auto stiffness = [&](const double* x) { return w[0] * w[0] * mass(x) - x[0] * w[0]; };
+    EXPECT_NEAR(stiffness(run) / stiffness(exact), 1.0, 1e-6);
+    massError[i] = mass(run) / mass(exact) - 1.0;
+  }
+  EXPECT_LT(std::abs(massError[1]), 0.015);
+  EXPECT_GT(massError[0] / massError[1], 3.0);
 }
 
 TEST(AccurateRunTest, RefusesWhatItCannotRun) {
@@ -517,7 +602,25 @@ TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
   ASSERT_FALSE(r.refusal);
   EXPECT_TRUE(r.allSettled);
   EXPECT_NEAR(r.boxVolume, kPi * 12.5 * 12.5 * 12 * 8e-6, 1e-12);
-  EXPECT_LE(std::abs(r.resonanceError), kResonanceTolerance);
+  // The lumped model has no air mass behind the disc. On this box (an 11 cm disc in a 25 cm
+  // radius, 24 cm deep) that alone puts its resonance 1.5 % above the exact cylinder's
+  // (cylinder_reference.h, the same cells): the run, which carries that mass, meets the exact
+  // resonance within 0.5 % and misses the lumped one by that gap, no more.
+  ClosedBoxDrawing cells{.innerRadius = 13,
+                         .innerHeight = 12,
+                         .wallThickness = 1,
+                         .baffleThickness = 1,
+                         .driverCells = 6};
+  ModelSettings exactSettings = startupSettings();
+  exactSettings.cellSize = static_cast<float>(o.cellSize);
+  const std::optional<CylinderBox> exactBox = cylinderBoxForDrawing(exactSettings, cells);
+  ASSERT_TRUE(exactBox);
+  const std::optional<CylinderResonance> exact = cylinderBoxResonance(*exactBox);
+  ASSERT_TRUE(exact);
+  const double lumpedGap = exact->peakFrequency / r.modelResonance - 1.0;
+  EXPECT_LT(lumpedGap, -0.01);
+  EXPECT_NEAR(r.simulatedResonance / exact->peakFrequency, 1.0, 0.005);
+  EXPECT_LE(std::abs(r.resonanceError), kResonanceTolerance + std::abs(lumpedGap));
   EXPECT_LE(std::abs(r.peakError), kPeakTolerance);
   EXPECT_LE(r.worstPhaseErrorDeg, kPhaseToleranceDeg);
   // The lumped model has no air mass inside the box; well away from the resonance, where that

@@ -262,15 +262,17 @@ TEST(BatchSweepTest, AFrequencyWhoseNumbersBreakDownEndsTheRunWithItsLikelySetti
        false,
        {"Error: At 10 Hz the level L0 is nan", "mms or cms"}},
       {"area too large", {"sd=2"}, false, {"At 10 Hz", "sd, mms or airDensity"}},
-      {"steady state, cone too light", {"mms=1e-30"}, true, {"At ", "Hz the ", "mms or cms"}},
+      // The accuracy mode's diaphragm also carries the air in front of its faces, so a cone of
+      // no mass does not break its stepping; a spring far too stiff does.
+      {"steady state, spring too stiff", {"cms=1e-30"}, true, {"At ", "Hz the ", "mms or cms"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BatchOptions o = zozava::testing::tinySweepOptions(folder);
     o.assignments.insert(o.assignments.end(), c.assignments.begin(), c.assignments.end());
     o.accurate = c.accurate;
-    // What a cone this light breaks is the time-domain run's stepping (the explicit update
-    // of the diaphragm); the frequency-domain solve of its steady state stays finite.
+    // What such a cone breaks is the time-domain run's stepping (the explicit update of the
+    // diaphragm); the frequency-domain solve of its steady state stays finite.
     if (c.accurate) o.solver = "time";
     o.csvPath = folder.path(std::string(c.name) + ".csv");
     std::ostringstream out, err;

@@ -98,9 +98,9 @@ TEST(GoldenResultsTest, AccuracyModeOfTheBuiltInFrequencies) {
                     "Octave runs the program's accuracy mode on one frequency here)";
   }
   const std::vector<const char*> digests = {
-      "0xe38242d47db00125", "0x06980a5367fa9aaf", "0xbfd85426e563979d", "0x682a483a9eb80f68",
-      "0x7343942f4adc1d03", "0x023a0ddfcd20bb5e", "0x50556b113f7ae459", "0x8ad8e265bb9e136b",
-      "0xef62b66ee0461144", "0xbbed8ed0911651aa", "0xd961df069c4ad9b2", "0xac4881f21911fb39",
+      "0xc2ddfc0f389b43b8", "0x19cd899d189c81a9", "0x24b432e24e8bf598", "0xa14b5e36141a2d25",
+      "0xbcaaf9958397917e", "0xf1f42a344231a56f", "0x054a1331fe033273", "0x25486c0511313e6b",
+      "0x39bdc7cbbd89a136", "0x0c3e532b273265d8", "0xfc8e3baef0f2431b", "0x2e1718b989ebb8d6",
   };
   expectAccuracyExports({}, digests);
 }
@@ -113,9 +113,9 @@ TEST(GoldenResultsTest, AccuracyModeSixPerOctave) {
                     "six per octave and their digests run in the normal build";
   }
   const std::vector<const char*> digests = {
-      "0x2f4bb03915cdf3fb", "0x06980a5367fa9aaf", "0xbfd85426e563979d", "0x682a483a9eb80f68",
-      "0x7343942f4adc1d03", "0x023a0ddfcd20bb5e", "0x50556b113f7ae459", "0x1f1c7707cfcce4a6",
-      "0xef62b66ee0461144", "0xc2da4cffec5b1173", "0xd961df069c4ad9b2", "0x7c5781dbd0fd2fdb",
+      "0xc2ddfc0f389b43b8", "0x19cd899d189c81a9", "0x24b432e24e8bf598", "0xa14b5e36141a2d25",
+      "0xbcaaf9958397917e", "0xf1f42a344231a56f", "0x054a1331fe033273", "0x25486c0511313e6b",
+      "0x39bdc7cbbd89a136", "0x0c3e532b273265d8", "0xfc8e3baef0f2431b", "0x2e1718b989ebb8d6",
   };
   expectAccuracyExports({"--points-per-octave", "6"}, digests);
 }

@@ -118,41 +118,23 @@ TEST(ValidationSuiteTest, BundledCasesAtOneCentimetre) {
     if (HasFailure()) return;
     GTEST_SKIP() << "reduced under the sanitizers: one closed box at 4 cm, targets not judged";
   }
-  // What the table is known to miss at 1 cm, kept here so that a change either way shows: the
-  // woofer's resonance in all three boxes comes out 0.55 to 0.58 % high against the 0.5 %
-  // target. It is the grid's first-order error at the disc's edge (the drawn piston carries a
-  // little less air mass than the disc it stands for, and the 8" woofer's air mass is a larger
-  // share of its moving mass than the midwoofer's); validate reports it as missed.
-  struct KnownMiss {
-    const char* caseName;
-    const char* quantity;
-  };
-  const KnownMiss knownMisses[] = {
-      {"closed 10 L, woofer, 1 cm, flush", "fc (|Z| peak)"},
-      {"closed 25 L, woofer, 1 cm, flush", "fc (|Z| peak)"},
-      {"closed 80 L, woofer, 1 cm, flush", "fc (|Z| peak)"},
-  };
+  // Every judged row meets its target at 1 cm. The closest, the woofer's resonance, lies
+  // 0.08 % below the exact cylinder's (target 0.5 %): with the half cells of air in front of
+  // the disc's faces in its mass the grid's error there is of the second order (it was 0.56 %
+  // high, first order, without them).
   int judged = 0;
   for (const CaseCheck& k : r.checks) {
     if (!k.judged) continue;
     ++judged;
-    bool known = false;
-    for (const KnownMiss& m : knownMisses) {
-      known = known || (k.caseName == m.caseName && k.quantity == m.quantity);
-    }
-    if (known) {
-      EXPECT_FALSE(k.passed) << k.caseName << ": " << k.quantity << " now meets its target";
-      // The miss stays small and on the side the grid's error lies.
-      EXPECT_GT(k.error, 0.0) << k.caseName;
-      EXPECT_LT(k.error, 0.0075) << k.caseName;
-    } else {
-      EXPECT_TRUE(k.passed) << k.caseName << ": " << k.quantity << " error " << k.error;
+    EXPECT_TRUE(k.passed) << k.caseName << ": " << k.quantity << " error " << k.error;
+    if (k.quantity == "fc (|Z| peak)") {
+      EXPECT_LT(std::abs(k.error), 0.002) << k.caseName;
     }
   }
-  EXPECT_FALSE(r.passed);
+  EXPECT_TRUE(r.passed);
   // Six closed boxes of six judged rows, the vented box's three, the pipe's four.
   EXPECT_EQ(judged, 6 * 6 + 3 + 4);
-  EXPECT_NE(table.find("TARGETS MISSED."), std::string::npos);
+  EXPECT_NE(table.find("All targets met."), std::string::npos);
 }
 
 }  // namespace

@@ -17,11 +17,20 @@ namespace zozava {
 
 // The disc's coupling to the air: the axial faces it drives on each side, the air cells
 // behind them and their area weights.
+//
+// The pressure the disc feels is the one on its faces, but the grid's pressures sit at the
+// centres of the cells next to them, half a cell out. Across that half cell the air is pushed
+// with the face's own acceleration (Sd / A) dv/dt, so p_face = p_cell + rho (h/2) (Sd / A)
+// dv/dt on each side; the area-mean over a face times Sd adds rho (h/2) Sd^2 / A dv/dt to the
+// diaphragm's force: `faceAirMass`, which both solvers add to Mms. Left out, every disc loses
+// the mass of a half cell of air on each face, an error of the first order in h (on a plane
+// wave in a tube it is the whole reactance the grid's load has; with it that reactance is 0).
 struct DiscCoupling {
   std::vector<DrivenFace> upperFaces, lowerFaces;  // grid indices
   std::vector<std::size_t> upperCells, lowerCells;
   std::vector<double> upperWeights, lowerWeights;  // area / face area sum
   double upperArea = 0.0, lowerArea = 0.0;         // m^2
+  double faceAirMass = 0.0;                        // kg: rho (h/2) Sd^2 (1/A_upper + 1/A_lower)
 };
 
 struct AccurateRunPlan {

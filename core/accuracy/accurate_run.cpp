@@ -9,8 +9,10 @@
 // x(n+1) = x(n) + dt v+. The disc drives each face's air with Sd v / A_face, A_face the ring
 // areas of the disc cells that have air on that face, so both faces move exactly the volume
 // Sd v; each face pressure is the area-weighted mean over those same air cells, so the power
-// the diaphragm gives the air is the power the air receives. A coil with inductance adds its
-// two currents as electrical states, stepped together with the diaphragm (CoilCompanion).
+// the diaphragm gives the air is the power the air receives. Mms includes the half cells of
+// air between the faces and those cells' centres (DiscCoupling::faceAirMass). A coil with
+// inductance adds its two currents as electrical states, stepped together with the diaphragm
+// (CoilCompanion).
 #include "accuracy/accurate_run.h"
 
 #include <algorithm>
@@ -193,6 +195,10 @@ DiscCoupling buildDiscCoupling(const AccurateRunPlan& p, const AccurateField& f)
   }
   for (double& w : d.upperWeights) w = w * h2 / d.upperArea;
   for (double& w : d.lowerWeights) w = w * h2 / d.lowerArea;
+  const double sd = p.settings.sd;
+  const double halfCellAir = p.settings.airDensity * 0.5 * f.cellSize * sd * sd;
+  if (d.upperArea > 0.0) d.faceAirMass += halfCellAir / d.upperArea;
+  if (d.lowerArea > 0.0) d.faceAirMass += halfCellAir / d.lowerArea;
   return d;
 }
 
@@ -487,7 +493,9 @@ std::optional<AccurateFrequencyResult> runOneFrequency(const AccurateRunPlan& p,
     sinTable[n] = std::sin(phase);
   }
 
-  const double mms = s.mms, cms = s.cms, rms = s.rms, sd = s.sd, bl = s.bl;
+  // The diaphragm with the half cells of air in front of its faces (DiscCoupling).
+  const double mms = s.mms + disc.faceAirMass;
+  const double cms = s.cms, rms = s.rms, sd = s.sd, bl = s.bl;
   const double rg = s.sourceResistance;
   const double loop = static_cast<double>(s.re) + rg;
   const double damping = rms + bl * bl / loop;

@@ -35,8 +35,10 @@
 // (m pi / L)^2, the box's own modes, for every n with W_n != 0; Z_rear is purely reactive.
 //
 // The diaphragm. The accuracy mode drives the drawn disc's faces at Sd v / A, so that each face
-// moves the volume Sd v, and pushes the diaphragm with Sd times the area-mean face pressure; the
-// air's loads on the disc therefore reach the diaphragm scaled by (Sd / A)^2:
+// moves the volume Sd v, and pushes the diaphragm with Sd times the area-mean face pressure (its
+// cells' pressures, half a cell out, plus the half cell of air they leave out: see DiscCoupling
+// in accurate_plan.h); the air's loads on the disc therefore reach the diaphragm scaled by
+// (Sd / A)^2:
 //
 //   Zm = Rms + iw Mms + 1 / (iw Cms) + (Sd / A)^2 (Zrad(A) + Z_rear),
 //   Z  = Re + BL^2 / Zm,   v = (BL V / (Re + Rg)) / (Zm + BL^2 / (Re + Rg)),
