@@ -150,8 +150,12 @@ TEST(ValidationSuiteTest, BundledCasesAtOneCentimetre) {
     }
   }
   EXPECT_FALSE(r.passed);
-  // Six closed boxes of six judged rows, the vented box's three, the pipe's four.
-  EXPECT_EQ(judged, 6 * 6 + 3 + 4);
+  // Six closed boxes of six judged rows, the vented box's three, the pipe's four; the far
+  // field's piston three, sphere six (one per ka), box built in four and on the floor five
+  // (20 - 40 Hz; the rows above are shown).
+  EXPECT_EQ(judged, 6 * 6 + 3 + 4 + 3 + 6 + 4 + 5);
+  EXPECT_NE(table.find("on axis vs monopole + image, 500 Hz"), std::string::npos);
+  EXPECT_NE(table.find(" dB    0.30 dB  pass"), std::string::npos);
   EXPECT_NE(table.find("TARGETS MISSED."), std::string::npos);
 }
 
