@@ -4,12 +4,12 @@
 //
 // What it assumes: a rigid sphere of radius a in free field (no floor, no room); on the cap
 // 0 <= theta < alpha about the +z pole the surface moves radially at one uniform velocity u
-// (the cap is curved, part of the sphere), elsewhere it is rigid. Time goes as e^{-iwt} here;
-// only magnitudes leave this unit, so the convention does not show. With the radial velocity
-// expanded as u(theta) = sum_n u_n P_n(cos theta),
+// (the cap is curved, part of the sphere), elsewhere it is rigid. Time goes as e^{-iwt} here
+// (the solvers' e^{iwt} conjugates F; the cases compare magnitudes, where it does not show). With
+// the radial velocity expanded as u(theta) = sum_n u_n P_n(cos theta),
 //
-//   u_n = (2n + 1)/2 u int_{cos alpha}^1 P_n(x) dx = u (P_{n-1}(cos alpha) - P_{n+1}(cos alpha)) /
-//   2, u_0 = u (1 - cos alpha) / 2,
+//   u_n = (2n + 1)/2 u int_{cos alpha}^1 P_n(x) dx
+//       = u (P_{n-1}(cos alpha) - P_{n+1}(cos alpha)) / 2,     u_0 = u (1 - cos alpha) / 2,
 //
 // and the outgoing field p = sum_n A_n h_n(kr) P_n(cos theta) matched to it at r = a through
 // Euler's equation (A_n = i rho c u_n / h_n'(ka)), the far field r e^{-ikr} p is
