@@ -159,5 +159,35 @@ TEST(ValidationSuiteTest, BundledCasesAtOneCentimetre) {
   EXPECT_NE(table.find("TARGETS MISSED."), std::string::npos);
 }
 
+TEST(ValidationSuiteTest, FarFieldCasesAloneMeetEveryTarget) {
+  // The far-field cases of the table by themselves: every judged row in dB passes, the rows
+  // above 40 Hz of the box on the floor are shown without a target, and the report says so.
+  SuiteOptions o;
+  o.finerCells = false;
+  o.timeSolver = false;
+  o.threads = 2;
+  for (const ValidationCase& c : bundledValidationCases()) {
+    if (c.name.rfind("far field", 0) == 0) o.cases.push_back(c);
+  }
+  ASSERT_EQ(o.cases.size(), 4u);
+  if (testing::kSanitizedBuild) o.cases = {o.cases[2]};  // the box built in
+  const SuiteReport r = runValidationSuite(o);
+  ASSERT_FALSE(r.refusal) << r.refusal->text;
+  const std::string table = formatSuiteReport(r);
+  std::cout << table;
+  int shown = 0;
+  for (const CaseCheck& k : r.checks) {
+    EXPECT_TRUE(k.decibels || k.quantity.find("power") != std::string::npos) << k.quantity;
+    EXPECT_TRUE(k.passed) << k.caseName << ": " << k.quantity << " error " << k.error;
+    shown += k.judged ? 0 : 1;
+  }
+  EXPECT_TRUE(r.passed);
+  EXPECT_NE(table.find("All targets met."), std::string::npos);
+  if (!testing::kSanitizedBuild) {
+    EXPECT_EQ(shown, 4);
+    EXPECT_EQ(r.checks.size(), 3u + 6u + 4u + 9u);
+  }
+}
+
 }  // namespace
 }  // namespace zozava
