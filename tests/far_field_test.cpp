@@ -1,7 +1,9 @@
 // The far-field stage: the surface integral against the solved field itself at points near
 // the drawing, two surfaces against each other, the far-field power against the flux through
-// the surface, a piston flush in a large floor against the baffled piston, and a box flush
-// with the floor against the half-space monopole of its own volume velocity.
+// the surface, and the cases of far_field_cases.h: a piston flush in a large floor against the
+// baffled piston, a box flush with the floor against the half-space monopole of its own volume
+// velocity, the box standing on the floor against that monopole and its image, and a rigid
+// sphere driven by a cap at its pole against the exact series.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,13 +16,10 @@
 
 #include "accuracy/accurate_run.h"
 #include "accuracy/far_field.h"
-#include "accuracy/lumped_model.h"
-#include "accuracy/sphere_cap_reference.h"
 #include "geometry/enclosure_bitmap.h"
-#include "geometry/material_map.h"
 #include "sanitized_build.h"
 #include "small_closed_box.h"
-#include "test_drawings.h"
+#include "support/colours.h"
 #include "validation/far_field_cases.h"
 #include "validation/validation.h"
 
