@@ -215,7 +215,11 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       "closed boxes of 10, 25 and 80 L with two drivers against the exact closed-cylinder "
       "reference (flush in a large floor, and standing on it), a vented box against its "
       "lumped circuit and a driven pipe against the transmission line, at 1 cm and 0.5 cm "
-      "cells, with the time-domain solver on a few frequencies. --enclosure runs a drawing of "
+      "cells, with the time-domain solver on a few frequencies; and the far field at 1 cm: a "
+      "piston flush in a floor against the baffled piston, a rigid sphere driven by a cap at "
+      "its pole against the exact series, a closed box built into the floor against the "
+      "half-space monopole of its volume velocity and standing on it against that monopole "
+      "plus its floor image. --enclosure runs a drawing of "
       "one's own instead; --lumped the older check of one closed box against the lumped "
       "closed-box model. Exit status 0 when every target is met, 4 when one is missed.");
   validate->footer(kExitStatusHelp);

@@ -1,7 +1,9 @@
 // The far-field stage: the surface integral against the solved field itself at points near
 // the drawing, two surfaces against each other, the far-field power against the flux through
-// the surface, a piston flush in a large floor against the baffled piston, and a box flush
-// with the floor against the half-space monopole of its own volume velocity.
+// the surface, and the cases of far_field_cases.h: a piston flush in a large floor against the
+// baffled piston, a box flush with the floor against the half-space monopole of its own volume
+// velocity, the box standing on the floor against that monopole and its image, and a rigid
+// sphere driven by a cap at its pole against the exact series.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,12 +16,11 @@
 
 #include "accuracy/accurate_run.h"
 #include "accuracy/far_field.h"
-#include "accuracy/lumped_model.h"
 #include "geometry/enclosure_bitmap.h"
-#include "geometry/material_map.h"
 #include "sanitized_build.h"
 #include "small_closed_box.h"
-#include "test_drawings.h"
+#include "support/colours.h"
+#include "validation/far_field_cases.h"
 #include "validation/validation.h"
 
 namespace zozava {
@@ -240,72 +241,27 @@ TEST(FarFieldTest, GaussLegendreIntegratesPolynomialsExactly) {
   }
 }
 
-// A rigid disc of `cells` (j = 0 .. cells - 1) flush in a floor that fills the room to its
-// edge, sealed behind: a baffled piston radiating into half space.
-struct PistonCase {
-  ModelSettings settings = startupSettings();
-  ImportedImage image;
-  int raisedRows = 0;
-  PistonCase(int cells, double cellSize) {
-    const auto bmp = testing::makeBmp(cells + 4, 3, [&](int col, int row) {
-      if (row == 1) return col < cells ? kDriverRed : kBlack;
-      return row == 0 ? kBlack : kWhite;
-    });
-    EXPECT_EQ(readEnclosureBitmapBytes(bmp, settings, image).status, BitmapReadStatus::kImported);
-    layOutRoom(settings, true);
-    settings.cellSize = static_cast<float>(cellSize);
-    deriveRecordingTimes(settings);
-    raisedRows = runDriverRow(settings, image) + 1;  // up to the diaphragm's face
-  }
-};
-
 // The references assume a rigid plane piston of uniform velocity in an infinite rigid baffle,
 // radiating into half space: far field p(r, t) = i w rho u A e^(-ikr) / (2 pi r) D(t),
 // D = 2 J1(ka sin t) / (ka sin t), and power 1/2 |u|^2 Re Zrad with the baffled piston's
-// radiation impedance. The grid's disc drives its faces at u = Sd v / A with A the faces'
-// area; a = sqrt(A / pi). ka from 0.5 to 5.
+// radiation impedance. The grid's disc (flushPistonBitmap) drives its faces at u = Sd v / A
+// with A the faces' area; a = sqrt(A / pi). ka from 0.5 to 5.
 void checkFlushPiston(int cells, bool reduced) {
-  PistonCase piston(cells, 0.01);
-  AccurateRunOptions o = frequencyOptions({}, kDefaultSurfaceMargin);
-  o.raisedFloorRows = piston.raisedRows;
-  const double c = piston.settings.soundSpeed, rho = piston.settings.airDensity;
-  const AccurateSweepResult probe = runAccurateSweep(
-      piston.settings, piston.image, frequencyOptions({100.0}, kDefaultSurfaceMargin));
-  ASSERT_FALSE(probe.refusal);
-  const double area = probe.upperArea;
-  const double a = std::sqrt(area / kPi);
-  for (double ka : {0.5, 1.0, 2.0, 3.0, 4.0, 5.0}) o.frequencies.push_back(ka * c / (2 * kPi * a));
-  if (reduced) o.frequencies = {o.frequencies[3]};
-  const AccurateSweepResult r = runAccurateSweep(piston.settings, piston.image, o);
+  std::vector<double> kas = {0.5, 1.0, 2.0, 3.0, 4.0, 5.0};
+  if (reduced) kas = {3.0};
+  const FarFieldCaseResult r = flushPistonCase(startupSettings(), cells, 0.01, kas, 1);
   ASSERT_FALSE(r.refusal) << r.refusal->text;
   EXPECT_EQ(r.lowerArea, 0.0);
-  const double sd = piston.settings.sd;
-  double worstPolar = 0.0, worstAxis = 0.0, worstPower = 0.0;
-  for (const SweepRow& row : r.rows) {
-    SCOPED_TRACE(row.frequency);
-    const RadiationSurface& s = surfaceOf(row);
-    ASSERT_TRUE(s.mirrored);
-    const double w = 2.0 * kPi * row.frequency, k = w / c;
-    const double u = sd * std::abs(row.velocity) / area;
-    const double axis = w * rho * u * area / (2.0 * kPi);  // |F| at 1 m
-    const double onAxis = dbRatio(farFieldPressure(s, 0.0), axis);
-    EXPECT_NEAR(onAxis, 0.0, 0.2);
-    worstAxis = std::max(worstAxis, std::abs(onAxis));
-    for (int degrees = 0; degrees <= 90; degrees += 5) {
-      const double x = k * a * std::sin(degrees * kPi / 180.0);
-      const double d = x == 0.0 ? 1.0 : std::abs(2.0 * besselJ1(x) / x);
-      if (20.0 * std::log10(d) < -20.0) continue;
-      const double error = dbRatio(farFieldPressure(s, degrees * kPi / 180.0), axis * d);
-      EXPECT_NEAR(error, 0.0, 0.5) << degrees;
-      worstPolar = std::max(worstPolar, std::abs(error));
-    }
-    const double power = 0.5 * u * u * pistonRadiationImpedance(area, row.frequency, rho, c).real();
-    const double powerError = farFieldPower(s) / power - 1.0;
-    EXPECT_NEAR(powerError, 0.0, 0.02);
-    worstPower = std::max(worstPower, std::abs(powerError));
+  EXPECT_TRUE(r.halfSpace);
+  ASSERT_EQ(r.points.size(), kas.size());
+  for (const FarFieldCasePoint& p : r.points) {
+    SCOPED_TRACE(p.ka);
+    EXPECT_NEAR(p.onAxisErrorDb, 0.0, kPistonAxisToleranceDb);
+    EXPECT_NEAR(p.worstPolarErrorDb, 0.0, kPistonPolarToleranceDb);
+    EXPECT_NEAR(p.powerError, 0.0, kPistonPowerTolerance);
   }
   std::printf("piston of %d cells: worst polar %.3f dB, on axis %.3f dB, power %.3f %%\n", cells,
-              worstPolar, worstAxis, 100.0 * worstPower);
+              r.worstPolarDb, r.worstOnAxisDb, 100.0 * r.worstPower);
 }
 
 TEST(FarFieldTest, FlushPistonRadiatesAsTheBaffledPiston) {
@@ -327,22 +283,107 @@ TEST(FarFieldTest, FlushBoxOnAxisIsTheHalfSpaceMonopoleOfItsVolumeVelocity) {
   // A box built into the floor up to its front face, small against the wavelength: its
   // far field is that of a point source of its own volume velocity Sd v on a rigid plane,
   // |F| = w rho |Sd v| / (2 pi) at 1 m (the reference assumes ka << 1 and a flat baffle).
-  BoxCase box(true);
-  AccurateRunOptions o = frequencyOptions({20.0, 40.0, 70.0, 100.0}, kDefaultSurfaceMargin);
-  o.raisedFloorRows = box.driverRow() + 1;
-  const AccurateSweepResult r = runAccurateSweep(box.settings, box.image, o);
+  const FarFieldCaseResult r =
+      flushBoxCase(startupSettings(), ClosedBoxMeasures{}, 0.02, {20.0, 40.0, 70.0, 100.0}, 1);
   ASSERT_FALSE(r.refusal) << r.refusal->text;
-  double worst = 0.0;
-  for (const SweepRow& row : r.rows) {
-    SCOPED_TRACE(row.frequency);
-    const double w = 2.0 * kPi * row.frequency;
-    const double monopole =
-        w * box.settings.airDensity * box.settings.sd * std::abs(row.velocity) / (2.0 * kPi);
-    const double error = dbRatio(farFieldPressure(surfaceOf(row), 0.0), monopole);
-    EXPECT_NEAR(error, 0.0, 0.05);
-    worst = std::max(worst, std::abs(error));
+  ASSERT_EQ(r.points.size(), 4u);
+  for (const FarFieldCasePoint& p : r.points) {
+    EXPECT_NEAR(p.onAxisErrorDb, 0.0, kFlushBoxToleranceDb) << p.frequency;
   }
-  std::printf("flush box against the half-space monopole: worst %.4f dB\n", worst);
+  std::printf("flush box against the half-space monopole: worst %.4f dB\n", r.worstOnAxisDb);
+}
+
+TEST(FarFieldTest, StandingBoxOnAxisIsTheMonopoleAndItsFloorImage) {
+  // The box standing on the floor: at 20 - 40 Hz its far field on axis is the point source of
+  // its volume velocity at the diaphragm's front face plus its image in the floor,
+  // w rho |Sd v| / (2 pi) |cos(k hs)|. The reference assumes the body does not matter; it
+  // does, as k^2: the rigid box moves the acoustic centre above the diaphragm (the run acts
+  // as if it stood some 0.17 m higher, -0.29 dB at 40 Hz), and above 40 Hz the body
+  // diffracts, so the table beyond is shown without a target.
+  const std::vector<double> f = {20, 25, 30, 35, 40, 70, 100, 200, 300, 500};
+  const FarFieldCaseResult r =
+      standingBoxCase(startupSettings(), ClosedBoxMeasures{}, 0.02, f, 40.0, 1);
+  ASSERT_FALSE(r.refusal) << r.refusal->text;
+  ASSERT_EQ(r.points.size(), f.size());
+  EXPECT_TRUE(r.halfSpace);
+  EXPECT_GT(r.sourceHeight, 0.2);
+  for (const FarFieldCasePoint& p : r.points) {
+    std::printf("  %6.1f Hz  %+7.3f dB%s\n", p.frequency, p.onAxisErrorDb,
+                p.judged ? "" : "  (shown)");
+    EXPECT_EQ(p.judged, p.frequency <= 40.0);
+    if (p.judged) {
+      EXPECT_NEAR(p.onAxisErrorDb, 0.0, kStandingBoxToleranceDb) << p.frequency;
+    }
+  }
+  // The image matters: without it (hs = 0) 40 Hz would be 0.16 dB off besides.
+  std::printf("box on the floor against monopole and image (%.3f m up): worst %.3f dB\n",
+              r.sourceHeight, r.worstOnAxisDb);
+}
+
+TEST(FarFieldTest, SphereDrawingIsTheStaircasedSphereWithAFlatDiscAtItsPole) {
+  // 10 cm sphere at 1 cm, disc of 3 cells (b = 2.5 cm): cells solid where their centre lies
+  // within the sphere, the red row on top at the disc's plane, sealed below.
+  SphereMeasures m;
+  m.radius = 0.10;
+  m.capRadius = 0.025;
+  ModelSettings s = startupSettings();
+  ImportedImage image;
+  ASSERT_EQ(readEnclosureBitmapBytes(sphereBitmap(m, 0.01), s, image).status,
+            BitmapReadStatus::kImported);
+  // The top face at a + sqrt(a^2 - b^2) = 19.68 cm: 20 rows, the red one the 20th.
+  ASSERT_EQ(s.imageHeight, 20);
+  ASSERT_EQ(s.imageWidth, 12);
+  const std::size_t stride = 3 * static_cast<std::size_t>(s.imageWidth) + image.rowPadding;
+  auto at = [&](int j, int k) {
+    const std::uint8_t* p = &image.pixels[k * stride + 3 * static_cast<std::size_t>(j)];
+    return Rgb{p[2], p[1], p[0]};
+  };
+  for (int k = 0; k < s.imageHeight; ++k) {
+    for (int j = 0; j < s.imageWidth; ++j) {
+      const double z = (k + 0.5) * 0.01 - m.radius, r = j * 0.01;
+      const Rgb expected = k == 19 && j < 3                       ? kDriverRed
+                           : r * r + z * z <= m.radius * m.radius ? kBlack
+                                                                  : kWhite;
+      EXPECT_EQ(at(j, k), expected) << j << " " << k;
+    }
+  }
+  EXPECT_EQ(at(3, 19), kBlack);  // the disc's rim meets the sphere
+  EXPECT_EQ(at(2, 18), kBlack);  // sealed behind
+}
+
+TEST(FarFieldTest, RigidSphereRadiatesAsTheCapSeries) {
+  // A rigid sphere of 1 m (100 cells of 1 cm) floating in the room, driven by a flat disc of 6
+  // cells at its pole, against the exact series for a cap of uniform radial velocity on a
+  // rigid sphere in free field (sphere_cap_reference.h) of half angle asin(b / a) = 3.2 deg
+  // pushing the disc's volume velocity, wherever the series is above -20 dB.
+  //
+  // Flat against curved: the drawn disc is the cap's chord (its centre 1.5 mm below the
+  // curved cap) and moves axially, not radially. That is second order in the cap's angle:
+  // measured with a 14.5 deg cap on a 0.3 m sphere at 0.25 cm cells, where the grid's own
+  // error has gone, it is +0.55 dB at ka = 5 (the flat face sees the full pressure doubling
+  // of a baffle where the sphere's pole sees 1.87 times); scaled by the angle squared it is
+  // some 0.03 dB here. What is left is the staircase of the sphere, first order in the cell:
+  // worst at the back, where the waves round the sphere meet (0.33 dB at ka = 5 here, 1.1 dB
+  // on a sphere of 30 cells).
+  std::vector<double> kas = {0.5, 1.0, 2.0, 3.0, 4.0, 5.0};
+  double h = 0.01;
+  if (testing::kSanitizedBuild) {
+    kas = {1.0, 3.0};
+    h = 0.02;
+  }
+  const FarFieldCaseResult r = sphereCase(startupSettings(), SphereMeasures{}, h, kas, 1);
+  ASSERT_FALSE(r.refusal) << r.refusal->text;
+  EXPECT_FALSE(r.halfSpace);
+  ASSERT_EQ(r.points.size(), kas.size());
+  for (const FarFieldCasePoint& p : r.points) {
+    SCOPED_TRACE(p.ka);
+    EXPECT_NEAR(p.worstPolarErrorDb, 0.0, kSpherePolarToleranceDb);
+  }
+  std::printf("sphere, cap of %.2f deg: worst polar %.3f dB, on axis %.3f dB\n",
+              r.capHalfAngle * 180.0 / kPi, r.worstPolarDb, r.worstOnAxisDb);
+  if (testing::kSanitizedBuild && !HasFailure()) {
+    GTEST_SKIP() << "reduced under the sanitizers: 2 cm cells, ka = 1 and 3";
+  }
 }
 
 }  // namespace

@@ -132,9 +132,42 @@ TEST(ValidationSuiteTest, BundledCasesAtOneCentimetre) {
     }
   }
   EXPECT_TRUE(r.passed);
-  // Six closed boxes of six judged rows, the vented box's three, the pipe's four.
-  EXPECT_EQ(judged, 6 * 6 + 3 + 4);
+  // Six closed boxes of six judged rows, the vented box's three, the pipe's four; the far
+  // field's piston three, sphere six (one per ka), box built in four and on the floor five
+  // (20 - 40 Hz; the rows above are shown).
+  EXPECT_EQ(judged, 6 * 6 + 3 + 4 + 3 + 6 + 4 + 5);
+  EXPECT_NE(table.find("on axis vs monopole + image, 500 Hz"), std::string::npos);
   EXPECT_NE(table.find("All targets met."), std::string::npos);
+}
+
+TEST(ValidationSuiteTest, FarFieldCasesAloneMeetEveryTarget) {
+  // The far-field cases of the table by themselves: every judged row in dB passes, the rows
+  // above 40 Hz of the box on the floor are shown without a target, and the report says so.
+  SuiteOptions o;
+  o.finerCells = false;
+  o.timeSolver = false;
+  o.threads = 2;
+  for (const ValidationCase& c : bundledValidationCases()) {
+    if (c.name.rfind("far field", 0) == 0) o.cases.push_back(c);
+  }
+  ASSERT_EQ(o.cases.size(), 4u);
+  if (testing::kSanitizedBuild) o.cases = {o.cases[2]};  // the box built in
+  const SuiteReport r = runValidationSuite(o);
+  ASSERT_FALSE(r.refusal) << r.refusal->text;
+  const std::string table = formatSuiteReport(r);
+  std::cout << table;
+  int shown = 0;
+  for (const CaseCheck& k : r.checks) {
+    EXPECT_TRUE(k.decibels || k.quantity.find("power") != std::string::npos) << k.quantity;
+    EXPECT_TRUE(k.passed) << k.caseName << ": " << k.quantity << " error " << k.error;
+    shown += k.judged ? 0 : 1;
+  }
+  EXPECT_TRUE(r.passed);
+  EXPECT_NE(table.find("All targets met."), std::string::npos);
+  if (!testing::kSanitizedBuild) {
+    EXPECT_EQ(shown, 4);
+    EXPECT_EQ(r.checks.size(), 3u + 6u + 4u + 9u);
+  }
 }
 
 }  // namespace

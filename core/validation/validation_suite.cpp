@@ -13,6 +13,7 @@
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
 #include "support/number_text.h"
+#include "validation/far_field_cases.h"
 
 namespace zozava {
 namespace {
@@ -33,6 +34,12 @@ constexpr double kPipeFromHz = 40.0, kPipeToHz = 700.0;
 constexpr int kPipeMinima = 4;
 constexpr double kSecondDriverFs = 45.0, kSecondDriverQms = 4.0, kSecondDriverQes = 0.45;
 constexpr double kSecondDriverVas = 0.025, kSecondDriverSd = 0.0132, kSecondDriverRe = 5.6;
+// The far-field cases' frequencies: ka of the piston and the sphere, and the boxes' Hz (the
+// standing box judged up to kStandingJudgedToHz, shown above).
+constexpr double kFarFieldKa[] = {0.5, 1.0, 2.0, 3.0, 4.0, 5.0};
+constexpr double kFlushBoxHz[] = {20.0, 40.0, 70.0, 100.0};
+constexpr double kStandingBoxHz[] = {20.0, 25.0, 30.0, 35.0, 40.0, 70.0, 100.0, 200.0, 500.0};
+constexpr double kStandingJudgedToHz = 40.0;
 
 std::string cellText(double h) {
   return formatG9(h * 100.0) + " cm";
@@ -51,6 +58,19 @@ double wrapDegrees(double d) {
   return d;
 }
 
+// The built-in settings with the driver's values, driven from an ideal amplifier.
+ModelSettings driverSettings(const DriverValues& d) {
+  ModelSettings s = startupSettings();
+  s.mms = static_cast<float>(d.mms);
+  s.cms = static_cast<float>(d.cms);
+  s.rms = static_cast<float>(d.rms);
+  s.sd = static_cast<float>(d.sd);
+  s.re = static_cast<float>(d.re);
+  s.bl = static_cast<float>(d.bl);
+  s.sourceResistance = 0.0f;
+  return s;
+}
+
 // The settings and the drawing of one run.
 struct CaseSetup {
   ModelSettings settings;
@@ -62,14 +82,7 @@ struct CaseSetup {
 std::optional<Refusal> setUp(const std::vector<unsigned char>& bmp, const DriverValues& d, double h,
                              bool onFloor, CaseSetup& c) {
   ModelSettings& s = c.settings;
-  s = startupSettings();
-  s.mms = static_cast<float>(d.mms);
-  s.cms = static_cast<float>(d.cms);
-  s.rms = static_cast<float>(d.rms);
-  s.sd = static_cast<float>(d.sd);
-  s.re = static_cast<float>(d.re);
-  s.bl = static_cast<float>(d.bl);
-  s.sourceResistance = 0.0f;
+  s = driverSettings(d);
   const BitmapReadResult r = readEnclosureBitmapBytes(bmp, s, c.image);
   if (r.status != BitmapReadStatus::kImported) {
     return r.messages.empty() ? makeRefusal("The drawing cannot be read.") : r.messages.front();
@@ -253,6 +266,20 @@ struct Table {
     k.simulated = k.reference = std::nan("");
     k.target = target;
     k.passed = worst <= target;
+    rows.push_back(k);
+  }
+  // An error in dB, judged on its size against `target` unless `judged` is false.
+  void addDb(const std::string& name, const std::string& quantity, double errorDb, double target,
+             bool judged = true) {
+    CaseCheck k;
+    k.caseName = name;
+    k.quantity = quantity;
+    k.error = errorDb;
+    k.decibels = true;
+    k.simulated = k.reference = std::nan("");
+    k.judged = judged;
+    k.target = target;
+    k.passed = !judged || std::abs(errorDb) <= target;
     rows.push_back(k);
   }
 };
@@ -458,6 +485,58 @@ void runPipeCase(Runner& solve, Table& table, const ValidationCase& vc, double h
     table.add(name, "|Z| minimum " + std::to_string(i + 1), sim[i].frequency, ref[i].frequency,
               kPipeMinimumTolerance);
   }
+}
+
+// One far-field case at the suite's cell: its worst figures, or a row per frequency.
+void runFarFieldCase(Runner& solve, Table& table, const ValidationCase& vc, double h) {
+  const ModelSettings base = driverSettings(vc.driver);
+  const std::vector<double> ka(std::begin(kFarFieldKa), std::end(kFarFieldKa));
+  const std::string name = vc.name + ", " + cellText(h);
+  const std::string kaSpan = "ka " + formatG9(ka.front()) + " - " + formatG9(ka.back());
+  FarFieldCaseResult r;
+  switch (vc.kind) {
+    case CaseKind::kFlushPistonFarField:
+      r = flushPistonCase(base, vc.pistonCells, h, ka, solve.threads);
+      if (r.refusal) break;
+      table.addDb(name, "worst polar vs 2 J1(x)/x, " + kaSpan, r.worstPolarDb,
+                  kPistonPolarToleranceDb);
+      table.addDb(name, "worst on axis vs baffled piston, " + kaSpan, r.worstOnAxisDb,
+                  kPistonAxisToleranceDb);
+      table.addWorst(name, "worst power vs Re Zrad, " + kaSpan, r.worstPower, false,
+                     kPistonPowerTolerance);
+      break;
+    case CaseKind::kSphereFarField:
+      r = sphereCase(base, vc.sphere, h, ka, solve.threads);
+      if (r.refusal) break;
+      for (const FarFieldCasePoint& p : r.points) {
+        table.addDb(name, "worst polar vs cap series, ka " + formatG9(p.ka), p.worstPolarErrorDb,
+                    kSpherePolarToleranceDb);
+      }
+      break;
+    case CaseKind::kFlushBoxFarField:
+      r = flushBoxCase(base, vc.closed, h, {std::begin(kFlushBoxHz), std::end(kFlushBoxHz)},
+                       solve.threads);
+      if (r.refusal) break;
+      for (const FarFieldCasePoint& p : r.points) {
+        table.addDb(name, "on axis vs half-space monopole, " + formatG9(p.frequency) + " Hz",
+                    p.onAxisErrorDb, kFlushBoxToleranceDb);
+      }
+      break;
+    case CaseKind::kStandingBoxFarField:
+      r = standingBoxCase(base, vc.closed, h,
+                          {std::begin(kStandingBoxHz), std::end(kStandingBoxHz)},
+                          kStandingJudgedToHz, solve.threads);
+      if (r.refusal) break;
+      for (const FarFieldCasePoint& p : r.points) {
+        table.addDb(name, "on axis vs monopole + image, " + formatG9(p.frequency) + " Hz",
+                    p.onAxisErrorDb, kStandingBoxToleranceDb, p.judged);
+      }
+      break;
+    default:
+      break;
+  }
+  if (r.refusal) solve.refusal = r.refusal;
+  solve.solved += r.frequenciesSolved;
 }
 
 // The time-domain solver against the frequency-domain one (the same discretisation with the
@@ -712,6 +791,25 @@ std::vector<ValidationCase> bundledValidationCases() {
   pipe.kind = CaseKind::kPipe;
   pipe.driver = midwoofer();
   cases.push_back(pipe);
+  ValidationCase piston;
+  piston.name = "far field, piston 21 cells flush in a floor";
+  piston.kind = CaseKind::kFlushPistonFarField;
+  piston.driver = bundledWoofer();
+  cases.push_back(piston);
+  ValidationCase sphere;
+  sphere.name = "far field, rigid sphere 1 m, cap 5.5 cm";
+  sphere.kind = CaseKind::kSphereFarField;
+  sphere.driver = bundledWoofer();
+  cases.push_back(sphere);
+  ValidationCase flushBox;
+  flushBox.name = "far field, closed box built into the floor";
+  flushBox.kind = CaseKind::kFlushBoxFarField;
+  flushBox.driver = bundledWoofer();
+  cases.push_back(flushBox);
+  ValidationCase standingBox = flushBox;
+  standingBox.name = "far field, closed box on the floor";
+  standingBox.kind = CaseKind::kStandingBoxFarField;
+  cases.push_back(standingBox);
   return cases;
 }
 
@@ -739,6 +837,12 @@ SuiteReport runValidationSuite(const SuiteOptions& o) {
           break;
         case CaseKind::kPipe:
           runPipeCase(solve, table, vc, o.cellSize);
+          break;
+        case CaseKind::kFlushPistonFarField:
+        case CaseKind::kSphereFarField:
+        case CaseKind::kFlushBoxFarField:
+        case CaseKind::kStandingBoxFarField:
+          runFarFieldCase(solve, table, vc, o.cellSize);
           break;
       }
       if (solve.refusal) break;
@@ -795,11 +899,13 @@ std::string formatSuiteReport(const SuiteReport& r) {
     line += padLeft(cell(k.simulated, 3), 12) + padLeft(cell(k.reference, 3), 12);
     const std::string error = std::isnan(k.error) ? "-"
                               : k.degrees         ? formatFixed(k.error, 2) + " deg"
+                              : k.decibels        ? formatFixed(k.error, 3) + " dB"
                                                   : formatFixed(100.0 * k.error, 3) + " %";
     line += padLeft(error, 11);
-    const std::string target = !k.judged   ? "-"
-                               : k.degrees ? formatFixed(k.target, 1) + " deg"
-                                           : formatFixed(100.0 * k.target, 1) + " %";
+    const std::string target = !k.judged    ? "-"
+                               : k.degrees  ? formatFixed(k.target, 1) + " deg"
+                               : k.decibels ? formatFixed(k.target, 2) + " dB"
+                                            : formatFixed(100.0 * k.target, 1) + " %";
     line += padLeft(target, 11);
     line += k.judged ? (k.passed ? "  pass" : "  FAIL") : "  (shown)";
     out += line + "\n";

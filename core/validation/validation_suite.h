@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/refusal.h"
+#include "validation/far_field_cases.h"
 #include "validation/validation.h"
 
 namespace zozava {
@@ -67,7 +68,17 @@ std::vector<unsigned char> pipeBitmap(const PipeMeasures& m, double cellSize);
 std::optional<std::vector<unsigned char>> drawingAtHalfCells(const std::vector<unsigned char>& bmp,
                                                              bool outward, bool liftDisc);
 
-enum class CaseKind { kClosedBox, kVentedBox, kPipe };
+// The far-field cases (far_field_cases.h): the piston flush in a floor, the rigid sphere with
+// its cap, the closed box built into the floor and standing on it.
+enum class CaseKind {
+  kClosedBox,
+  kVentedBox,
+  kPipe,
+  kFlushPistonFarField,
+  kSphereFarField,
+  kFlushBoxFarField,
+  kStandingBoxFarField
+};
 
 struct ValidationCase {
   std::string name;
@@ -75,6 +86,8 @@ struct ValidationCase {
   ClosedBoxMeasures closed;
   VentedBoxMeasures vented;
   PipeMeasures pipe;
+  int pistonCells = 21;  // the flush piston's disc
+  SphereMeasures sphere;
   DriverValues driver;
 };
 
@@ -89,6 +102,7 @@ struct CaseCheck {
   double reference = 0;
   double error = 0;  // relative, or degrees for a phase
   bool degrees = false;
+  bool decibels = false;  // the error is in dB (simulated and reference levels, or "-")
   bool judged = true;
   double target = 0;
   bool passed = true;
