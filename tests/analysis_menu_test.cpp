@@ -279,12 +279,18 @@ TEST(AnalysisMenuTest, StopDuringAFastSweepKeepsTheFinishedFrequenciesForExport)
   d.window.dispatchCommand(kStop);
   d.window.workerCalls().setAfterCallHook(nullptr);
   EXPECT_FALSE(d.window.workerRunning());
+  // The three drawn are kept; so is a frequency that another core finished while the worker
+  // was held (the jobs run ahead of the drawing), in the plan's order, never a gap.
   const LastResults kept = d.window.lastResults();
-  ASSERT_EQ(kept.entries.size(), 3u);
-  EXPECT_EQ(kept.entries[2].frequency, sweepFrequencies(d.settings.sweepStepRatio)[2]);
+  const std::vector<float> plan = sweepFrequencies(d.settings.sweepStepRatio);
+  ASSERT_GE(kept.entries.size(), 3u);
+  ASSERT_LT(kept.entries.size(), plan.size());
+  for (std::size_t i = 0; i < kept.entries.size(); ++i) {
+    EXPECT_EQ(kept.entries[i].frequency, plan[i]) << i;
+  }
   // A resize erases the pictures, as after a classic Stop; the results stay for Export.
   d.window.clientAreaWidget().resize(990, 560);
-  EXPECT_EQ(d.window.lastResults().entries.size(), 3u);
+  EXPECT_EQ(d.window.lastResults().entries.size(), kept.entries.size());
 }
 
 // The window's export and the batch runner's of the same run: the same bytes, with the
