@@ -44,6 +44,25 @@ std::vector<std::string_view> splitCells(std::string_view line) {
   }
 }
 
+// The lines of a text one by one, without their "\n" or "\r\n", the last one also without.
+struct LineCursor {
+  std::string_view text;
+  std::size_t start = 0;
+  std::optional<std::string_view> next() {
+    if (start >= text.size()) return std::nullopt;
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+  }
+  // Nothing but line ends after the line last read.
+  bool onlyLineEndsLeft() const {
+    return start >= text.size() || text.find_first_not_of("\r\n", start) == std::string_view::npos;
+  }
+};
+
 std::string channelName(std::size_t c) {
   return std::string("L").append(std::to_string(c));
 }
@@ -96,14 +115,10 @@ std::variant<ResponseCsv, Refusal> parseResponseCsv(std::string_view text,
   std::optional<Layout> layout;
   std::size_t columns = 0;
   std::size_t lineNumber = 0;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
+  LineCursor lines{text};
+  while (const std::optional<std::string_view> next = lines.next()) {
+    const std::string_view line = *next;
     ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::vector<std::string_view> cells = splitCells(line);
     if (!layout) {
       layout = layoutOf(cells);
@@ -120,7 +135,7 @@ std::variant<ResponseCsv, Refusal> parseResponseCsv(std::string_view text,
     }
     if (line.empty()) {
       // Only the end of the file may be blank.
-      if (text.find_first_not_of("\r\n", start) == std::string_view::npos) break;
+      if (lines.onlyLineEndsLeft()) break;
       return refuse(lineNumber, "is empty");
     }
     if (cells.size() != columns) {
@@ -185,13 +200,9 @@ std::variant<ResponseCsv, Refusal> readResponseCsv(const std::string& path) {
 
 ExportHeader exportHeaderFromComments(std::string_view text) {
   ExportHeader header;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  LineCursor lines{text};
+  while (const std::optional<std::string_view> next = lines.next()) {
+    const std::string_view line = *next;
     if (line.empty() || line.front() != '*') break;  // the comments lead the file
     if (line.starts_with(kDrawingComment) && header.drawing.empty()) {
       header.drawing = line.substr(kDrawingComment.size());
