@@ -42,6 +42,33 @@ constexpr double kPi = std::numbers::pi;
 
 using testing::SmallClosedBox;
 
+// A plain cylinder box as the exact reference takes it: its disc in a one-row baffle, two-cell
+// walls, the drawing read and laid out on the floor at the given cell size.
+struct PlainCylinderRun {
+  ClosedBoxDrawing drawing;
+  ModelSettings settings = startupSettings();
+  ImportedImage image;
+};
+
+bool drawPlainCylinder(int innerRadius, int innerHeight, int discCells, double cellSize,
+                       PlainCylinderRun& out) {
+  out.drawing = ClosedBoxDrawing{.innerRadius = innerRadius,
+                                 .innerHeight = innerHeight,
+                                 .wallThickness = 2,
+                                 .baffleThickness = 1,
+                                 .driverCells = discCells};
+  out.drawing.width = out.drawing.innerRadius + out.drawing.wallThickness;
+  out.drawing.height = out.drawing.baffleTop() + 1;
+  if (readEnclosureBitmapBytes(closedBoxBmp(out.drawing), out.settings, out.image).status !=
+      BitmapReadStatus::kImported) {
+    return false;
+  }
+  layOutRoom(out.settings, true);
+  out.settings.cellSize = static_cast<float>(cellSize);
+  deriveRecordingTimes(out.settings);
+  return true;
+}
+
 // ---- The lumped reference ----
 
 double struveByIntegral(double x) {
@@ -367,20 +394,11 @@ TEST(AccurateRunTest, PlainCylinderTendsToItsExactReference) {
   for (int i = 0; i < 2; ++i) {
     const Grid& g = grids[i];
     SCOPED_TRACE(g.cellSize);
-    ClosedBoxDrawing drawing{.innerRadius = g.innerRadius,
-                             .innerHeight = g.innerHeight,
-                             .wallThickness = 2,
-                             .baffleThickness = 1,
-                             .driverCells = g.discCells};
-    drawing.width = drawing.innerRadius + drawing.wallThickness;
-    drawing.height = drawing.baffleTop() + 1;
-    ModelSettings s = startupSettings();
-    ImportedImage image;
-    ASSERT_EQ(readEnclosureBitmapBytes(closedBoxBmp(drawing), s, image).status,
-              BitmapReadStatus::kImported);
-    layOutRoom(s, true);
-    s.cellSize = static_cast<float>(g.cellSize);
-    deriveRecordingTimes(s);
+    PlainCylinderRun run;
+    ASSERT_TRUE(drawPlainCylinder(g.innerRadius, g.innerHeight, g.discCells, g.cellSize, run));
+    const ClosedBoxDrawing& drawing = run.drawing;
+    ModelSettings& s = run.settings;
+    const ImportedImage& image = run.image;
     const std::optional<CylinderBox> box = cylinderBoxForDrawing(s, drawing);
     ASSERT_TRUE(box);
     const std::optional<CylinderResonance> resonance = cylinderBoxResonance(*box);
@@ -426,20 +444,11 @@ TEST(AccurateRunTest, DiscCarriesTheExactCylindersAirMassAndStiffness) {
     const double h = cellSizes[i];
     SCOPED_TRACE(h);
     const int scale = static_cast<int>(std::lround(0.02 / h));
-    ClosedBoxDrawing drawing{.innerRadius = 12 * scale,
-                             .innerHeight = 12 * scale,
-                             .wallThickness = 2,
-                             .baffleThickness = 1,
-                             .driverCells = 5 * scale};
-    drawing.width = drawing.innerRadius + drawing.wallThickness;
-    drawing.height = drawing.baffleTop() + 1;
-    ModelSettings s = startupSettings();
-    ImportedImage image;
-    ASSERT_EQ(readEnclosureBitmapBytes(closedBoxBmp(drawing), s, image).status,
-              BitmapReadStatus::kImported);
-    layOutRoom(s, true);
-    s.cellSize = static_cast<float>(h);
-    deriveRecordingTimes(s);
+    PlainCylinderRun cylinder;
+    ASSERT_TRUE(drawPlainCylinder(12 * scale, 12 * scale, 5 * scale, h, cylinder));
+    const ClosedBoxDrawing& drawing = cylinder.drawing;
+    ModelSettings& s = cylinder.settings;
+    const ImportedImage& image = cylinder.image;
     s.sourceResistance = 0.0f;
     const std::optional<CylinderBox> box = cylinderBoxForDrawing(s, drawing);
     ASSERT_TRUE(box);
