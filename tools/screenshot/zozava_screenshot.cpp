@@ -5,7 +5,8 @@
 // loaded first with "Import driver TS data from file", its chooser answered the same way.
 // With --results it runs "Accurate sweep…" (the frequency solver, 24 points per octave) on the
 // bundled closed box and then on the bundled ported box and saves the results window with
-// the two runs overlaid.
+// the two runs overlaid. With --start-only it saves the whole window as soon as it is shown
+// and sized, nothing loaded: the program's start-up as a whole process, for timing it.
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -31,10 +32,12 @@ namespace {
 constexpr const char* kUsage =
     "usage: zozava-screenshot OUT.png [DRAWING.bmp] [--driver FILE] [--window]\n"
     "       zozava-screenshot --results OUT.png [--driver FILE]\n"
+    "       zozava-screenshot --start-only OUT.png\n"
     "  Loads the driver FILE (default: the bundled woofer.driver), imports DRAWING.bmp\n"
     "  (default: the bundled closed_box.bmp), runs the sweep offscreen and writes the client\n"
     "  area (--window: the whole window) to OUT.png. --results: accurate sweeps of the\n"
-    "  bundled closed and ported boxes, the results window with both written to OUT.png.\n";
+    "  bundled closed and ported boxes, the results window with both written to OUT.png.\n"
+    "  --start-only: the window as the program starts, written as soon as it is shown.\n";
 
 constexpr int kResultsPointsPerOctave = 24;
 constexpr double kResultsCursorHz = 63.0;
@@ -90,6 +93,7 @@ int main(int argc, char** argv) {
   std::string driver = std::string(ZOZAVA_EXAMPLES_DIR) + "/woofer.driver";
   bool wholeWindow = false;
   bool results = false;
+  bool startOnly = false;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -97,6 +101,8 @@ int main(int argc, char** argv) {
       wholeWindow = true;
     } else if (a == "--results") {
       results = true;
+    } else if (a == "--start-only") {
+      startOnly = true;
     } else if (a == "--driver" && i + 1 < argc) {
       driver = argv[++i];
     } else if (a == "-h" || a == "--help") {
@@ -106,7 +112,7 @@ int main(int argc, char** argv) {
       positional.push_back(a);
     }
   }
-  if (positional.empty() || positional.size() > (results ? 1u : 2u)) {
+  if (positional.empty() || positional.size() > (results || startOnly ? 1u : 2u)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -125,6 +131,17 @@ int main(int argc, char** argv) {
   zozava::ModelSettings settings = zozava::startupSettings();
   zozava::app::MainWindow window(settings);
   window.show();
+  if (startOnly) {
+    while (window.clientArea().width() == 0) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    const QImage picture = window.grab().toImage();
+    if (picture.isNull() || !picture.save(QString::fromStdString(out), "PNG")) {
+      std::fprintf(stderr, "zozava-screenshot: cannot write %s\n", out.c_str());
+      return 1;
+    }
+    return 0;
+  }
 
   // The command itself says nothing when a file cannot be read: check it here.
   if (std::ifstream probe(driver, std::ios::binary);
