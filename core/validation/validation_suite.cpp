@@ -491,8 +491,8 @@ void runVentedCase(Runner& solve, Table& table, const ValidationCase& vc, double
   table.add(name, "fb of the port alone (no target)", simMin[0].frequency, ventedBoxTuning(b), 0.0,
             false);
   if (timeSolver) {
-    // The circuit's |Z| and phase are shown, not judged: its table rows judge the extremes'
-    // frequencies only (a lossless circuit's |Z| at fb is not a 3 % figure).
+    // The circuit's |Z| and phase are shown, not judged: the rows above judge its extremes'
+    // frequencies, and where those lie a per cent from the grid's, |Z| and its phase are steep.
     CrossCheck x;
     x.away = {simPeaks[0].frequency, simPeaks[1].frequency};
     for (const double m : kTimeAroundFb) x.away.push_back(m * simMin[0].frequency);
