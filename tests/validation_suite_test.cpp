@@ -1,10 +1,14 @@
 // The bundled validation table at 1 cm with the frequency-domain solver: every closed box flush
 // in the floor against the exact cylinder, the vented box against its circuit and the pipe
 // against its line, with the targets the validation command judges. Also the drawings the table
-// is built from. Under the sanitizers: one closed box at 4 cm, no targets (see sanitized_build.h).
+// is built from; the time-domain solver's rows on one small closed box and their judging. Under
+// the sanitizers: one closed box at 4 cm, no targets (see sanitized_build.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -167,6 +171,105 @@ TEST(ValidationSuiteTest, FarFieldCasesAloneMeetEveryTarget) {
   if (!testing::kSanitizedBuild) {
     EXPECT_EQ(shown, 4);
     EXPECT_EQ(r.checks.size(), 3u + 6u + 4u + 9u);
+  }
+}
+
+TEST(ValidationSuiteTest, TimeSolverRowsOfASmallClosedBox) {
+  // The 10 L woofer box flush at 2 cm with the time-domain solver: its eight frequencies (five
+  // within +-20 % of fc, three away) give both solvers' rows and the exact cylinder's on each
+  // side of fc, every one judged; the two solvers, the same discretisation, agree within their
+  // targets at any cell size.
+  SuiteOptions o;
+  o.finerCells = false;
+  o.timeSolver = true;
+  o.threads = 2;
+  o.cellSize = testing::kSanitizedBuild ? 0.04 : 0.02;
+  o.cases = {bundledValidationCases().front()};
+  const SuiteReport r = runValidationSuite(o);
+  ASSERT_FALSE(r.refusal) << r.refusal->text;
+  std::cout << formatSuiteReport(r);
+  const char* judged[] = {"time vs frequency solver |Z| (8 frequencies)",
+                          "time vs frequency solver phase (8 frequencies)",
+                          "time solver |Z| vs exact, >20 % from fc (3 frequencies)",
+                          "time solver phase vs exact, >20 % from fc (3 frequencies)",
+                          "time solver |Z| vs exact on f/fc, +-20 % (5 frequencies)",
+                          "time solver phase vs exact on f/fc, +-20 % (5 frequencies)"};
+  for (const char* quantity : judged) {
+    SCOPED_TRACE(quantity);
+    const auto row = std::find_if(r.checks.begin(), r.checks.end(),
+                                  [&](const CaseCheck& k) { return k.quantity == quantity; });
+    ASSERT_NE(row, r.checks.end());
+    EXPECT_TRUE(row->judged);
+    if (!testing::kSanitizedBuild && std::string(quantity).rfind("time vs", 0) == 0) {
+      EXPECT_TRUE(row->passed) << row->error;
+    }
+  }
+  const auto settled = std::find_if(r.checks.begin(), r.checks.end(), [](const CaseCheck& k) {
+    return k.quantity == "time solver frequencies settled";
+  });
+  ASSERT_NE(settled, r.checks.end());
+  EXPECT_FALSE(settled->judged);
+  EXPECT_EQ(settled->reference, 8.0);
+  if (testing::kSanitizedBuild) GTEST_SKIP() << "reduced under the sanitizers: 4 cm, not judged";
+}
+
+TEST(ValidationSuiteTest, SolverComparisonRowsFailOnAWrongTimeValue) {
+  // Two frequencies away from fc and two within +-20 % of it, the time solver equal to the
+  // frequency solver and to the reference; then one value wrong at a time: each fails its own
+  // row only. The reference's rows shown (not judged) pass whatever the error; a frequency that
+  // did not settle stays in the figures, counted and named in a note.
+  const std::complex<double> z = std::polar(8.0, 0.3);
+  const double phase = 0.3 * 180 / std::numbers::pi;
+  std::vector<SolverComparison> base;
+  for (const auto& [f, near] :
+       {std::pair{30.0, false}, {48.0, true}, {60.0, true}, {150.0, false}}) {
+    base.push_back({f, 8.0, phase, 8.0, phase, true, z, near});
+  }
+  struct Case {
+    const char* what;
+    std::size_t point;
+    double timeScale, timeShiftDeg, referenceScale, referenceShiftDeg;
+    bool settled, judgeReference;
+    const char* failing;  // the one row to fail, or nothing
+  };
+  const Case cases[] = {
+      {"agreeing", 0, 1.0, 0.0, 1.0, 0.0, true, true, nullptr},
+      {"time |Z| 0.6 % high", 2, 1.006, 0.0, 1.0, 0.0, true, true,
+       "time vs frequency solver |Z| (4 frequencies)"},
+      {"time phase 0.6 deg off", 3, 1.0, 0.6, 1.0, 0.0, true, true,
+       "time vs frequency solver phase (4 frequencies)"},
+      {"reference |Z| 4 % off near fc", 1, 1.0, 0.0, 1.04, 0.0, true, true,
+       "time solver |Z| vs exact on f/fc, +-20 % (2 frequencies)"},
+      {"reference phase 4 deg off away from fc", 0, 1.0, 0.0, 1.0, 4.0, true, true,
+       "time solver phase vs exact, >20 % from fc (2 frequencies)"},
+      {"reference shown only", 0, 1.0, 0.0, 1.1, 10.0, true, false, nullptr},
+      {"not settled", 2, 1.0, 0.0, 1.0, 0.0, false, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<SolverComparison> points = base;
+    SolverComparison& p = points[c.point];
+    p.timeMagnitude *= c.timeScale;
+    p.timePhaseDeg += c.timeShiftDeg;
+    p.reference =
+        std::polar(8.0 * c.referenceScale, 0.3 + c.referenceShiftDeg * std::numbers::pi / 180);
+    p.settled = c.settled;
+    std::vector<CaseCheck> rows;
+    std::vector<std::string> notes;
+    addSolverComparisonRows("box", points, "exact", c.judgeReference, rows, notes);
+    ASSERT_EQ(rows.size(), 7u);
+    for (const CaseCheck& k : rows) {
+      const bool reference = k.quantity.find("vs exact") != std::string::npos;
+      EXPECT_EQ(k.judged,
+                k.quantity != "time solver frequencies settled" && (!reference || c.judgeReference))
+          << k.quantity;
+      EXPECT_EQ(k.passed, c.failing == nullptr || k.quantity != c.failing) << k.quantity;
+    }
+    EXPECT_EQ(rows.back().simulated, c.settled ? 4.0 : 3.0);
+    EXPECT_EQ(notes.size(), c.settled ? 0u : 1u);
+    if (!c.settled) {
+      EXPECT_NE(notes[0].find("did not settle at 60.00 Hz"), std::string::npos);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "accuracy/accurate_run.h"
@@ -40,6 +41,12 @@ constexpr double kFarFieldKa[] = {0.5, 1.0, 2.0, 3.0, 4.0, 5.0};
 constexpr double kFlushBoxHz[] = {20.0, 40.0, 70.0, 100.0};
 constexpr double kStandingBoxHz[] = {20.0, 25.0, 30.0, 35.0, 40.0, 70.0, 100.0, 200.0, 500.0};
 constexpr double kStandingJudgedToHz = 40.0;
+// The time-domain solver's frequencies, by rule: the closed boxes' within +-20 % of the
+// frequency solver's fc and away from it, the vented box's around fb, as fractions of fc or fb;
+// the vented box's two peaks and the pipe's minima as the frequency solver found them.
+constexpr double kTimeNearFc[] = {0.8, 0.9, 1.0, 1.1, 1.2};
+constexpr double kTimeAwayFromFc[] = {0.6, 1.5, 3.0};
+constexpr double kTimeAroundFb[] = {0.9, 1.0, 1.1};
 
 std::string cellText(double h) {
   return formatG9(h * 100.0) + " cm";
@@ -106,6 +113,7 @@ std::optional<Refusal> setUp(const std::vector<unsigned char>& bmp, const Driver
 
 struct Solved {
   double frequency = 0, magnitude = 0, phaseDeg = 0;
+  bool settled = true;
 };
 
 // Solves the frequencies (any order, repeats allowed) and returns them rising.
@@ -131,7 +139,7 @@ struct Runner {
       return out;
     }
     for (const AccurateFrequencyResult& row : r.rows) {
-      out.push_back({row.frequency, row.impedance, row.impedancePhaseDeg});
+      out.push_back({row.frequency, row.impedance, row.impedancePhaseDeg, row.settled});
     }
     solved += static_cast<long long>(out.size());
     return out;
@@ -242,6 +250,7 @@ CaseMap caseMap(const CaseSetup& c) {
 
 struct Table {
   std::vector<CaseCheck>& rows;
+  std::vector<std::string>& notes;
   void add(const std::string& name, const std::string& quantity, double sim, double ref,
            double target, bool judged = true, const std::string& unit = "Hz") {
     CaseCheck k;
@@ -257,15 +266,16 @@ struct Table {
     rows.push_back(k);
   }
   void addWorst(const std::string& name, const std::string& quantity, double worst, bool degrees,
-                double target) {
+                double target, bool judged = true) {
     CaseCheck k;
     k.caseName = name;
     k.quantity = quantity;
     k.error = worst;
     k.degrees = degrees;
     k.simulated = k.reference = std::nan("");
+    k.judged = judged;
     k.target = target;
-    k.passed = worst <= target;
+    k.passed = !judged || worst <= target;
     rows.push_back(k);
   }
   // An error in dB, judged on its size against `target` unless `judged` is false.
@@ -293,6 +303,18 @@ std::optional<CylinderBox> cylinderOf(const CaseSetup& c) {
   return cylinderBoxFromSettings(c.settings, *g);
 }
 
+// The time solver's frequencies of a case and its reference: near fc (the reference taken at
+// f fcRatio, as the frequency solver's rows within +-20 % of fc) and away from it (at f).
+struct CrossCheck {
+  std::vector<double> near, away;
+  std::function<std::complex<double>(double)> reference;  // empty: none
+  double fcRatio = 1.0;                                   // the reference's fc / the solver's
+  std::string referenceName = "exact";
+  bool judgeReference = true;
+};
+void crossCheckSolvers(Runner& solve, Table& table, const CaseSetup& c, const std::string& name,
+                       const CrossCheck& x);
+
 struct ClosedRun {
   double fc = 0, peak = 0, referenceFc = 0, referencePeak = 0;
   bool ok = false;
@@ -302,7 +324,8 @@ struct ClosedRun {
 // around `near`. With `shape`, flush: also the sweep and the shape around fc against the exact
 // reference.
 ClosedRun runClosed(Runner& solve, Table& table, const ValidationCase& vc, double h, bool flush,
-                    bool shape, std::optional<double> near, const std::string& label) {
+                    bool shape, std::optional<double> near, const std::string& label,
+                    bool timeSolver = false) {
   ClosedRun out;
   CaseSetup c;
   if (auto r = setUp(closedBoxBitmap(vc.closed, h), vc.driver, h, true, c)) {
@@ -372,6 +395,15 @@ ClosedRun runClosed(Runner& solve, Table& table, const ValidationCase& vc, doubl
   table.addWorst(where, "worst |Z| on f/fc, +-20 %", worstNearMag, false, kShapeMagnitudeTolerance);
   table.addWorst(where, "worst phase on f/fc, +-20 %", worstNearPhase, true,
                  kShapePhaseToleranceDeg);
+  if (timeSolver) {
+    CrossCheck x;
+    for (const double m : kTimeNearFc) x.near.push_back(m * out.fc);
+    for (const double m : kTimeAwayFromFc) x.away.push_back(m * out.fc);
+    const CylinderBox box = *ref;
+    x.reference = [box](double f) { return cylinderBoxResponse(box, f).impedance; };
+    x.fcRatio = out.referenceFc / out.fc;
+    crossCheckSolvers(solve, table, c, where, x);
+  }
   return out;
 }
 
@@ -379,7 +411,7 @@ void runClosedCase(Runner& solve, Table& table, std::vector<std::string>& notes,
                    const ValidationCase& vc, const SuiteOptions& o) {
   const double h = o.cellSize;
   const ClosedRun flush =
-      runClosed(solve, table, vc, h, true, true, {}, vc.name + ", " + cellText(h));
+      runClosed(solve, table, vc, h, true, true, {}, vc.name + ", " + cellText(h), o.timeSolver);
   if (!flush.ok) return;
   const ClosedRun standing =
       runClosed(solve, table, vc, h, false, false, flush.fc, vc.name + ", " + cellText(h));
@@ -404,7 +436,8 @@ void runClosedCase(Runner& solve, Table& table, std::vector<std::string>& notes,
             kFcRefinementTolerance, true, "");
 }
 
-void runVentedCase(Runner& solve, Table& table, const ValidationCase& vc, double h) {
+void runVentedCase(Runner& solve, Table& table, const ValidationCase& vc, double h,
+                   bool timeSolver) {
   CaseSetup c;
   if (auto r = setUp(ventedBoxBitmap(vc.vented, h), vc.driver, h, false, c)) {
     solve.refusal = r;
@@ -457,9 +490,20 @@ void runVentedCase(Runner& solve, Table& table, const ValidationCase& vc, double
             kVentPeakTolerance);
   table.add(name, "fb of the port alone (no target)", simMin[0].frequency, ventedBoxTuning(b), 0.0,
             false);
+  if (timeSolver) {
+    // The circuit's |Z| and phase are shown, not judged: the rows above judge its extremes'
+    // frequencies, and where those lie a per cent from the grid's, |Z| and its phase are steep.
+    CrossCheck x;
+    x.away = {simPeaks[0].frequency, simPeaks[1].frequency};
+    for (const double m : kTimeAroundFb) x.away.push_back(m * simMin[0].frequency);
+    x.reference = [b](double f) { return ventedBoxImpedance(b, f); };
+    x.referenceName = "circuit";
+    x.judgeReference = false;
+    crossCheckSolvers(solve, table, c, name, x);
+  }
 }
 
-void runPipeCase(Runner& solve, Table& table, const ValidationCase& vc, double h) {
+void runPipeCase(Runner& solve, Table& table, const ValidationCase& vc, double h, bool timeSolver) {
   CaseSetup c;
   if (auto r = setUp(pipeBitmap(vc.pipe, h), vc.driver, h, false, c)) {
     solve.refusal = r;
@@ -484,6 +528,15 @@ void runPipeCase(Runner& solve, Table& table, const ValidationCase& vc, double h
   for (int i = 0; i < kPipeMinima; ++i) {
     table.add(name, "|Z| minimum " + std::to_string(i + 1), sim[i].frequency, ref[i].frequency,
               kPipeMinimumTolerance);
+  }
+  if (timeSolver) {
+    // As the vented box: the line's |Z| shown, its minima's frequencies judged above.
+    CrossCheck x;
+    for (const Extreme& e : sim) x.away.push_back(e.frequency);
+    x.reference = [p](double f) { return pipeImpedance(p, f); };
+    x.referenceName = "line";
+    x.judgeReference = false;
+    crossCheckSolvers(solve, table, c, name, x);
   }
 }
 
@@ -542,32 +595,27 @@ void runFarFieldCase(Runner& solve, Table& table, const ValidationCase& vc, doub
 // The time-domain solver against the frequency-domain one (the same discretisation with the
 // time step's dispersion put in) and against a reference where there is one.
 void crossCheckSolvers(Runner& solve, Table& table, const CaseSetup& c, const std::string& name,
-                       const std::vector<double>& f, const std::optional<CylinderBox>& ref) {
+                       const CrossCheck& x) {
+  std::vector<double> f = x.near;
+  f.insert(f.end(), x.away.begin(), x.away.end());
   const std::vector<Solved> time = solve(c, f, AccurateSolverKind::kTime);
   const std::vector<Solved> freq = solve(c, f, AccurateSolverKind::kFrequency, true);
   if (solve.refusal || time.size() != freq.size()) return;
-  double worstMag = 0, worstPhase = 0, worstRefMag = 0, worstRefPhase = 0;
+  std::vector<SolverComparison> points;
   for (std::size_t i = 0; i < time.size(); ++i) {
-    worstMag = std::max(worstMag, std::abs(time[i].magnitude / freq[i].magnitude - 1.0));
-    worstPhase = std::max(worstPhase, std::abs(wrapDegrees(time[i].phaseDeg - freq[i].phaseDeg)));
-    if (ref) {
-      const std::complex<double> z = cylinderBoxResponse(*ref, time[i].frequency).impedance;
-      worstRefMag = std::max(worstRefMag, std::abs(time[i].magnitude / std::abs(z) - 1.0));
-      worstRefPhase = std::max(worstRefPhase,
-                               std::abs(wrapDegrees(time[i].phaseDeg - std::arg(z) * 180 / kPi)));
-    }
+    SolverComparison p;
+    p.frequency = time[i].frequency;
+    p.timeMagnitude = time[i].magnitude;
+    p.timePhaseDeg = time[i].phaseDeg;
+    p.frequencyMagnitude = freq[i].magnitude;
+    p.frequencyPhaseDeg = freq[i].phaseDeg;
+    p.settled = time[i].settled;
+    p.nearFc = std::any_of(x.near.begin(), x.near.end(),
+                           [&](double n) { return std::abs(n / p.frequency - 1.0) < 1e-9; });
+    if (x.reference) p.reference = x.reference(p.nearFc ? p.frequency * x.fcRatio : p.frequency);
+    points.push_back(p);
   }
-  const std::string at = " (" + std::to_string(f.size()) + " frequencies)";
-  table.addWorst(name, "time vs frequency solver |Z|" + at, worstMag, false,
-                 kSolverMagnitudeTolerance);
-  table.addWorst(name, "time vs frequency solver phase" + at, worstPhase, true,
-                 kSolverPhaseToleranceDeg);
-  if (ref) {
-    table.addWorst(name, "time solver |Z| vs exact" + at, worstRefMag, false,
-                   kShapeMagnitudeTolerance);
-    table.addWorst(name, "time solver phase vs exact" + at, worstRefPhase, true,
-                   kShapePhaseToleranceDeg);
-  }
+  addSolverComparisonRows(name, points, x.referenceName, x.judgeReference, table.rows, table.notes);
 }
 
 // The drawing at half the cells, each pixel two by two. A cell j spans (j - 1/2) h .. (j + 1/2) h
@@ -664,7 +712,9 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
   }
   if (o.timeSolver) {
     const double fc = peak[0].frequency;
-    crossCheckSolvers(solve, table, c, name, {0.6 * fc, 1.5 * fc, 3.0 * fc}, std::nullopt);
+    CrossCheck x;
+    for (const double m : kTimeAwayFromFc) x.away.push_back(m * fc);
+    crossCheckSolvers(solve, table, c, name, x);
   }
   if (o.finerCells) {
     // A plain cylinder is taken, as in the table, on each grid's own exact flush reference,
@@ -703,6 +753,56 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
 }
 
 }  // namespace
+
+void addSolverComparisonRows(const std::string& caseName,
+                             const std::vector<SolverComparison>& points,
+                             const std::string& referenceName, bool judgeReference,
+                             std::vector<CaseCheck>& rows, std::vector<std::string>& notes) {
+  Table table{rows, notes};
+  double worstMag = 0, worstPhase = 0;
+  // [0]: away from fc, [1]: within +-20 % of it, on f/fc.
+  double worstRefMag[2] = {0, 0}, worstRefPhase[2] = {0, 0};
+  int withReference[2] = {0, 0};
+  int settled = 0;
+  for (const SolverComparison& p : points) {
+    worstMag = std::max(worstMag, std::abs(p.timeMagnitude / p.frequencyMagnitude - 1.0));
+    worstPhase = std::max(worstPhase, std::abs(wrapDegrees(p.timePhaseDeg - p.frequencyPhaseDeg)));
+    if (p.reference) {
+      const int zone = p.nearFc ? 1 : 0;
+      ++withReference[zone];
+      worstRefMag[zone] =
+          std::max(worstRefMag[zone], std::abs(p.timeMagnitude / std::abs(*p.reference) - 1.0));
+      worstRefPhase[zone] =
+          std::max(worstRefPhase[zone],
+                   std::abs(wrapDegrees(p.timePhaseDeg - std::arg(*p.reference) * 180 / kPi)));
+    }
+    if (p.settled) {
+      ++settled;
+    } else {
+      notes.push_back(caseName + ": the time solver did not settle at " +
+                      formatFixed(p.frequency, 2) +
+                      " Hz within its cap; its rows take the values of its last periods.");
+    }
+  }
+  auto count = [](int n) { return " (" + std::to_string(n) + " frequencies)"; };
+  const int n = static_cast<int>(points.size());
+  table.addWorst(caseName, "time vs frequency solver |Z|" + count(n), worstMag, false,
+                 kSolverMagnitudeTolerance);
+  table.addWorst(caseName, "time vs frequency solver phase" + count(n), worstPhase, true,
+                 kSolverPhaseToleranceDeg);
+  const bool aroundFc = withReference[1] > 0;
+  for (int zone = 0; zone < 2; ++zone) {
+    if (withReference[zone] == 0) continue;
+    const std::string where = zone == 1 ? " on f/fc, +-20 %" : aroundFc ? ", >20 % from fc" : "";
+    table.addWorst(caseName,
+                   "time solver |Z| vs " + referenceName + where + count(withReference[zone]),
+                   worstRefMag[zone], false, kShapeMagnitudeTolerance, judgeReference);
+    table.addWorst(caseName,
+                   "time solver phase vs " + referenceName + where + count(withReference[zone]),
+                   worstRefPhase[zone], true, kShapePhaseToleranceDeg, judgeReference);
+  }
+  table.add(caseName, "time solver frequencies settled", settled, n, 0.0, false, "");
+}
 
 DriverValues bundledWoofer() {
   // The values of examples/woofer.driver as its floats hold them.
@@ -817,7 +917,7 @@ SuiteReport runValidationSuite(const SuiteOptions& o) {
   SuiteReport report;
   Runner solve;
   solve.threads = o.threads;
-  Table table{report.checks};
+  Table table{report.checks, report.notes};
   auto say = [&](const std::string& line) {
     if (o.progress) o.progress(line);
   };
@@ -833,10 +933,10 @@ SuiteReport runValidationSuite(const SuiteOptions& o) {
           runClosedCase(solve, table, report.notes, vc, o);
           break;
         case CaseKind::kVentedBox:
-          runVentedCase(solve, table, vc, o.cellSize);
+          runVentedCase(solve, table, vc, o.cellSize, o.timeSolver);
           break;
         case CaseKind::kPipe:
-          runPipeCase(solve, table, vc, o.cellSize);
+          runPipeCase(solve, table, vc, o.cellSize, o.timeSolver);
           break;
         case CaseKind::kFlushPistonFarField:
         case CaseKind::kSphereFarField:
@@ -846,28 +946,6 @@ SuiteReport runValidationSuite(const SuiteOptions& o) {
           break;
       }
       if (solve.refusal) break;
-    }
-    if (o.timeSolver && !solve.refusal) {
-      // The time solver is slow: one closed box at a few frequencies away from fc.
-      const ValidationCase& vc = cases.front();
-      if (vc.kind == CaseKind::kClosedBox) {
-        say(vc.name + ": the time-domain solver");
-        CaseSetup c;
-        if (auto r =
-                setUp(closedBoxBitmap(vc.closed, o.cellSize), vc.driver, o.cellSize, true, c)) {
-          solve.refusal = r;
-        } else {
-          c.run.raisedFloorRows = caseMap(c).driverRow + 1;
-          const std::optional<CylinderBox> ref = cylinderOf(c);
-          const std::optional<CylinderResonance> rr =
-              ref ? cylinderBoxResonance(*ref) : std::nullopt;
-          if (rr) {
-            const double fc = rr->peakFrequency;
-            crossCheckSolvers(solve, table, c, vc.name + ", " + cellText(o.cellSize) + ", flush",
-                              {0.6 * fc, 1.5 * fc, 3.0 * fc}, ref);
-          }
-        }
-      }
     }
   }
   report.refusal = solve.refusal;

@@ -5,6 +5,7 @@
 // Used by the validation command and its tests.
 #pragma once
 
+#include <complex>
 #include <functional>
 #include <optional>
 #include <string>
@@ -108,6 +109,27 @@ struct CaseCheck {
   bool passed = true;
   std::string unit;
 };
+
+// One frequency of the time-domain solver's cross-check: its |Z| and phase, the frequency-domain
+// solver's with the time step's dispersion put in, and the reference's complex Z (none: no
+// reference). `nearFc`: within +-20 % of fc, where the reference is taken on f/fc.
+struct SolverComparison {
+  double frequency = 0;
+  double timeMagnitude = 0, timePhaseDeg = 0;
+  double frequencyMagnitude = 0, frequencyPhaseDeg = 0;
+  bool settled = true;
+  std::optional<std::complex<double>> reference;
+  bool nearFc = false;
+};
+
+// The cross-check's rows: the two solvers against each other (judged), the time solver against
+// the reference, named `referenceName`, away from and within +-20 % of fc (judged when
+// `judgeReference`, else shown), and how many frequencies settled (shown; a note for each that
+// did not, its values those of its last periods, kept in the worst figures).
+void addSolverComparisonRows(const std::string& caseName,
+                             const std::vector<SolverComparison>& points,
+                             const std::string& referenceName, bool judgeReference,
+                             std::vector<CaseCheck>& rows, std::vector<std::string>& notes);
 
 struct SuiteOptions {
   double cellSize = 0.01;  // the cases' cells; the finer runs take half of it
