@@ -881,35 +881,27 @@ std::vector<ValidationCase> bundledValidationCases() {
       cases.push_back(c);
     }
   }
-  ValidationCase vented;
-  vented.name = "vented 20 L, midwoofer";
-  vented.kind = CaseKind::kVentedBox;
-  vented.driver = midwoofer();
-  cases.push_back(vented);
-  ValidationCase pipe;
-  pipe.name = "pipe 1 m, midwoofer";
-  pipe.kind = CaseKind::kPipe;
-  pipe.driver = midwoofer();
-  cases.push_back(pipe);
-  ValidationCase piston;
-  piston.name = "far field, piston 21 cells flush in a floor";
-  piston.kind = CaseKind::kFlushPistonFarField;
-  piston.driver = bundledWoofer();
-  cases.push_back(piston);
-  ValidationCase sphere;
-  sphere.name = "far field, rigid sphere 1 m, cap 5.5 cm";
-  sphere.kind = CaseKind::kSphereFarField;
-  sphere.driver = bundledWoofer();
-  cases.push_back(sphere);
-  ValidationCase flushBox;
-  flushBox.name = "far field, closed box built into the floor";
-  flushBox.kind = CaseKind::kFlushBoxFarField;
-  flushBox.driver = bundledWoofer();
-  cases.push_back(flushBox);
-  ValidationCase standingBox = flushBox;
-  standingBox.name = "far field, closed box on the floor";
-  standingBox.kind = CaseKind::kStandingBoxFarField;
-  cases.push_back(standingBox);
+  // The other cases take their measures from the defaults of their records.
+  const struct {
+    const char* name;
+    CaseKind kind;
+    DriverValues driver;
+  } others[] = {
+      {"vented 20 L, midwoofer", CaseKind::kVentedBox, midwoofer()},
+      {"pipe 1 m, midwoofer", CaseKind::kPipe, midwoofer()},
+      {"far field, piston 21 cells flush in a floor", CaseKind::kFlushPistonFarField,
+       bundledWoofer()},
+      {"far field, rigid sphere 1 m, cap 5.5 cm", CaseKind::kSphereFarField, bundledWoofer()},
+      {"far field, closed box built into the floor", CaseKind::kFlushBoxFarField, bundledWoofer()},
+      {"far field, closed box on the floor", CaseKind::kStandingBoxFarField, bundledWoofer()},
+  };
+  for (const auto& other : others) {
+    ValidationCase c;
+    c.name = other.name;
+    c.kind = other.kind;
+    c.driver = other.driver;
+    cases.push_back(c);
+  }
   return cases;
 }
 
