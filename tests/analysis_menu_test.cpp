@@ -293,6 +293,23 @@ TEST(AnalysisMenuTest, StopDuringAFastSweepKeepsTheFinishedFrequenciesForExport)
   EXPECT_EQ(d.window.lastResults().entries.size(), kept.entries.size());
 }
 
+// Export of the window's last results into folder/window/out.csv (the chooser answers with
+// `chosen`), then the batch runner's same run with its outputs in folder/batch.
+void exportBothWays(Desktop& d, const testing::TempFolder& folder, std::string& chosen,
+                    batch::BatchOptions& o, std::ostringstream& err) {
+  std::filesystem::create_directories(folder.path("window"));
+  chosen = folder.path("window/out.csv");
+  d.window.dispatchCommand(kExportResults);
+  platform::setFileChooserHook({});
+  ASSERT_TRUE(d.backend.messageBoxes().empty());
+  o.csvPath = folder.path("batch/out.csv");
+  o.frdFolder = folder.path("batch");
+  o.zmaPath = folder.path("batch/out.zma");
+  std::ostringstream out;
+  std::filesystem::create_directories(folder.path("batch"));
+  ASSERT_EQ(batch::runBatch(o, out, err), 0) << err.str();
+}
+
 // The window's export and the batch runner's of the same run: the same bytes, with the
 // drawing and the driver file named by their file names only, or a typed driver by its values.
 void expectExportsEqualTheBatchRunners(bool driverFile) {
@@ -318,19 +335,9 @@ void expectExportsEqualTheBatchRunners(bool driverFile) {
   if (driverFile) d.window.dispatchCommand(kImportDriverFile);
   d.run(kFastSweep);
   ASSERT_TRUE(d.backend.messageBoxes().empty());
-  std::filesystem::create_directories(folder.path("window"));
-  chosen = folder.path("window/out.csv");
-  d.window.dispatchCommand(kExportResults);
-  platform::setFileChooserHook({});
-  ASSERT_TRUE(d.backend.messageBoxes().empty());
-
-  o.csvPath = folder.path("batch/out.csv");
   o.chartPath = folder.path("batch/out.png");
-  o.frdFolder = folder.path("batch");
-  o.zmaPath = folder.path("batch/out.zma");
-  std::ostringstream out;
-  std::filesystem::create_directories(folder.path("batch"));
-  ASSERT_EQ(batch::runBatch(o, out, err), 0) << err.str();
+  exportBothWays(d, folder, chosen, o, err);
+  if (::testing::Test::HasFatalFailure()) return;
   std::vector<std::string> names = {"out.csv", "out.png", "out.zma"};
   for (int c = 0; c < kChannelCount; ++c) names.push_back("mic" + std::to_string(c) + ".frd");
   for (const std::string& name : names) {
@@ -458,23 +465,13 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
     d.window.dispatchCommand(kAccurateSweep);
     waitUntil([&] { return !d.window.accurateRunning(); });
     ASSERT_TRUE(d.backend.messageBoxes().empty()) << d.backend.messageBoxes()[0].text;
-    std::filesystem::create_directories(folder.path("window"));
-    chosen = folder.path("window/out.csv");
-    d.window.dispatchCommand(kExportResults);
-    platform::setFileChooserHook({});
-    ASSERT_TRUE(d.backend.messageBoxes().empty());
-
-    o.csvPath = folder.path("batch/out.csv");
-    o.frdFolder = folder.path("batch");
-    o.zmaPath = folder.path("batch/out.zma");
     if (c.fields.farField) {
       o.polarCsvPath = folder.path("batch/out_polar.csv");
       o.polarMapPath = folder.path("batch/out_polar_map.png");
       o.farFieldPlotPath = folder.path("batch/out_far_field.png");
     }
-    std::ostringstream out;
-    std::filesystem::create_directories(folder.path("batch"));
-    ASSERT_EQ(batch::runBatch(o, out, err), 0) << err.str();
+    exportBothWays(d, folder, chosen, o, err);
+    if (::testing::Test::HasFatalFailure()) return;
     const std::set<std::string> names = fileNames(folder.path("window"));
     EXPECT_EQ(names, fileNames(folder.path("batch")));
     EXPECT_EQ(names.count("mic9.frd"), 1u);
