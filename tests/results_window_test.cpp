@@ -154,11 +154,15 @@ TEST(ResultsWindowTest, AFastSweepEndedByStopStillShowsItsFrequenciesAfterAResiz
   ResultsWindow* w = d.window.resultsWindow();
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(w->overlays().runs().size(), 1u);
-  EXPECT_EQ(w->overlays().runs()[0].frequency.size(), 2u);
+  // The two drawn frequencies, and any that another core finished while the worker was held:
+  // all that Stop kept.
+  const std::size_t kept = d.window.lastResults().entries.size();
+  EXPECT_GE(kept, 2u);
+  EXPECT_EQ(w->overlays().runs()[0].frequency.size(), kept);
   d.window.clientAreaWidget().resize(990, 560);
   w->resize(900, 500);
   QCoreApplication::processEvents();
-  EXPECT_EQ(w->plot(ChartKind::kSpl)->chart().curves[0].frequency.size(), 2u);
+  EXPECT_EQ(w->plot(ChartKind::kSpl)->chart().curves[0].frequency.size(), kept);
 }
 
 TEST(ResultsWindowTest, AnAccurateSweepOpensItWithEveryChart) {
