@@ -5,7 +5,6 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <numbers>
 
 #include "geometry/microphone_layout.h"
 #include "support/number_text.h"
@@ -219,27 +218,6 @@ Rgb channelColour(std::size_t channel) {
 
 Rgb runColour(std::size_t run) {
   return kRunColours[run % kRunColours.size()];
-}
-
-std::vector<double> groupDelayFromPhase(const std::vector<double>& f,
-                                        const std::vector<double>& phaseDeg) {
-  const std::size_t n = std::min(f.size(), phaseDeg.size());
-  if (n < 2) return {};
-  std::vector<double> unwrapped(n);
-  unwrapped[0] = phaseDeg[0];
-  for (std::size_t i = 1; i < n; ++i) {
-    const double step = std::remainder(phaseDeg[i] - phaseDeg[i - 1], 360.0);
-    unwrapped[i] = unwrapped[i - 1] + step;
-  }
-  std::vector<double> delay(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t a = i == 0 ? 0 : i - 1;
-    const std::size_t b = i + 1 == n ? i : i + 1;
-    const double dPhase = (unwrapped[b] - unwrapped[a]) * std::numbers::pi / 180.0;
-    const double dOmega = 2.0 * std::numbers::pi * (f[b] - f[a]);
-    delay[i] = -dPhase / dOmega * 1000.0;
-  }
-  return delay;
 }
 
 Chart buildChart(ChartKind kind, const std::vector<ResultsRun>& runs) {

@@ -17,6 +17,7 @@
 #include "settings/model_settings.h"
 #include "support/colours.h"
 #include "sweep/far_field_response.h"
+#include "sweep/group_delay.h"
 #include "sweep/response_table.h"
 #include "sweep/sweep_row.h"
 
@@ -125,11 +126,6 @@ struct Chart {
 };
 
 Chart buildChart(ChartKind kind, const std::vector<ResultsRun>& runs);
-
-// The group delay -d(phase)/d(omega) in ms of a phase column in degrees (unwrapped first),
-// by central differences (one-sided at the ends); empty for fewer than two points.
-std::vector<double> groupDelayFromPhase(const std::vector<double>& frequency,
-                                        const std::vector<double>& phaseDeg);
 
 // ---- Axes ----------------------------------------------------------------------------
 

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "support/number_text.h"
+#include "sweep/group_delay.h"
 
 namespace zozava {
 namespace {
@@ -281,23 +282,14 @@ FarFieldResponse farFieldResponse(const SweepResult& sweep, const FarFieldOption
     r.directivityIndexDb = 10.0 * std::log10(axisIntensity * solidAngle / r.farFieldPowerW);
     out.rows.push_back(std::move(r));
   }
-  // Group delay -d(phase)/d(omega) of the on-axis pressure: central differences of the
-  // unwrapped phase, one-sided at the ends.
-  const std::size_t n = out.rows.size();
-  std::vector<double> phase(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    phase[i] = out.rows[i].onAxisPhaseDeg * kPi / 180.0;
-    if (i > 0) {
-      while (phase[i] - phase[i - 1] > kPi) phase[i] -= 2.0 * kPi;
-      while (phase[i] - phase[i - 1] < -kPi) phase[i] += 2.0 * kPi;
-    }
+  // Group delay of the on-axis pressure.
+  std::vector<double> frequency, phaseDeg;
+  for (const FarFieldRow& r : out.rows) {
+    frequency.push_back(r.frequency);
+    phaseDeg.push_back(r.onAxisPhaseDeg);
   }
-  for (std::size_t i = 0; i < n && n > 1; ++i) {
-    const std::size_t lo = i == 0 ? 0 : i - 1;
-    const std::size_t hi = i + 1 == n ? i : i + 1;
-    const double dw = 2.0 * kPi * (out.rows[hi].frequency - out.rows[lo].frequency);
-    out.rows[i].groupDelayMs = -(phase[hi] - phase[lo]) / dw * 1000.0;
-  }
+  const std::vector<double> delayMs = groupDelayFromPhase(frequency, phaseDeg);
+  for (std::size_t i = 0; i < delayMs.size(); ++i) out.rows[i].groupDelayMs = delayMs[i];
   return out;
 }
 
