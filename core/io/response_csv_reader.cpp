@@ -18,12 +18,6 @@ constexpr std::string_view kZmaExtension = ".zma";
 constexpr std::string_view kDrawingComment = "* drawing: ";
 constexpr std::string_view kDriverComment = "* driver: ";
 
-constexpr std::array<const char*, 3> kAccurateMiddle{"impedance", "impedancePhaseDeg",
-                                                     "excursionMm"};
-constexpr std::array<const char*, 6> kFarFieldColumns{"onAxisFarDb",        "onAxisFarPhaseDeg",
-                                                      "groupDelayMs",       "powerDb",
-                                                      "directivityIndexDb", "listeningWindowDb"};
-
 // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "..." + std::string.
 std::string quoted(std::string_view s) {
   std::string out(1, '"');
@@ -63,10 +57,6 @@ struct LineCursor {
   }
 };
 
-std::string channelName(std::size_t c) {
-  return std::string("L").append(std::to_string(c));
-}
-
 // What the header says of the layout: the built-in table, or the accurate one with so many
 // extra microphones and with or without the far field; nullopt when it is neither.
 struct Layout {
@@ -88,16 +78,16 @@ std::optional<Layout> layoutOf(const std::vector<std::string_view>& names) {
   for (std::size_t c = 0; c < static_cast<std::size_t>(kChannelCount); ++c) {
     if (!next(channelName(c))) return std::nullopt;
   }
-  if (!next("impedance")) return std::nullopt;
+  if (!next("impedance")) return std::nullopt;  // the last column of both
   if (at == names.size()) return Layout{};
   Layout layout{true, 0, false};
-  for (std::size_t i = 1; i < kAccurateMiddle.size(); ++i) {
-    if (!next(kAccurateMiddle[i])) return std::nullopt;
+  for (std::size_t i = 1; i < kAccurateCsvMiddle.size(); ++i) {
+    if (!next(kAccurateCsvMiddle[i])) return std::nullopt;
   }
   while (next(channelName(kChannelCount + layout.extra))) ++layout.extra;
-  if (!next("settled")) return std::nullopt;
+  if (!next(kSettledColumn)) return std::nullopt;
   if (at == names.size()) return layout;
-  for (const char* name : kFarFieldColumns) {
+  for (const char* name : kFarFieldCsvColumns) {
     if (!next(name)) return std::nullopt;
   }
   layout.farField = true;

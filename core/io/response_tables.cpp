@@ -17,15 +17,15 @@ constexpr int kFrequencyDecimals = 4;
 constexpr int kValueDecimals = 4;
 constexpr int kPhaseDecimals = 3;
 
-std::string channelName(std::size_t c) {
-  return std::string("L").append(std::to_string(c));
-}
-
 std::size_t extraMicrophones(const SweepResult& r) {
   return r.microphones.size() > kMicrophoneCount ? r.microphones.size() - kMicrophoneCount : 0;
 }
 
 }  // namespace
+
+std::string channelName(std::size_t c) {
+  return std::string("L").append(std::to_string(c));
+}
 
 std::string alignedTable(const std::vector<TableColumn>& columns,
                          const std::vector<std::vector<std::string>>& rows,
@@ -110,19 +110,16 @@ void writeResponseCsv(std::ostream& out, const std::vector<ResponseEntry>& entri
 std::string accurateCsv(const SweepResult& r, const FarFieldResponse* farField) {
   std::vector<std::string> names{"frequency"};
   for (int c = 0; c < kChannelCount; ++c) names.push_back(channelName(c));
-  for (const char* name : {"impedance", "impedancePhaseDeg", "excursionMm"}) names.push_back(name);
+  for (const char* name : kAccurateCsvMiddle) names.push_back(name);
   const std::size_t extra = extraMicrophones(r);
   for (std::size_t e = 0; e < extra; ++e) names.push_back(channelName(kChannelCount + e));
   // Last, so that the columns before it keep their places: 1 for a steady state reached (or
   // extrapolated), 0 for a frequency that gave up waiting for it.
-  names.push_back("settled");
+  names.push_back(kSettledColumn);
   // The far field's columns come after it, so that the microphones' keep their places.
   const bool far = farField != nullptr && farField->rows.size() == r.rows.size();
   if (far) {
-    for (const char* name : {"onAxisFarDb", "onAxisFarPhaseDeg", "groupDelayMs", "powerDb",
-                             "directivityIndexDb", "listeningWindowDb"}) {
-      names.push_back(name);
-    }
+    for (const char* name : kFarFieldCsvColumns) names.push_back(name);
   }
   std::vector<std::vector<std::string>> rows;
   for (const SweepRow& row : r.rows) {

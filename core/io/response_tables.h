@@ -4,6 +4,8 @@
 // phases, the excursion, the extra microphones) both go through. Used by the batch runner.
 #pragma once
 
+#include <array>
+
 #include <cstddef>
 #include <ostream>
 #include <string>
@@ -16,6 +18,16 @@
 namespace zozava {
 
 inline constexpr const char* kCsvHeader = "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance";
+// The accuracy mode's columns after the levels L0 .. L8, the one after the extra microphones
+// (L9, ...) and the far field's after it: what accurateCsv writes and readResponseCsv reads.
+inline constexpr std::array<const char*, 3> kAccurateCsvMiddle{"impedance", "impedancePhaseDeg",
+                                                               "excursionMm"};
+inline constexpr const char* kSettledColumn = "settled";
+inline constexpr std::array<const char*, 6> kFarFieldCsvColumns{
+    "onAxisFarDb", "onAxisFarPhaseDeg",  "groupDelayMs",
+    "powerDb",     "directivityIndexDb", "listeningWindowDb"};
+// A level column's name: "L0", "L1", ...
+std::string channelName(std::size_t channel);
 
 // A column of a table for a person: its name, its unit (an empty unit line is left out when
 // no column has one) and its width; every cell is right-aligned in it.
