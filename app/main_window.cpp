@@ -632,11 +632,7 @@ void MainWindow::startAccurateSweep() {
       // batch runner's order.
       if (!result.refusal && far) accurateFarField_ = farFieldResponse(result, *far);
       if (!result.refusal) {
-        if (accurateLevels_ == MicrophoneScaling::kAtNormalVoltageAndOneMetre) {
-          normalizeLevels(result, runSettings.sourceRmsVoltage, runSettings.cellSize);
-        } else if (accurateLevels_ == MicrophoneScaling::kAtNormalVoltage) {
-          scaleToNormalVoltage(result, runSettings.sourceRmsVoltage);
-        }
+        scaleLevels(result, accurateLevels_, runSettings.sourceRmsVoltage, runSettings.cellSize);
       }
       accurateResult_ = std::move(result);
       accurateEnded_ = true;

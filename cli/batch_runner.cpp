@@ -100,14 +100,11 @@ int runAccurateBatch(const BatchOptions& o, AccurateRunOptions a,
       return kExitRefused;
     }
   }
-  MicrophoneScaling levels = MicrophoneScaling::kAsSolved;
-  if (o.scaleMicsToOneMetre) {
-    normalizeLevels(result, s.sourceRmsVoltage, s.cellSize);
-    levels = MicrophoneScaling::kAtNormalVoltageAndOneMetre;
-  } else if (o.normalize) {
-    scaleToNormalVoltage(result, s.sourceRmsVoltage);
-    levels = MicrophoneScaling::kAtNormalVoltage;
-  }
+  const MicrophoneScaling levels = o.scaleMicsToOneMetre
+                                       ? MicrophoneScaling::kAtNormalVoltageAndOneMetre
+                                   : o.normalize ? MicrophoneScaling::kAtNormalVoltage
+                                                 : MicrophoneScaling::kAsSolved;
+  scaleLevels(result, levels, s.sourceRmsVoltage, s.cellSize);
   return writeAccurateOutputs(o, s, result, levels, farField ? &*farField : nullptr,
                               a.maximumSettleSeconds, out, err);
 }

@@ -10,4 +10,18 @@ void scaleToNormalVoltage(AccurateSweepResult& r, double sourceRmsVoltage) {
   }
 }
 
+void scaleLevels(AccurateSweepResult& r, MicrophoneScaling levels, double sourceRmsVoltage,
+                 double cellSize) {
+  switch (levels) {
+    case MicrophoneScaling::kAsSolved:
+      break;
+    case MicrophoneScaling::kAtNormalVoltage:
+      scaleToNormalVoltage(r, sourceRmsVoltage);
+      break;
+    case MicrophoneScaling::kAtNormalVoltageAndOneMetre:
+      normalizeLevels(r, sourceRmsVoltage, cellSize);
+      break;
+  }
+}
+
 }  // namespace zozava

@@ -10,4 +10,9 @@ namespace zozava {
 // Every pressure times kNormalVoltage / sourceRmsVoltage, the levels computed anew from them.
 void scaleToNormalVoltage(AccurateSweepResult& r, double sourceRmsVoltage);
 
+// The levels as `levels` asks (after the far field was formed from the rows as solved): as
+// they are, scaleToNormalVoltage, or normalizeLevels.
+void scaleLevels(AccurateSweepResult& r, MicrophoneScaling levels, double sourceRmsVoltage,
+                 double cellSize);
+
 }  // namespace zozava

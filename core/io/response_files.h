@@ -55,10 +55,6 @@ ExportHeader namedExportHeader(const std::string& drawingPath, const std::string
 std::vector<ExportFile> defaultModeExports(const std::vector<ResponseEntry>& entries,
                                            const ExportHeader& header, const std::string& zmaName);
 
-// What the accuracy mode's microphone levels stand for: as solved, scaled to 2.83 V, or scaled
-// to 2.83 V and to 1 m as 1/r.
-enum class MicrophoneScaling { kAsSolved, kAtNormalVoltage, kAtNormalVoltageAndOneMetre };
-
 // Accuracy mode: levels dB SPL re 20 uPa (or scaled), phase relative to the amplifier (the
 // propagation to the microphone included, whatever the scaling).
 std::vector<ExportFile> accurateModeExports(const SweepResult& result, const ExportHeader& header,

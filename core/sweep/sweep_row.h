@@ -39,6 +39,10 @@ struct SweepRow {
   std::any extras;        // whatever a solver hands to a later stage (surface data, ...)
 };
 
+// What the accuracy mode's microphone levels stand for: as solved, scaled to 2.83 V, or scaled
+// to 2.83 V and to 1 m as 1/r.
+enum class MicrophoneScaling { kAsSolved, kAtNormalVoltage, kAtNormalVoltageAndOneMetre };
+
 // A sweep's rows in frequency order, and the layout the solver used for them.
 struct SweepResult {
   std::optional<Refusal> refusal;  // the run did not start, or could not go on
