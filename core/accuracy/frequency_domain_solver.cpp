@@ -261,8 +261,7 @@ std::size_t bytesPerJob(const HarmonicGeometry& g) {
 //   (i w Mms + Rms' + 1/(i w Cms) + airLoad) v = BL I,   I = (U - BL v') / (Ze + Rg)
 // close on the air's load (force per unit velocity) for the amplifier's source amplitude U,
 // Ze the coil's impedance (coilImpedance; Re alone for a plain resistor), Mms with the disc's
-// face air mass (DiscCoupling). Everything about
-// the driver's own model is here.
+// face air mass (DiscCoupling). Everything about the driver's own model is here.
 struct DriverState {
   std::complex<double> velocity, current;
 };

@@ -58,6 +58,18 @@ bool makeAirMap(MaterialMap& map, const RunGeometry& geometry) {
   return true;
 }
 
+DrawingMap mapOfDrawing(const ModelSettings& settings, const ImportedImage& image) {
+  DrawingMap out;
+  ModelSettings copy = settings;
+  RunGeometry g = captureRunGeometry(copy);
+  out.map.radialCount = g.radialCells;
+  out.map.axialCount = g.axialCells;
+  out.map.cells.assign(static_cast<std::size_t>(g.radialCells) * g.axialCells, kAir);
+  out.refusal = buildMaterialMap(out.map, image, copy, g);
+  out.driverRow = g.driverAxialIndex - 1;
+  return out;
+}
+
 std::optional<Refusal> buildMaterialMap(MaterialMap& map, const ImportedImage& image,
                                         ModelSettings& settings, RunGeometry& g) {
   std::fill(map.cells.begin(), map.cells.end(), kAir);

@@ -29,6 +29,16 @@ RunGeometry captureRunGeometry(const ModelSettings& settings);
 // when there is no memory for it (the caller says so in its own words).
 bool makeAirMap(MaterialMap& map, const RunGeometry& geometry);
 
+// The material map a run of `settings` builds from `image`, outside any run (the validation's
+// references read the box from it), with the row of the drawn diaphragm (driverAxialIndex - 1)
+// or the "driver not found" refusal.
+struct DrawingMap {
+  MaterialMap map;
+  int driverRow = 0;
+  std::optional<Refusal> refusal;
+};
+DrawingMap mapOfDrawing(const ModelSettings& settings, const ImportedImage& image);
+
 // Fills grids.materialMap and sets driverAxialIndex (in the settings and in `geometry`).
 // Returns the "driver not found" message when the search finds no driver row; the build is
 // complete either way. The drawing must lie inside the grid (the run checks that first).

@@ -46,14 +46,9 @@ Laid layOut(const ModelSettings& base, const std::vector<unsigned char>& bmp, do
   l.settings.cellSize = static_cast<float>(h);
   deriveRecordingTimes(l.settings);
   deriveTimeStep(l.settings);
-  ModelSettings copy = l.settings;
-  RunGeometry g = captureRunGeometry(copy);
-  MaterialMap map;
-  map.radialCount = g.radialCells;
-  map.axialCount = g.axialCells;
-  map.cells.assign(static_cast<std::size_t>(g.radialCells) * g.axialCells, kAir);
-  if (auto notFound = buildMaterialMap(map, l.image, copy, g)) l.refusal = notFound;
-  l.driverRow = g.driverAxialIndex - 1;
+  const DrawingMap drawn = mapOfDrawing(l.settings, l.image);
+  l.refusal = drawn.refusal;
+  l.driverRow = drawn.driverRow;
   return l;
 }
 

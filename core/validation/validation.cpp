@@ -99,19 +99,15 @@ ValidationReport runValidation(const ValidationOptions& o) {
   // the top of the highest row of the drawing with a solid cell.
   int boxTopRow = 0;
   {
-    ModelSettings copy = s;
-    RunGeometry g = captureRunGeometry(copy);
-    MaterialMap map;
-    map.radialCount = g.radialCells;
-    map.axialCount = g.axialCells;
-    map.cells.assign(static_cast<std::size_t>(g.radialCells) * g.axialCells, kAir);
-    if (std::optional<Refusal> notFound = buildMaterialMap(map, image, copy, g)) {
-      report.refusal = notFound;
+    const DrawingMap drawn = mapOfDrawing(s, image);
+    if (drawn.refusal) {
+      report.refusal = drawn.refusal;
       return report;
     }
-    report.boxVolume = enclosedAirVolume(map, 0, g.driverAxialIndex - 2, o.cellSize);
-    for (int k = 1; k < g.axialCells; ++k) {
-      for (int j = 0; j < g.radialCells; ++j) {
+    const MaterialMap& map = drawn.map;
+    report.boxVolume = enclosedAirVolume(map, 0, drawn.driverRow - 1, o.cellSize);
+    for (int k = 1; k < map.axialCount; ++k) {
+      for (int j = 0; j < map.radialCount; ++j) {
         if (map.at(j, k) != kAir) boxTopRow = k;
       }
     }

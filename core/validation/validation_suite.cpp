@@ -231,21 +231,8 @@ std::vector<std::pair<double, double>> localExtremes(const std::vector<Solved>& 
 }
 
 // The material map of a set-up case and its driver row.
-struct CaseMap {
-  MaterialMap map;
-  int driverRow = 0;
-  std::optional<Refusal> refusal;
-};
-CaseMap caseMap(const CaseSetup& c) {
-  CaseMap out;
-  ModelSettings copy = c.settings;
-  RunGeometry g = captureRunGeometry(copy);
-  out.map.radialCount = g.radialCells;
-  out.map.axialCount = g.axialCells;
-  out.map.cells.assign(static_cast<std::size_t>(g.radialCells) * g.axialCells, kAir);
-  out.refusal = buildMaterialMap(out.map, c.image, copy, g);
-  out.driverRow = g.driverAxialIndex - 1;
-  return out;
+DrawingMap caseMap(const CaseSetup& c) {
+  return mapOfDrawing(c.settings, c.image);
 }
 
 struct Table {
@@ -296,7 +283,7 @@ struct Table {
 
 // The exact reference of a set-up plain cylinder, flush in the floor.
 std::optional<CylinderBox> cylinderOf(const CaseSetup& c) {
-  const CaseMap m = caseMap(c);
+  const DrawingMap m = caseMap(c);
   if (m.refusal) return std::nullopt;
   const std::optional<CylinderGeometry> g = cylinderGeometryFromMap(m.map, m.driverRow, c.cellSize);
   if (!g) return std::nullopt;
