@@ -1,7 +1,8 @@
 // Fuzzes the CSV reader of "Open results…": whatever the bytes, a refusal names the file and a
 // line within the text and says why; an accepted table has a level per channel on every line,
 // strictly rising positive frequencies and the far field's row beside each line when it has
-// one; and a built-in table of floats written by the core's writer reads back bit for bit.
+// one; and a built-in table of floats written by the core's writer reads back bit for bit
+// (a NaN as a NaN: the writer spells every NaN "nan", without its sign).
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -25,6 +26,12 @@ void require(bool holds) {
 
 std::uint32_t bitsOf(float v) {
   return std::bit_cast<std::uint32_t>(v);
+}
+
+// The same float, bit for bit; a NaN of either sign is the writer's one "nan".
+bool sameFloat(double read, float written) {
+  if (std::isnan(written)) return std::isnan(read);
+  return bitsOf(static_cast<float>(read)) == bitsOf(written);
 }
 
 std::size_t lineCount(std::string_view text) {
@@ -78,11 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ResponseCsv& back = std::get<ResponseCsv>(again);
     require(back.rows.size() == entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      require(bitsOf(static_cast<float>(back.rows[i].frequency)) == bitsOf(entries[i].frequency));
-      require(bitsOf(static_cast<float>(back.rows[i].impedance)) == bitsOf(entries[i].impedance));
+      require(sameFloat(back.rows[i].frequency, entries[i].frequency));
+      require(sameFloat(back.rows[i].impedance, entries[i].impedance));
       for (int c = 0; c < kChannelCount; ++c) {
-        require(bitsOf(static_cast<float>(back.rows[i].levelDb[c])) ==
-                bitsOf(entries[i].levelDb[c]));
+        require(sameFloat(back.rows[i].levelDb[c], entries[i].levelDb[c]));
       }
     }
   }
