@@ -11,12 +11,9 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <tuple>
 
-#include "io/response_tables.h"
 #include "platform/message_box.h"
-#include "support/number_text.h"
-#include "sweep/sweep_option_text.h"
+#include "study/export_set.h"
 
 namespace zozava::app {
 namespace {
@@ -32,94 +29,99 @@ QString qt(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// A field's text that its reader refused: the field's name, the text and the reason.
-std::string fieldProblem(std::string_view field, const std::string& text,
-                         const std::string& reason) {
-  return std::string(field) + " \"" + text + "\": " + reason + ".";
+// The dialog's label of a request field.
+std::string label(RequestField field) {
+  switch (field) {
+    case RequestField::kSolver:
+      return "Solver";
+    case RequestField::kDispersion:
+      return "Dispersion";
+    case RequestField::kFrom:
+      return "From";
+    case RequestField::kTo:
+      return "To";
+    case RequestField::kPointsPerOctave:
+      return "Points per octave";
+    case RequestField::kMicrophones:
+      return "Microphone";
+    case RequestField::kFarField:
+      return "Far field";
+    case RequestField::kDistance:
+      return "Distance";
+    case RequestField::kAngles:
+      return "Angles";
+    case RequestField::kNormalize:
+      return "Normalize";
+    case RequestField::kScaleToOneMetre:
+      return "Scale to 1 m";
+    case RequestField::kMemoryBudget:
+    case RequestField::kNone:
+      break;
+  }
+  return "";
 }
 
-}  // namespace
-
-std::variant<AccurateSweepChoice, std::string> accurateOptionsFromFields(
-    const AccurateSweepFields& fields, bool onFloor) {
-  AccurateSweepChoice choice;
-  AccurateRunOptions& o = choice.options;
-  o.solver = fields.frequencySolver ? AccurateSolverKind::kFrequency : AccurateSolverKind::kTime;
-  o.threads = 0;
-  for (const auto& [name, text, target] :
-       {std::tuple<std::string_view, const std::string&, double*>{"From", fields.fromHz, &o.fromHz},
-        {"To", fields.toHz, &o.toHz}}) {
-    const OptionRead<double> value = readFrequencyText(text);
-    if (const auto* problem = std::get_if<std::string>(&value)) {
-      return fieldProblem(name, text, *problem);
-    }
-    *target = std::get<double>(value);
-  }
-  if (!(o.toHz >= o.fromHz)) return std::string("From lies above To.");
-  const std::optional<std::int32_t> points = parseInt(fields.pointsPerOctave);
-  if (!points || *points < 0 || *points > kMaxPointsPerOctave) {
-    return fieldProblem("Points per octave", fields.pointsPerOctave,
-                        "not a whole number from 0 to " + std::to_string(kMaxPointsPerOctave) +
-                            " (0: the built-in sweep's frequencies)");
-  }
-  o.pointsPerOctave = *points;
-  std::string pairs = fields.microphones;
+// The field's texts as the request reader takes them: the microphones' pairs stand apart by
+// blanks or semicolons in their one field.
+AccurateRequestText requestText(const AccurateSweepFields& f) {
+  AccurateRequestText t;
+  t.solver = f.frequencySolver ? kFrequencySolverName : kTimeSolverName;
+  t.dispersion = f.dispersion;
+  t.fromHz = f.fromHz;
+  t.toHz = f.toHz;
+  t.pointsPerOctave = f.pointsPerOctave;
+  std::string pairs = f.microphones;
   for (char& c : pairs) {
     if (c == ';' || c == '\t') c = ' ';
   }
   std::size_t at = 0;
   while (at < pairs.size()) {
     const std::size_t end = std::min(pairs.find(' ', at), pairs.size());
-    const std::string pair = pairs.substr(at, end - at);
+    std::string pair = pairs.substr(at, end - at);
     at = end + 1;
-    if (pair.empty()) continue;
-    const OptionRead<MicrophonePosition> mic = readMicrophoneText(pair);
-    if (const auto* problem = std::get_if<std::string>(&mic)) {
-      return fieldProblem("Microphone", pair, *problem);
-    }
-    o.extraMicrophones.push_back(std::get<MicrophonePosition>(mic));
+    if (!pair.empty()) t.microphones.push_back(std::move(pair));
   }
-  if (fields.dispersion && o.solver != AccurateSolverKind::kFrequency) {
-    return std::string("The dispersion belongs to the frequency solver, not to the time solver.");
-  }
-  o.matchTimeStep = fields.dispersion;
-  // As in the batch runner, Normalize brings the far field with it.
-  if (fields.farField || fields.normalize) {
-    FarFieldOptions far;
-    if (!fields.angles.empty()) {
-      const OptionRead<std::vector<int>> angles = readAnglesText(fields.angles, onFloor);
-      if (const auto* problem = std::get_if<std::string>(&angles)) {
-        return fieldProblem("Angles", fields.angles, *problem);
-      }
-      far.anglesDeg = std::get<std::vector<int>>(angles);
-    }
-    if (!fields.distance.empty()) {
-      const OptionRead<double> distance = readDistanceText(fields.distance);
-      if (const auto* problem = std::get_if<std::string>(&distance)) {
-        return fieldProblem("Distance", fields.distance, *problem);
-      }
-      far.distance = std::get<double>(distance);
-    }
-    choice.farField = far;
-    o.radiationSurfaceMargin = kDefaultSurfaceMargin;
-  } else {
-    for (const auto& [name, text] :
-         {std::pair<std::string_view, const std::string&>{"Distance", fields.distance},
-          {"Angles", fields.angles}}) {
-      if (!text.empty()) return std::string(name) + " needs the far field (or Normalize).";
-    }
-  }
-  if (fields.scaleMicsToOneMetre) {
-    choice.levels = MicrophoneScaling::kAtNormalVoltageAndOneMetre;
-  } else if (fields.normalize) {
-    choice.levels = MicrophoneScaling::kAtNormalVoltage;
-  }
-  return choice;
+  t.farField = f.farField;
+  t.distance = f.distance;
+  t.angles = f.angles;
+  t.normalize = f.normalize;
+  t.scaleToOneMetre = f.scaleMicsToOneMetre;
+  return t;
 }
 
-std::optional<AccurateSweepChoice> runAccurateSweepDialog(QWidget* owner,
-                                                          AccurateSweepFields& fields,
-                                                          bool onFloor) {
+}  // namespace
+
+std::variant<AccurateRequest, std::string> accurateRequestFromFields(
+    const AccurateSweepFields& fields, bool onFloor) {
+  std::variant<AccurateRequest, RequestProblem> read =
+      readAccurateRequest(requestText(fields), onFloor);
+  if (AccurateRequest* request = std::get_if<AccurateRequest>(&read)) return *request;
+  const RequestProblem& p = std::get<RequestProblem>(read);
+  switch (p.kind) {
+    case RequestProblemKind::kBadValue:
+      return label(p.field) + " \"" + p.text + "\": " + p.reason + ".";
+    case RequestProblemKind::kFromAboveTo:
+      return std::string("From lies above To.");
+    case RequestProblemKind::kNeedsFarField:
+      return label(p.field) + " needs the far field (or Normalize).";
+    case RequestProblemKind::kNeedsFrequencySolver:
+      return std::string("The dispersion belongs to the frequency solver, not to the time solver.");
+  }
+  return std::string();
+}
+
+std::string completedForDialog(const Refusal& refusal) {
+  if (refusal.remedy.field == RequestField::kNone) return refusal.text;
+  std::string text = refusal.text;
+  const bool stop = !text.empty() && text.back() == '.';
+  if (stop) text.pop_back();
+  text += " (" + label(refusal.remedy.field);
+  if (!refusal.remedy.value.empty()) text += ": " + refusal.remedy.value;
+  return text + ")" + (stop ? "." : "");
+}
+
+std::optional<AccurateRequest> runAccurateSweepDialog(QWidget* owner, AccurateSweepFields& fields,
+                                                      bool onFloor) {
   QDialog dialog(owner);
   dialog.setObjectName(QStringLiteral("accurateSweepDialog"));
   dialog.setWindowTitle(qt(kDialogCaption));
@@ -170,7 +172,7 @@ std::optional<AccurateSweepChoice> runAccurateSweepDialog(QWidget* owner,
   auto* layout = new QVBoxLayout(&dialog);
   layout->addLayout(form);
   layout->addWidget(buttons);
-  std::optional<AccurateSweepChoice> chosen;
+  std::optional<AccurateRequest> chosen;
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
     AccurateSweepFields read{solver->currentIndex() == 1,
@@ -184,20 +186,20 @@ std::optional<AccurateSweepChoice> runAccurateSweepDialog(QWidget* owner,
                              dispersion->isChecked(),
                              normalize->isChecked(),
                              scale->isChecked()};
-    auto options = accurateOptionsFromFields(read, onFloor);
+    auto options = accurateRequestFromFields(read, onFloor);
     if (auto* problem = std::get_if<std::string>(&options)) {
       platform::showMessageBox(&dialog, *problem, std::string(kDialogCaption));
       return;
     }
     fields = read;
-    chosen = std::get<AccurateSweepChoice>(options);
+    chosen = std::get<AccurateRequest>(options);
     dialog.accept();
   });
   dialog.exec();
   return chosen;
 }
 
-QWidget* showAccurateTable(QWidget* owner, const SweepResult& result) {
+QWidget* showAccurateTable(QWidget* owner, const StudyResult& result) {
   auto* window = new QPlainTextEdit(owner);
   window->setWindowFlag(Qt::Window);
   window->setObjectName(QStringLiteral("accurateTable"));
@@ -206,7 +208,7 @@ QWidget* showAccurateTable(QWidget* owner, const SweepResult& result) {
   window->setReadOnly(true);
   window->setLineWrapMode(QPlainTextEdit::NoWrap);
   window->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  window->setPlainText(QString::fromStdString(accurateTable(result)));
+  window->setPlainText(QString::fromStdString(resultTable(result)));
   window->resize(kTableWidth, kTableHeight);
   window->show();
   return window;

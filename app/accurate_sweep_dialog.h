@@ -1,6 +1,6 @@
 // The "Accurate sweep" dialog: every option of `sweep --accurate` that is not a path, as field
-// texts read with the batch runner's readers into a run and its far field (a plain function,
-// for the tests), and the results' table window. Used by the main window.
+// texts read by the core's request reader (a plain function, for the tests), and the results'
+// table window. Used by the main window.
 #pragma once
 
 #include <optional>
@@ -8,9 +8,8 @@
 #include <utility>
 #include <variant>
 
-#include "accuracy/accurate_run.h"
-#include "accuracy/far_field.h"
-#include "io/response_files.h"
+#include "study/accurate_request.h"
+#include "study/study_result.h"
 
 class QWidget;
 
@@ -30,31 +29,24 @@ struct AccurateSweepFields {
   bool scaleMicsToOneMetre = false;  // --scale-mics-to-1m
 };
 
-// What an accurate sweep is asked for: the run, the far-field stage after it (when the far
-// field is on) and what the microphones' levels stand for.
-struct AccurateSweepChoice {
-  AccurateSweepChoice() = default;
-  // Not explicit: run options alone are a choice without a far field, levels as solved.
-  AccurateSweepChoice(AccurateRunOptions run) : options(std::move(run)) {}
-  AccurateRunOptions options;
-  std::optional<FarFieldOptions> farField;
-  MicrophoneScaling levels = MicrophoneScaling::kAsSolved;
-};
-
-// The choice the fields ask for, or the text that says which field is wrong and why (the
-// batch runner's reason for the same value). `onFloor`: the drawing stands on the floor, so
-// the far field's angles end at 90 degrees.
-std::variant<AccurateSweepChoice, std::string> accurateOptionsFromFields(
+// The request the fields ask for, read by the core's one reader, or the text that says which
+// field is wrong and why (the batch runner's reason for the same value, the field named by
+// its label). `onFloor`: the drawing stands on the floor, so the far field's angles end at 90
+// degrees.
+std::variant<AccurateRequest, std::string> accurateRequestFromFields(
     const AccurateSweepFields& fields, bool onFloor);
+
+// A refusal's text completed with the dialog's field that would lift it: "... use the time
+// solver (Solver: time)."
+std::string completedForDialog(const Refusal& refusal);
 
 // Shows the dialog starting from `fields`; on OK returns the choice (and leaves the texts in
 // `fields` for the next time), on Cancel nothing. A wrong field is named in a box and the
 // dialog stays open.
-std::optional<AccurateSweepChoice> runAccurateSweepDialog(QWidget* owner,
-                                                          AccurateSweepFields& fields,
-                                                          bool onFloor);
+std::optional<AccurateRequest> runAccurateSweepDialog(QWidget* owner, AccurateSweepFields& fields,
+                                                      bool onFloor);
 
-// The accuracy mode's table of `result` in a window of its own (not modal); owned by `owner`.
-QWidget* showAccurateTable(QWidget* owner, const SweepResult& result);
+// The run's table in a window of its own (not modal); owned by `owner`.
+QWidget* showAccurateTable(QWidget* owner, const StudyResult& result);
 
 }  // namespace zozava::app

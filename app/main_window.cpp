@@ -9,24 +9,14 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProgressDialog>
-#include <QTimer>
-#include <filesystem>
-#include <sstream>
 #include <system_error>
 
-#include "accuracy/far_field.h"
-#include "accuracy/level_scaling.h"
+#include "app/driver_commands.h"
 #include "dialogs/dialogs.h"
-#include "display/far_field_pictures.h"
 #include "display/field_view.h"
-#include "io/png_file.h"
-#include "io/response_csv_reader.h"
-#include "io/response_tables.h"
 #include "platform/menu_bar_style.h"
 #include "platform/message_box.h"
 #include "platform/web_address.h"
-#include "settings/driver_file.h"
 #include "settings/settings_registry.h"
 #include "support/number_text.h"
 #include "sweep/result_guard.h"
@@ -42,9 +32,6 @@
 namespace zozava::app {
 namespace {
 constexpr int kMaxDesktopBandThreads = 4;
-constexpr std::string_view kInductanceNeedsBatch =
-    ": gives the voice coil an inductance (le, l2 or r2), which only the accuracy mode models: "
-    "run it with zozava-batch sweep --accurate";
 
 int desktopBandThreads() {
   return std::clamp(machineThreads() - 1, 1, kMaxDesktopBandThreads);
@@ -54,26 +41,6 @@ namespace {
 
 QString text(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// How often the window looks at an accurate sweep's progress.
-constexpr int kAccuratePollMs = 100;
-constexpr std::string_view kAccurateProgressCaption = "Accurate sweep";
-constexpr std::string_view kCancelText = "Cancel";
-constexpr std::string_view kCsvExtension = ".csv";
-constexpr std::string_view kPngExtension = ".png";
-constexpr std::string_view kZmaExtension = ".zma";
-// The far field's table and pictures beside the CSV: what --polar-csv, --polar-map and --plot
-// write.
-constexpr std::string_view kPolarCsvEnding = "_polar.csv";
-constexpr std::string_view kPolarMapEnding = "_polar_map.png";
-constexpr std::string_view kFarFieldPlotEnding = "_far_field.png";
-
-std::string progressText(int done, int total, double secondsLeft) {
-  std::string line = formatCount(static_cast<std::uintmax_t>(done)) + " of " +
-                     formatCount(static_cast<std::uintmax_t>(total)) + " frequencies";
-  if (done > 0 && done < total) line += ", about " + formatFixed(secondsLeft, 0) + " s left";
-  return line;
 }
 
 constexpr std::string_view kAboutText =
@@ -103,6 +70,8 @@ MainWindow::MainWindow(ModelSettings& settings, QWidget* parent)
       fastContext_(fastSettings_, state_, grids_, runImage_, table_, host_),
       fastPictures_(host_, area_, calls_),
       shownSettings_(&settings_),
+      results_(this),
+      accurateJob_(this, [this](StudyResult result) { accurateSweepEnded(std::move(result)); }),
       homePageAddress_(ZOZAVA_HOME_PAGE) {
   grids_.fieldImageWidth = settings_.radialCells;
   grids_.fieldImageHeight = settings_.axialCells;
@@ -130,9 +99,6 @@ MainWindow::MainWindow(ModelSettings& settings, QWidget* parent)
 MainWindow::~MainWindow() {
   closing_ = true;
   stopRun();
-  // An accurate sweep cannot be stopped midway: its result is dropped once it ends.
-  accurateCancelled_ = true;
-  if (accurateThread_.joinable()) accurateThread_.join();
   calls_.setPresentHandler(nullptr);
   calls_.setWorkerEndedHandler(nullptr);
 }
@@ -188,16 +154,16 @@ bool MainWindow::dispatchCommand(int command) {
       runDialog(static_cast<Command>(command));
       return true;
     case kImportDriverFile:
-      driverFileOpenCommand();
+      if (!state_.inProgress()) openDriverFile(this, settings_, driverChoosers_, driverFilePath_);
       return true;
     case kDriverExtras:
       runDriverExtrasDialog(this, settings_);
       return true;
     case kImportDriverText:
-      driverTextOpenCommand();
+      if (!state_.inProgress()) openDriverText(this, settings_, driverChoosers_, driverFilePath_);
       return true;
     case kSaveDriverFile:
-      driverFileSaveCommand();
+      if (!state_.inProgress()) saveDriver(this, settings_, driverChoosers_);
       return true;
     case kStartSimulation:
       startRun(true);
@@ -212,13 +178,13 @@ bool MainWindow::dispatchCommand(int command) {
       startAccurateSweep();
       return true;
     case kExportResults:
-      exportCommand();
+      results_.exportCommand();
       return true;
     case kResultsWindow:
-      resultsWindowCommand();
+      results_.resultsWindowCommand();
       return true;
     case kOpenResults:
-      openResultsCommand();
+      results_.openResultsCommand();
       return true;
     case kZoomOneToOne:
     case kZoomTimes2:
@@ -296,20 +262,11 @@ ExportHeader MainWindow::currentHeader(const ModelSettings& s) const {
   return namedExportHeader(drawing, driverFilePath_, s);
 }
 
-void MainWindow::keepResults(const RunResult& result, const ExportHeader& header) {
+void MainWindow::keepResults(const RunResult& result, const ModelSettings& s,
+                             const ExportHeader& header) {
   // A run that finished no frequency leaves the last results as they were.
-  if (result.entries.empty()) return;
-  LastResults kept;
-  kept.entries = result.entries;
-  kept.chart = grids_.chartImage;
-  kept.header = header;
-  std::lock_guard lock(resultsMutex_);
-  results_ = std::move(kept);
-}
-
-LastResults MainWindow::lastResults() const {
-  std::lock_guard lock(resultsMutex_);
-  return results_;
+  if (result.rows.empty()) return;
+  results_.keep(builtInStudyResult(result.rows, grids_, s, header));
 }
 
 bool MainWindow::refuseCoilInductance() {
@@ -339,7 +296,7 @@ void MainWindow::startRun(bool sweep) {
   try {
     worker_ = std::thread([this, header] {
       const RunResult result = runSimulation(context_);
-      keepResults(result, header);
+      keepResults(result, settings_, header);
       reportBrokenFrequency(result, context_);
       calls_.workerEnded();
     });
@@ -371,8 +328,8 @@ void MainWindow::startFastSweep() {
       limits.threads = 0;
       limits.liveObserver = &fastPictures_;
       const RunResult result = runSimulation(fastContext_, limits);
-      keepResults(result, header);
-      fastResultsKept_ = !result.entries.empty();
+      keepResults(result, fastSettings_, header);
+      fastResultsKept_ = !result.rows.empty();
       reportBrokenFrequency(result, fastContext_);
       calls_.workerEnded();
     });
@@ -385,8 +342,8 @@ void MainWindow::reportBrokenFrequency(const RunResult& result, const Simulation
   // The window runs whatever values it is given and keeps its pictures as they are; it only
   // says, once, where the numbers stopped being numbers. A run ended by Stop says nothing.
   if (state_.stopRequested != 0) return;
-  for (const ResponseEntry& entry : result.entries) {
-    const std::optional<BrokenResult> broken = brokenResult(rowFromEntry(entry));
+  for (const SweepRow& stored : result.rows) {
+    const std::optional<BrokenResult> broken = brokenResult(stored);
     if (!broken) continue;
     const MaterialMap& map = grids_.materialMap;
     const int row = ctx.geometry.driverAxialIndex - 1;
@@ -428,67 +385,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   stopRun();
   closing_ = false;
   event->accept();
-}
-
-// Only the fields the file gave change; the file then names the driver in the exports.
-void MainWindow::adoptDriver(const ModelSettings& loaded, const DriverFileLoad& load,
-                             const std::string& path) {
-  for (std::string_view name : load.fields) {
-    const SettingsField* field = findSettingsField(name);
-    field->assign(settings_, field->value(loaded));
-  }
-  driverFilePath_ = path;
-}
-
-void MainWindow::driverFileOpenCommand() {
-  if (state_.inProgress()) return;
-  const auto path =
-      platform::chooseFileToOpen(this, driverChooser_, std::string(kDriverFileFilter));
-  if (!path) return;
-  // A refused file leaves every field as it was; only a file that is there and is not a
-  // driver file gets a box, an unopenable one stays as silent as it always was.
-  ModelSettings loaded = settings_;
-  const DriverFileLoad load = loadDriverFile(*path, loaded);
-  if (!load && !load.unopened) {
-    const Refusal refusal = makeRefusal(load.refusal);
-    platform::showMessageBox(this, refusal.text, refusal.caption);
-    return;
-  }
-  if (!load) return;
-  // The window runs the built-in model, whose coil is a plain resistor: a text file's coil
-  // inductance would be dropped without a word.
-  if (loaded.le != 0.0f || loaded.l2 != 0.0f || loaded.r2 != 0.0f) {
-    const Refusal refusal = makeRefusal(*path + std::string(kInductanceNeedsBatch));
-    platform::showMessageBox(this, refusal.text, refusal.caption);
-    return;
-  }
-  adoptDriver(loaded, load, *path);
-}
-
-// The text driver file with its coil: read by the core's text reader, a refusal said with
-// its line; the fields it gives are set as "Import driver TS data from file" sets them, and
-// the file names the driver in the exports as the batch runner's --driver does.
-void MainWindow::driverTextOpenCommand() {
-  if (state_.inProgress()) return;
-  const auto path =
-      platform::chooseFileToOpen(this, driverTextChooser_, std::string(kDriverTextFilter));
-  if (!path) return;
-  ModelSettings loaded = settings_;
-  const DriverFileLoad load = loadDriverTextFile(*path, loaded);
-  if (!load) {
-    const Refusal refusal = makeRefusal(load.refusal);
-    platform::showMessageBox(this, refusal.text, refusal.caption);
-    return;
-  }
-  adoptDriver(loaded, load, *path);
-}
-
-void MainWindow::driverFileSaveCommand() {
-  if (state_.inProgress()) return;
-  const auto path =
-      platform::chooseFileToSave(this, driverChooser_, std::string(kDriverFileFilter));
-  if (!path) return;
-  zozava::saveDriverFile(*path, settings_);
 }
 
 void MainWindow::showAbout() {
@@ -582,247 +478,39 @@ void MainWindow::setZoom(Command command) {
 }
 
 void MainWindow::startAccurateSweep() {
-  if (accurateThread_.joinable()) {
+  if (accurateJob_.running()) {
     platform::showMessageBox(this, std::string(kAccurateBusyText), "");
     return;
   }
-  const std::optional<AccurateSweepChoice> chosen =
+  const std::optional<AccurateRequest> chosen =
       accurateDialogHook_
           ? accurateDialogHook_()
           : runAccurateSweepDialog(this, accurateFields_, settings_.speakerOnFloor != 0);
   if (!chosen) return;
-  AccurateRunOptions options = chosen->options;
-  options.threads = 0;
   // The run takes the settings, the drawing and the driver as they are now.
-  const ModelSettings runSettings = settings_;
-  const ImportedImage runImage = importedImage_;
-  std::optional<FarFieldOptions> far = chosen->farField;
-  if (far) {
-    // A surface that does not fit, or a distance inside it, is said before the sweep runs.
-    if (const std::optional<Refusal> problem =
-            farFieldPreflight(runSettings, runImage, options, *far)) {
-      platform::showMessageBox(this, problem->text, problem->caption);
-      return;
-    }
-    // The far field at 2.83 V, the level a designer compares, as the batch runner gives it
-    // unless the amplifier's voltage was set on purpose (here: changed from the start-up's).
-    far->sourceRmsVoltage = runSettings.sourceRmsVoltage;
-    far->voltage = runSettings.sourceRmsVoltage == startupSettings().sourceRmsVoltage
-                       ? kNormalVoltage
-                       : static_cast<double>(runSettings.sourceRmsVoltage);
-  }
-  accurateHeader_ = currentHeader(runSettings);
-  accurateCellSize_ = runSettings.cellSize;
-  accurateLevels_ = chosen->levels;
-  accurateFarField_.reset();
-  accurateDone_ = 0;
-  accurateTotal_ = static_cast<int>(accurateFrequencies(runSettings, options).size());
-  accurateEnded_ = false;
-  accurateCancelled_ = false;
-  accurateStart_ = std::chrono::steady_clock::now();
-  options.progress = [this](int done, int total) {
-    accurateTotal_ = total;
-    accurateDone_ = done;
-  };
-  options.stopRequested = [this] { return accurateCancelled_.load(); };
-  try {
-    accurateThread_ = std::thread([this, runSettings, runImage, options, far] {
-      SweepResult result = runAccurateSweep(runSettings, runImage, options);
-      // The far field from the rows as solved, then the microphones' levels scaled: the
-      // batch runner's order.
-      if (!result.refusal && far) accurateFarField_ = farFieldResponse(result, *far);
-      if (!result.refusal) {
-        scaleLevels(result, accurateLevels_, runSettings.sourceRmsVoltage, runSettings.cellSize);
-      }
-      accurateResult_ = std::move(result);
-      accurateEnded_ = true;
-    });
-  } catch (const std::system_error&) {
-    return;
-  }
-  accurateProgress_ = new QProgressDialog(this);
-  accurateProgress_->setObjectName(QStringLiteral("accurateProgress"));
-  accurateProgress_->setWindowTitle(text(kAccurateProgressCaption));
-  accurateProgress_->setCancelButtonText(text(kCancelText));
-  accurateProgress_->setWindowModality(Qt::NonModal);
-  accurateProgress_->setRange(0, std::max(1, accurateTotal_.load()));
-  accurateProgress_->setMinimumDuration(0);
-  accurateProgress_->setAutoClose(false);
-  accurateProgress_->setAutoReset(false);
-  accurateProgress_->setLabelText(text(progressText(0, accurateTotal_, 0.0)));
-  // Cancel drops the run's result: the window is free at once, and the sweep stops the
-  // frequencies in progress.
-  connect(accurateProgress_, &QProgressDialog::canceled, this, [this] {
-    accurateCancelled_ = true;
-    accurateProgress_->hide();
-  });
-  accurateProgress_->show();
-  accurateTimer_ = new QTimer(this);
-  connect(accurateTimer_, &QTimer::timeout, this, [this] { pollAccurateSweep(); });
-  accurateTimer_->start(kAccuratePollMs);
+  StudyInput input;
+  input.settings = settings_;
+  input.image = importedImage_;
+  input.request = *chosen;
+  input.header = currentHeader(settings_);
+  accurateJob_.start(std::move(input));
 }
 
-void MainWindow::pollAccurateSweep() {
-  if (accurateProgress_ && accurateProgress_->wasCanceled()) accurateCancelled_ = true;
-  if (accurateEnded_) {
-    finishAccurateSweep();
+void MainWindow::accurateSweepEnded(StudyResult result) {
+  if (result.refusal) {
+    platform::showMessageBox(this, completedForDialog(*result.refusal), result.refusal->caption);
     return;
   }
-  if (accurateCancelled_ || !accurateProgress_) return;
-  const int done = accurateDone_;
-  const int total = accurateTotal_;
-  const double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - accurateStart_).count();
-  const double left = done > 0 ? elapsed * static_cast<double>(total - done) / done : 0.0;
-  accurateProgress_->setMaximum(std::max(1, total));
-  accurateProgress_->setValue(done);
-  accurateProgress_->setLabelText(text(progressText(done, total, left)));
-}
-
-void MainWindow::finishAccurateSweep() {
-  accurateThread_.join();
-  accurateTimer_->stop();
-  accurateTimer_->deleteLater();
-  accurateTimer_ = nullptr;
-  accurateProgress_->deleteLater();
-  accurateProgress_ = nullptr;
-  if (accurateCancelled_) return;
-  if (accurateResult_.refusal) {
-    platform::showMessageBox(this, accurateResult_.refusal->text, accurateResult_.refusal->caption);
-    return;
-  }
-  if (accurateFarField_ && accurateFarField_->refusal) {
-    platform::showMessageBox(this, accurateFarField_->refusal->text,
-                             accurateFarField_->refusal->caption);
-    return;
-  }
-  LastResults kept;
-  kept.accurate = true;
-  kept.accurateResult = accurateResult_;
-  kept.farField = accurateFarField_;
-  kept.levels = accurateLevels_;
-  kept.header = accurateHeader_;
-  {
-    std::lock_guard lock(resultsMutex_);
-    results_ = kept;
-  }
-  accurateTable_ = showAccurateTable(this, accurateResult_);
-  showResults(runFromSweep(accurateResult_, accurateHeader_, accurateCellSize_,
-                           accurateFarField_ ? &*accurateFarField_ : nullptr));
-}
-
-void MainWindow::exportCommand() {
-  const LastResults results = lastResults();
-  if (results.empty()) {
-    platform::showMessageBox(this, std::string(kNothingToExportText), std::string(kExportCaption));
-    return;
-  }
-  const auto path = platform::chooseFileToSave(this, exportChooser_, std::string(kExportFilter));
-  if (!path) return;
-  if (auto problem = exportResults(results, *path)) {
-    platform::showMessageBox(this, *problem, std::string(kExportCaption));
-  }
+  accurateTable_ = showAccurateTable(this, result);
+  results_.show(result);
+  results_.keep(std::move(result));
 }
 
 // A fast sweep that kept rows (to its end or to Stop) shows them; the flag was set by the
 // worker before it ended.
 void MainWindow::fastSweepEnded() {
   if (!fastResultsKept_.exchange(false) || closing_) return;
-  const LastResults results = lastResults();
-  showResults(runFromEntries(results.entries, results.header, fastSettings_));
-}
-
-void MainWindow::showResults(ResultsRun run) {
-  if (!resultsWindow_) resultsWindow_ = new ResultsWindow(this);
-  resultsWindow_->addRun(std::move(run));
-  resultsWindow_->show();
-  resultsWindow_->raise();
-}
-
-void MainWindow::resultsWindowCommand() {
-  if (!resultsWindow_ || resultsWindow_->overlays().empty()) {
-    const LastResults results = lastResults();
-    if (results.empty()) {
-      platform::showMessageBox(this, std::string(kNothingToShowText),
-                               std::string(kResultsWindowCaption));
-      return;
-    }
-    showResults(results.accurate
-                    ? runFromSweep(results.accurateResult, results.header, accurateCellSize_,
-                                   results.farField ? &*results.farField : nullptr)
-                    : runFromEntries(results.entries, results.header, *shownSettings_));
-    return;
-  }
-  resultsWindow_->show();
-  resultsWindow_->raise();
-}
-
-void MainWindow::openResultsCommand() {
-  const auto path = platform::chooseFileToOpen(this, resultsChooser_, std::string(kExportFilter));
-  if (!path) return;
-  std::variant<ResponseCsv, Refusal> read = readResponseCsv(*path);
-  if (const Refusal* refusal = std::get_if<Refusal>(&read)) {
-    platform::showMessageBox(this, refusal->text, refusal->caption);
-    return;
-  }
-  // The CSV names nothing; the ZMA written beside it by Export or the batch runner does.
-  const std::optional<ExportHeader> header = exportHeaderBeside(*path);
-  const std::string name =
-      header ? runName(*header) : std::filesystem::path(*path).filename().string();
-  showResults(runFromCsv(std::get<ResponseCsv>(read), name));
-}
-
-std::optional<std::string> exportResults(const LastResults& results, const std::string& csvPath) {
-  std::filesystem::path base(csvPath);
-  if (base.extension() == kCsvExtension) base.replace_extension();
-  const std::filesystem::path folder = base.parent_path();
-  const std::string stem = base.filename().string();
-  const std::string zmaName = stem + std::string(kZmaExtension);
-  std::string csv;
-  std::vector<ExportFile> files;
-  if (results.accurate) {
-    const FarFieldResponse* far = results.farField ? &*results.farField : nullptr;
-    csv = accurateCsv(results.accurateResult, far);
-    files = accurateModeExports(results.accurateResult, results.header, results.levels, zmaName);
-    if (far) {
-      // Before the ZMA file, which stays the list's last.
-      std::vector<ExportFile> farFiles = farFieldExports(*far, results.header);
-      files.insert(files.end() - 1, farFiles.begin(), farFiles.end());
-    }
-  } else {
-    std::ostringstream out;
-    writeResponseCsv(out, results.entries);
-    csv = out.str();
-    files = defaultModeExports(results.entries, results.header, zmaName);
-  }
-  if (auto error = writeTextFile(base.string() + std::string(kCsvExtension), csv)) return error;
-  for (std::size_t i = 0; i + 1 < files.size(); ++i) {
-    if (auto error = writeTextFile((folder / files[i].name).string(), files[i].text)) return error;
-  }
-  if (!files.empty()) {
-    if (auto error = writeTextFile((folder / zmaName).string(), files.back().text)) return error;
-  }
-  if (results.accurate && results.farField) {
-    const FarFieldResponse& far = *results.farField;
-    if (auto error = writeTextFile(base.string() + std::string(kPolarCsvEnding), polarCsv(far))) {
-      return error;
-    }
-    // Like the batch runner's pictures, they need two frequencies; one frequency has none.
-    for (const auto& [ending, draw] :
-         {std::pair<std::string_view, Image24 (*)(const FarFieldResponse&)>{kPolarMapEnding,
-                                                                            polarMapImage},
-          {kFarFieldPlotEnding, farFieldPlotImage}}) {
-      const Image24 picture = draw(far);
-      if (!picture.allocated()) continue;
-      if (auto error = writePng(base.string() + std::string(ending), picture)) return error;
-    }
-  }
-  if (!results.accurate && results.chart.allocated()) {
-    if (auto error = writePng(base.string() + std::string(kPngExtension), results.chart)) {
-      return error;
-    }
-  }
-  return std::nullopt;
+  results_.show(results_.last());
 }
 
 }  // namespace zozava::app

@@ -1,6 +1,7 @@
 // The main window " ZOZAVA": its menu, the dispatch of every command, the start and the Stop
-// of the simulation worker, and paintViews over the retained client area. Owns the state of
-// the desktop program: the run flags, the grids, the imported drawing and the response table.
+// of the classic worker, and paintViews over the retained client area. Owns the state of the
+// desktop program: the run flags, the grids, the imported drawing and the response table; the
+// accurate job, the results and the driver files have units of their own.
 #pragma once
 
 #include <QMainWindow>
@@ -8,16 +9,18 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/accurate_job.h"
 #include "app/accurate_sweep_dialog.h"
 #include "app/commands.h"
 #include "app/desktop_run_host.h"
+#include "app/driver_commands.h"
 #include "app/fast_sweep_pictures.h"
 #include "app/field_zoom.h"
+#include "app/results_desk.h"
 #include "app/results_window.h"
 #include "dialogs/dialogs.h"
 #include "display/response_chart.h"
@@ -26,18 +29,13 @@
 #include "engine/simulation_run.h"
 #include "geometry/imported_image.h"
 #include "geometry/simulation_grids.h"
-#include "io/response_files.h"
 #include "platform/client_area.h"
 #include "platform/client_area_widget.h"
 #include "platform/file_chooser.h"
 #include "platform/worker_calls.h"
-#include "settings/driver_file.h"
 #include "settings/model_settings.h"
-#include "sweep/response_table.h"
-#include "sweep/sweep_row.h"
 
 class QProgressDialog;
-class QTimer;
 
 namespace zozava::app {
 
@@ -46,26 +44,6 @@ namespace zozava::app {
 inline constexpr int kFieldViewGapX = 20;
 inline constexpr int kFieldSlot = 0;
 inline constexpr int kChartSlot = 1;
-
-// The last results a run left, for Export: a built-in sweep's entries as storeResponse
-// stored them (before the chart's limit) with its chart, or an accurate sweep's rows (their
-// levels as `levels` says) with its far field when it formed one.
-struct LastResults {
-  bool accurate = false;
-  std::vector<ResponseEntry> entries;
-  Image24 chart;
-  SweepResult accurateResult;
-  std::optional<FarFieldResponse> farField;
-  MicrophoneScaling levels = MicrophoneScaling::kAsSolved;
-  ExportHeader header;
-  bool empty() const { return accurate ? accurateResult.rows.empty() : entries.empty(); }
-};
-
-// The files of one export: `<base>.csv`, `<base>.png` (the chart of a built-in sweep),
-// `<base>.zma` and mic0.frd ... beside them, with a far field also polar_000.frd ...,
-// power.frd and di.frd. Returns the first file that could not be
-// written, with its reason, or nothing.
-std::optional<std::string> exportResults(const LastResults& results, const std::string& csvPath);
 
 class MainWindow final : public QMainWindow, private RunWindow {
   Q_OBJECT
@@ -88,32 +66,31 @@ class MainWindow final : public QMainWindow, private RunWindow {
   platform::ClientArea& clientArea() { return area_; }
   platform::ClientAreaWidget& clientAreaWidget() { return *view_; }
   platform::WorkerCalls& workerCalls() { return calls_; }
-  platform::FileChooserState& driverFileChooser() { return driverChooser_; }
+  platform::FileChooserState& driverFileChooser() { return driverChoosers_.binary; }
   const std::string& homePageAddress() const { return homePageAddress_; }
 
   // A worker has been started and has not ended yet.
   bool workerRunning() const { return worker_.joinable() && !calls_.workerHasEnded(); }
 
   // A copy of the last results (empty before the first finished frequency).
-  LastResults lastResults() const;
-  // The accurate sweep's thread has been started and not yet collected.
-  bool accurateRunning() const { return accurateThread_.joinable(); }
-  // The accurate sweep's progress window while it runs (nullptr otherwise), and the table
-  // window its last finished run opened.
-  QProgressDialog* accurateProgress() const { return accurateProgress_; }
+  StudyResult lastResults() const { return results_.last(); }
+  // The accurate sweep's job has been started and its end not yet handled; its progress
+  // window while it runs (nullptr otherwise), and the table window its last run opened.
+  bool accurateRunning() const { return accurateJob_.running(); }
+  QProgressDialog* accurateProgress() const { return accurateJob_.progressWindow(); }
   QWidget* accurateTableWindow() const { return accurateTable_; }
   // What the next accurate sweep starts from; the tests set it in place of the dialog.
   AccurateSweepFields& accurateFields() { return accurateFields_; }
-  void setAccurateDialogHook(std::function<std::optional<AccurateSweepChoice>()> hook) {
+  void setAccurateDialogHook(std::function<std::optional<AccurateRequest>()> hook) {
     accurateDialogHook_ = std::move(hook);
   }
   // The field view's zoom as the last zoom command set it (Fit: as it fits now).
   FieldZoom fieldZoom() const;
-  platform::FileChooserState& exportChooser() { return exportChooser_; }
+  platform::FileChooserState& exportChooser() { return results_.exportChooser(); }
   // The results window (nullptr until a sweep or a command opened it, or once it is closed
   // for good by its owner), and the chooser of "Open results…".
-  ResultsWindow* resultsWindow() const { return resultsWindow_; }
-  platform::FileChooserState& resultsChooser() { return resultsChooser_; }
+  ResultsWindow* resultsWindow() const { return results_.resultsWindow(); }
+  platform::FileChooserState& resultsChooser() { return results_.resultsChooser(); }
   // The import dialog's chooser: its last path names the drawing in the exports.
   ImportDialogState& importChooser() { return importChooser_; }
 
@@ -134,17 +111,11 @@ class MainWindow final : public QMainWindow, private RunWindow {
   bool refuseWhileRunning();
   // A box, and true, when the coil has an inductance that the built-in run would drop.
   bool refuseCoilInductance();
-  void keepResults(const RunResult& result, const ExportHeader& header);
+  // On the worker: its rows become the last results.
+  void keepResults(const RunResult& result, const ModelSettings& s, const ExportHeader& header);
   ExportHeader currentHeader(const ModelSettings& s) const;
   void startAccurateSweep();
-  void pollAccurateSweep();
-  void finishAccurateSweep();
-  void exportCommand();
-  // The results window: a run more shown in it (it opens), the command that shows it, and
-  // "Open results…".
-  void showResults(ResultsRun run);
-  void resultsWindowCommand();
-  void openResultsCommand();
+  void accurateSweepEnded(StudyResult result);
   void fastSweepEnded();
   void setZoom(Command command);
   void stopRun();
@@ -152,11 +123,6 @@ class MainWindow final : public QMainWindow, private RunWindow {
   // one message box.
   void reportBrokenFrequency(const RunResult& result, const SimulationContext& ctx);
   void exitProgram();
-  void adoptDriver(const ModelSettings& loaded, const DriverFileLoad& load,
-                   const std::string& path);
-  void driverFileOpenCommand();
-  void driverFileSaveCommand();
-  void driverTextOpenCommand();
   void showAbout();
   void runDialog(Command command);
 
@@ -188,41 +154,23 @@ class MainWindow final : public QMainWindow, private RunWindow {
   const ModelSettings* shownSettings_ = nullptr;
   std::atomic<bool> fastRunning_{false};
 
-  mutable std::mutex resultsMutex_;
-  LastResults results_;         // under resultsMutex_
   std::string driverFilePath_;  // the driver file last read, until the values are typed
+  DriverChoosers driverChoosers_;
 
-  // The accurate sweep: its thread, its progress and what it leaves.
-  std::thread accurateThread_;
-  std::atomic<int> accurateDone_{0};
-  std::atomic<int> accurateTotal_{0};
-  std::atomic<bool> accurateEnded_{false};
-  std::atomic<bool> accurateCancelled_{false};
-  SweepResult accurateResult_;                        // written by its thread before accurateEnded_
-  std::optional<FarFieldResponse> accurateFarField_;  // likewise
-  MicrophoneScaling accurateLevels_ = MicrophoneScaling::kAsSolved;
-  ExportHeader accurateHeader_;
-  std::chrono::steady_clock::time_point accurateStart_;
-  QProgressDialog* accurateProgress_ = nullptr;
-  QTimer* accurateTimer_ = nullptr;
+  // What the runs leave (the results window and Export), and the accurate sweep's job. A
+  // fast sweep that kept rows leaves the flag set for the window's thread, which shows them
+  // once the worker has ended.
+  ResultsDesk results_;
+  AccurateJob accurateJob_;
   QPointer<QWidget> accurateTable_;  // null once the user has closed it
   AccurateSweepFields accurateFields_;
-  std::function<std::optional<AccurateSweepChoice>()> accurateDialogHook_;
-  platform::FileChooserState exportChooser_;
-  double accurateCellSize_ = 0.0;  // the accurate run's, for the microphones' positions
-
-  // The results window and what feeds it: a fast sweep that kept rows leaves the flag set
-  // for the window's thread, which shows them once the worker has ended.
-  QPointer<ResultsWindow> resultsWindow_;
-  platform::FileChooserState resultsChooser_;
+  std::function<std::optional<AccurateRequest>()> accurateDialogHook_;
   std::atomic<bool> fastResultsKept_{false};
   bool closing_ = false;
 
   Command zoomCommand_ = kZoomOneToOne;
   platform::ClientAreaWidget* view_ = nullptr;
   std::thread worker_;
-  platform::FileChooserState driverChooser_;
-  platform::FileChooserState driverTextChooser_;
   ImportDialogState importChooser_;
   std::string homePageAddress_;
   std::function<void()> quitHandler_;

@@ -133,22 +133,6 @@ std::string positionText(const MicrophonePosition& cell, double cellSize) {
          formatFixed(cell.axial * cellSize, kPositionDecimals) + " m";
 }
 
-ResultsRun runFromEntries(const std::vector<ResponseEntry>& entries, const ExportHeader& header,
-                          const ModelSettings& s) {
-  ResultsRun run;
-  run.name = runName(header);
-  const MicrophonePositions layout =
-      microphonePositions(s.imageWidth, s.imageHeight, s.imageAxialOffset);
-  run.channels = channelsFor({layout.begin(), layout.end()}, s.cellSize, kChannelCount);
-  run.levelDb.assign(kChannelCount, {});
-  for (const ResponseEntry& e : entries) {
-    run.frequency.push_back(e.frequency);
-    for (int c = 0; c < kChannelCount; ++c) run.levelDb[c].push_back(e.levelDb[c]);
-    run.impedance.push_back(e.impedance);
-  }
-  return run;
-}
-
 ResultsRun runFromSweep(const SweepResult& result, const ExportHeader& header, double cellSize,
                         const FarFieldResponse* farField) {
   ResultsRun run;

@@ -81,8 +81,6 @@ std::string runName(const ExportHeader& header);
 // The microphone's position text of a cell, with the cell size in metres.
 std::string positionText(const MicrophonePosition& cell, double cellSize);
 
-ResultsRun runFromEntries(const std::vector<ResponseEntry>& entries, const ExportHeader& header,
-                          const ModelSettings& settings);
 ResultsRun runFromSweep(const SweepResult& result, const ExportHeader& header, double cellSize,
                         const FarFieldResponse* farField = nullptr);
 ResultsRun runFromCsv(const ResponseCsv& csv, const std::string& name);

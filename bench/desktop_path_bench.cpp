@@ -182,8 +182,8 @@ batch::BatchOptions accurateExampleOptions() {
   o.enclosure = dir + "/closed_box.bmp";
   o.driverFile = dir + "/woofer.driver";
   o.accurate = true;
-  o.solver = "frequency";
-  o.pointsPerOctave = 24;
+  o.request.solver = "frequency";
+  o.request.pointsPerOctave = "24";
   return o;
 }
 
@@ -217,8 +217,7 @@ void BM_WindowAccurateSweep(benchmark::State& state) {
   window.show();
   window.setAccurateDialogHook([] {
     const app::AccurateSweepFields fields{.pointsPerOctave = "24"};
-    return std::optional(
-        std::get<app::AccurateSweepChoice>(app::accurateOptionsFromFields(fields, true)));
+    return std::optional(std::get<AccurateRequest>(app::accurateRequestFromFields(fields, true)));
   });
   QTimer tick;
   tick.start(5);
@@ -227,7 +226,7 @@ void BM_WindowAccurateSweep(benchmark::State& state) {
     while (window.accurateRunning()) {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
-    if (window.lastResults().accurateResult.rows.size() != 160) {
+    if (window.lastResults().sweep.rows.size() != 160) {
       state.SkipWithError("the accurate sweep did not give 160 rows");
       return;
     }

@@ -17,6 +17,7 @@
 
 #include "bench_scenes.h"
 #include "display/field_view.h"
+#include "io/response_tables.h"
 #include "machine_limits.h"
 #include "sweep/sweep_runner.h"
 
@@ -109,8 +110,8 @@ void kernelBenchmark(benchmark::State& st, Room room, FieldKernel kernel, Field 
 }
 
 // The entries of the sweeps, to show in the summary that they agree bit for bit.
-std::map<int, std::vector<ResponseEntry>>& sweepEntries() {
-  static std::map<int, std::vector<ResponseEntry>> entries;
+std::map<int, std::vector<SweepRow>>& sweepEntries() {
+  static std::map<int, std::vector<SweepRow>> entries;
   return entries;
 }
 
@@ -130,8 +131,8 @@ void sweepBenchmark(benchmark::State& st, int threads, IdleWorkers idle) {
     r.state.sweepMode = 1;
     r.state.running = 1;
     RunResult result = runSimulation(r.ctx, limits);
-    if (result.entries.size() != frequencies.size()) st.SkipWithError("the sweep did not finish");
-    if (idle == IdleWorkers::kHelpRunning) sweepEntries()[threads] = std::move(result.entries);
+    if (result.rows.size() != frequencies.size()) st.SkipWithError("the sweep did not finish");
+    if (idle == IdleWorkers::kHelpRunning) sweepEntries()[threads] = std::move(result.rows);
   }
   st.counters["threads"] = threads;
   st.counters["frequencies"] = static_cast<double>(frequencies.size());
@@ -304,20 +305,9 @@ std::string processorName() {
   return "unknown processor";
 }
 
-bool sameEntries(const std::vector<ResponseEntry>& a, const std::vector<ResponseEntry>& b) {
-  if (a.size() != b.size()) return false;
-  auto same = [](float x, float y) {
-    return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
-  };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!same(a[i].frequency, b[i].frequency) || !same(a[i].impedance, b[i].impedance)) {
-      return false;
-    }
-    for (int c = 0; c < kChannelCount; ++c) {
-      if (!same(a[i].levelDb[c], b[i].levelDb[c])) return false;
-    }
-  }
-  return true;
+// Their CSV reads back bit for bit, so equal tables are equal rows.
+bool sameEntries(const std::vector<SweepRow>& a, const std::vector<SweepRow>& b) {
+  return builtInCsv(a) == builtInCsv(b);
 }
 
 void printSummary(const SummaryReporter& rep) {

@@ -116,20 +116,21 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       "settled (1 or 0)");
   accurate->excludes(chart)->excludes(field);
   sweep
-      ->add_option("--points-per-octave", o.pointsPerOctave,
+      ->add_option("--points-per-octave", o.request.pointsPerOctave,
                    "Accuracy mode: frequencies FROM x 2^(n/N) up to TO (default: the default "
                    "sweep's 40 sixth-octave frequencies)")
       ->type_name("N")
       ->check(CLI::Range(1, kMaxPointsPerOctave))
       ->needs(accurate);
-  sweep->add_option("--from", o.fromHz, "Accuracy mode: lowest frequency in Hz (default 10)")
+  sweep
+      ->add_option("--from", o.request.fromHz, "Accuracy mode: lowest frequency in Hz (default 10)")
       ->type_name("F")
       ->needs(accurate);
-  sweep->add_option("--to", o.toHz, "Accuracy mode: highest frequency in Hz (default 1000)")
+  sweep->add_option("--to", o.request.toHz, "Accuracy mode: highest frequency in Hz (default 1000)")
       ->type_name("F")
       ->needs(accurate);
   sweep
-      ->add_option("--mic", o.microphones,
+      ->add_option("--mic", o.request.microphones,
                    "Accuracy mode: one more microphone at radial index R and axial index Z "
                    "(cells of the room, repeatable); it gets its own CSV column and FRD file")
       ->type_name("R,Z")
@@ -137,19 +138,19 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->needs(accurate);
   sweep
-      ->add_flag("--normalize", o.normalize,
+      ->add_flag("--normalize", o.request.normalize,
                  "Accuracy mode: the microphones' levels scaled to 2.83 V rms from the amplifier "
                  "(their phase stays absolute), and the far field (--far-field), whose on-axis "
                  "level at 1 m is the CSV's onAxisFarDb")
       ->needs(accurate);
   sweep
-      ->add_flag("--scale-mics-to-1m", o.scaleMicsToOneMetre,
+      ->add_flag("--scale-mics-to-1m", o.request.scaleToOneMetre,
                  "Accuracy mode: scale every microphone's level to 2.83 V rms and to 1 m from "
                  "the diaphragm's centre as 1/r (meaningful only for microphones in the far "
                  "field)")
       ->needs(accurate);
   sweep
-      ->add_flag("--far-field", o.farField,
+      ->add_flag("--far-field", o.request.farField,
                  "Accuracy mode: the far field from the pressure and "
                  "velocity on a closed surface around the drawing (the floor a mirror when "
                  "the drawing stands on it); the CSV gains onAxisFarDb,onAxisFarPhaseDeg,"
@@ -158,14 +159,14 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       ->needs(accurate);
   CLI::Option* distance =
       sweep
-          ->add_option("--distance", o.distance,
+          ->add_option("--distance", o.request.distance,
                        "With --far-field: the levels R metres from the diaphragm's front-face "
                        "centre (the exact ring integral) instead of the far-field limit at 1 m")
           ->type_name("R")
           ->needs(accurate);
   CLI::Option* angles =
       sweep
-          ->add_option("--angles", o.angles,
+          ->add_option("--angles", o.request.angles,
                        "With --far-field: the polar angles from the +z axis in whole degrees "
                        "(default 0:180:5, 0:90:5 on a floor)")
           ->type_name("FROM:TO:STEP")
@@ -193,16 +194,16 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
           ->needs(accurate);
 
   sweep
-      ->add_option("--solver", o.solver,
+      ->add_option("--solver", o.request.solver,
                    "Accuracy mode: how each frequency's steady state is found: frequency (the "
                    "default) solves the grid's steady-state equations directly, a sparse "
                    "factorisation per frequency; time runs the same grid until it settles, "
                    "some eight times slower, with the same rows and columns")
       ->type_name("frequency|time")
-      ->check(CLI::IsMember({"frequency", "time"}))
+      ->check(CLI::IsMember({kFrequencySolverName, kTimeSolverName}))
       ->needs(accurate);
   sweep
-      ->add_flag("--dispersion", o.dispersion,
+      ->add_flag("--dispersion", o.request.dispersion,
                  "With the frequency solver: put in the dispersion of the time step that "
                  "--solver time takes at each frequency, so that the two solvers' rows can be "
                  "compared exactly")
@@ -318,9 +319,9 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
     return {std::nullopt, v, kExitOk};
   }
   o.onFloor = !noFloorFlag;
-  if (o.normalize) o.farField = true;
+  if (o.request.normalize) o.request.farField = true;
   for (const CLI::Option* option : {distance, angles, polarCsv, polarMap, farPlot}) {
-    if (option->count() > 0 && !o.farField) {
+    if (option->count() > 0 && !o.request.farField) {
       return {std::nullopt, std::nullopt,
               badArgument(err, option->get_name() + " needs --far-field (or --normalize)")};
     }

@@ -1,15 +1,18 @@
 #include "batch_console.h"
 
+#include "batch_request.h"
+
 #include "batch_runner.h"
 #include "support/number_text.h"
 
 namespace zozava::batch {
 
 void BatchHost::print(const Refusal& m) {
+  const std::string text = completedText(m);
   if (m.caption.empty()) {
-    err_ << m.text << '\n';
+    err_ << text << '\n';
   } else {
-    err_ << m.caption << ": " << m.text << '\n';
+    err_ << m.caption << ": " << text << '\n';
   }
 }
 

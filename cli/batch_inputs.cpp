@@ -2,14 +2,13 @@
 // as the import dialog reads it and the room laid out (on the floor unless --no-floor); the
 // driver file; --driver-ts; every --set as a direct assignment; deriveRecordingTimes and
 // deriveTimeStep; the range checks; then the run as the desktop worker does it.
-#include "batch_inputs.h"
 
 #include <array>
 #include <cmath>
 #include <set>
-#include <tuple>
 
 #include "batch_console.h"
+#include "batch_runner.h"
 #include "driver_ts.h"
 #include "geometry/enclosure_bitmap.h"
 #include "set_assignments.h"
@@ -17,7 +16,6 @@
 #include "settings/settings_registry.h"
 #include "support/input_file.h"
 #include "support/number_text.h"
-#include "sweep/sweep_option_text.h"
 
 namespace zozava::batch {
 namespace {
@@ -63,69 +61,6 @@ std::vector<std::string> inductanceWithoutAccurate(const ModelSettings& s,
 
 }  // namespace
 
-// The accuracy mode's own options, checked before anything is read.
-std::variant<AccurateRunOptions, int> accurateOptions(const BatchOptions& o, std::ostream& err) {
-  AccurateRunOptions a;
-  a.pointsPerOctave = o.pointsPerOctave;
-  for (const auto& [option, text, target] :
-       {std::tuple<const char*, const std::string&, double*>{"--from", o.fromHz, &a.fromHz},
-        {"--to", o.toHz, &a.toHz}}) {
-    if (text.empty()) continue;
-    const OptionRead<double> value = readFrequencyText(text);
-    if (const auto* problem = std::get_if<std::string>(&value)) {
-      return badArgument(err, std::string(option) + " " + text + ": " + *problem);
-    }
-    *target = std::get<double>(value);
-  }
-  if (!(a.toHz >= a.fromHz)) {
-    return badArgument(err,
-                       "--from " + formatG9(a.fromHz) + " lies above --to " + formatG9(a.toHz));
-  }
-  for (const std::string& m : o.microphones) {
-    const OptionRead<MicrophonePosition> mic = readMicrophoneText(m);
-    if (const auto* problem = std::get_if<std::string>(&mic)) {
-      return badArgument(err, "--mic " + m + ": " + *problem);
-    }
-    a.extraMicrophones.push_back(std::get<MicrophonePosition>(mic));
-  }
-  a.solver = o.solver == "frequency" ? AccurateSolverKind::kFrequency : AccurateSolverKind::kTime;
-  if (o.dispersion && a.solver != AccurateSolverKind::kFrequency) {
-    return badArgument(err, "--dispersion belongs to the frequency solver, not to --solver time");
-  }
-  a.matchTimeStep = o.dispersion;
-  // The disc follows the drawn diaphragm unless --set driverRadiusCells says otherwise.
-  for (const std::string& assignment : o.assignments) {
-    if (assignment.rfind("driverRadiusCells=", 0) == 0) a.driverRadiusCells = -1;
-  }
-  return a;
-}
-
-std::vector<int> farFieldAngles(const BatchOptions& o) {
-  if (o.angles.empty()) return defaultFarFieldAngles(o.onFloor);
-  const OptionRead<std::vector<int>> angles = readAnglesText(o.angles, o.onFloor);
-  const auto* read = std::get_if<std::vector<int>>(&angles);
-  return read ? *read : std::vector<int>{};
-}
-
-std::variant<FarFieldOptions, int> farFieldOptions(const BatchOptions& o, std::ostream& err) {
-  FarFieldOptions f;
-  if (!o.angles.empty()) {
-    const OptionRead<std::vector<int>> angles = readAnglesText(o.angles, o.onFloor);
-    if (const auto* problem = std::get_if<std::string>(&angles)) {
-      return badArgument(err, "--angles " + o.angles + ": " + *problem);
-    }
-    f.anglesDeg = std::get<std::vector<int>>(angles);
-  }
-  if (!o.distance.empty()) {
-    const OptionRead<double> d = readDistanceText(o.distance);
-    if (const auto* problem = std::get_if<std::string>(&d)) {
-      return badArgument(err, "--distance " + o.distance + ": " + *problem);
-    }
-    f.distance = std::get<double>(d);
-  }
-  return f;
-}
-
 std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostream& err) {
   // Everything that can be judged without reading a file or running.
   std::optional<SmallSignalDriver> smallSignal;
@@ -147,7 +82,7 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
   }
 
   BatchHost host(err);
-  PreparedSweep prepared{startupSettings(), {}};
+  PreparedSweep prepared{startupSettings(), {}, {}};
   ModelSettings& settings = prepared.settings;
   ImportedImage& image = prepared.image;
   const BitmapReadResult read = readEnclosureBitmap(o.enclosure, settings, image);
@@ -222,6 +157,7 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
     for (const std::string& p : fileProblems) err << kProgram << p << '\n';
     if (!fileProblems.empty()) return kExitRefused;
   }
+  prepared.setFields = std::move(setNames);
   return prepared;
 }
 

@@ -4,18 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
-#include <tuple>
 
 #include "batch_console.h"
-#include "batch_inputs.h"
-#include "chart_picture.h"
-#include "display/far_field_pictures.h"
 #include "io/output_file.h"
-#include "io/png_file.h"
-#include "io/response_files.h"
-#include "io/response_tables.h"
+#include "study/export_set.h"
 #include "support/number_text.h"
+#include "sweep/response_table.h"
 
 namespace zozava::batch {
 namespace {
@@ -68,17 +62,13 @@ std::string frdPath(const BatchOptions& o, const std::string& name) {
   return (std::filesystem::path(o.frdFolder) / name).string();
 }
 
-// The FRD files a run of these options writes: one per channel, then one per --mic.
-std::vector<std::string> frdNames(const BatchOptions& o) {
-  const std::size_t channels = kChannelCount + (o.accurate ? o.microphones.size() : 0);
-  std::vector<std::string> names;
-  for (std::size_t c = 0; c < channels; ++c) names.push_back("mic" + std::to_string(c) + ".frd");
-  if (formsFarField(o)) {
-    for (int angle : farFieldAngles(o)) names.push_back(polarFileName(angle));
-    names.push_back("power.frd");
-    names.push_back("di.frd");
-  }
-  return names;
+// The FRD files a run of these options writes: one per channel, then one per --mic, then the
+// far field's.
+std::vector<std::string> frdNamesOf(const BatchOptions& o, const AccurateRequest* request) {
+  const std::size_t channels = kChannelCount + (request ? request->microphones.size() : 0);
+  const bool far = request && request->formsFarField();
+  const std::vector<int> angles = far ? farFieldAngles(*request, o.onFloor) : std::vector<int>{};
+  return frdNames(channels, angles, far);
 }
 
 // The collisions first (bad arguments), then whether each output can be written.
@@ -148,41 +138,79 @@ int newFrdFolderProblem(const BatchOptions& o, std::ostream& err) {
   return kExitOk;
 }
 
-// The FRD files into --frd (made if missing), the ZMA file (the list's last) to --zma.
-int writeExports(const std::vector<ExportFile>& files, const BatchOptions& o, std::ostream& out,
-                 std::ostream& err) {
-  int status = kExitOk;
-  if (!o.frdFolder.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(o.frdFolder, ec);
-    if (!std::filesystem::is_directory(o.frdFolder, ec)) {
-      return cannotWrite(err, "--frd " + o.frdFolder + ": cannot make the folder");
-    }
-    for (std::size_t i = 0; i + 1 < files.size(); ++i) {
-      if (auto error = writeTextFile(frdPath(o, files[i].name), files[i].text)) {
-        status = cannotWrite(err, "--frd " + *error);
-      }
-    }
+// Where each file of the export set goes: the option that asked for it and its path; empty
+// when the run was not asked for it.
+NamedPath destination(const BatchOptions& o, const ExportedFile& file) {
+  switch (file.role) {
+    case ExportRole::kCsv:
+      return {"--csv", o.csvPath};
+    case ExportRole::kChart:
+      return {"--chart", o.chartPath};
+    case ExportRole::kField:
+      return {"--field", o.fieldPath};
+    case ExportRole::kChannelFrd:
+    case ExportRole::kPolarFrd:
+    case ExportRole::kPowerFrd:
+    case ExportRole::kDirectivityFrd:
+      return {"--frd", o.frdFolder.empty() ? std::string() : frdPath(o, file.name)};
+    case ExportRole::kZma:
+      return {"--zma", o.zmaPath};
+    case ExportRole::kPolarCsv:
+      return {"--polar-csv", o.polarCsvPath};
+    case ExportRole::kPolarMap:
+      return {"--polar-map", o.polarMapPath};
+    case ExportRole::kFarFieldPlot:
+      return {"--plot", o.farFieldPlotPath};
   }
-  if (!o.zmaPath.empty() && !files.empty()) {
-    if (auto error = writeTextFile(o.zmaPath, files.back().text, &out)) {
-      status = cannotWrite(err, "--zma " + *error);
-    }
-  }
-  return status;
+  return {};
 }
 
-ExportHeader exportHeader(const BatchOptions& o, const ModelSettings& s) {
-  return namedExportHeader(o.enclosure, o.driverFile, s);
+// The roles the options ask for.
+ExportChoice exportChoice(const BatchOptions& o) {
+  ExportChoice c;
+  c.labelledChart = o.labels;
+  for (const auto& [role, path] :
+       {std::pair<ExportRole, const std::string&>{ExportRole::kCsv, o.csvPath},
+        {ExportRole::kChart, o.chartPath},
+        {ExportRole::kField, o.fieldPath},
+        {ExportRole::kChannelFrd, o.frdFolder},
+        {ExportRole::kPolarFrd, o.frdFolder},
+        {ExportRole::kPowerFrd, o.frdFolder},
+        {ExportRole::kDirectivityFrd, o.frdFolder},
+        {ExportRole::kZma, o.zmaPath},
+        {ExportRole::kPolarCsv, o.polarCsvPath},
+        {ExportRole::kPolarMap, o.polarMapPath},
+        {ExportRole::kFarFieldPlot, o.farFieldPlotPath}}) {
+    if (!path.empty()) c.roles.push_back(role);
+  }
+  return c;
 }
 
-std::string zmaName(const BatchOptions& o) {
-  return o.zmaPath.empty() ? "impedance.zma" : std::filesystem::path(o.zmaPath).filename().string();
+// What the accuracy mode says beside its table: the frequencies that did not settle, and
+// what the solver did.
+void accurateNotes(const StudyResult& r, std::ostream& err) {
+  for (const SweepRow& row : r.sweep.rows) {
+    if (!row.settled) {
+      err << kProgram << formatFixed(row.frequency, 2)
+          << " Hz did not reach its steady state within " << formatG9(r.maximumSettleSeconds)
+          << " s of simulated time; its values are those of the last whole periods\n";
+    }
+  }
+  if (r.solver == AccurateSolverKind::kFrequency) {
+    err << kProgram << "accuracy mode: " << r.sweep.rows.size()
+        << " frequencies solved in the frequency domain\n";
+  } else {
+    err << kProgram << "accuracy mode: " << r.sweep.totalSteps << " time steps, "
+        << formatFixed(static_cast<double>(r.sweep.totalSteps) /
+                           static_cast<double>(std::max(1LL, r.sweep.defaultModeSteps)),
+                       2)
+        << " x a default sweep of the same frequencies\n";
+  }
 }
 
 }  // namespace
 
-int checkSweepOutputs(const BatchOptions& o, std::ostream& err) {
+int checkSweepOutputs(const BatchOptions& o, const AccurateRequest* request, std::ostream& err) {
   std::vector<NamedPath> inputs = {{"--enclosure", o.enclosure}};
   if (!o.driverFile.empty()) inputs.push_back({"--driver", o.driverFile});
   std::vector<NamedPath> outputs;
@@ -197,7 +225,7 @@ int checkSweepOutputs(const BatchOptions& o, std::ostream& err) {
     if (const int status = frdFolderMistake(o, err); status != kExitOk) return status;
     std::error_code ec;
     const bool newFolder = !std::filesystem::exists(o.frdFolder, ec);
-    for (const std::string& name : frdNames(o)) {
+    for (const std::string& name : frdNamesOf(o, request)) {
       outputs.push_back({"--frd", frdPath(o, name), newFolder});
     }
   }
@@ -220,94 +248,33 @@ bool sweepWritesToStandardOutput(const BatchOptions& o) {
   return false;
 }
 
-int writeBuiltInOutputs(const BatchOptions& o, const PreparedSweep& prepared, const SweepRun& run,
-                        std::ostream& out, std::ostream& err) {
-  if (!sweepWritesToStandardOutput(o)) writeResponseTable(out, run.entries);
+int writeStudyOutputs(const BatchOptions& o, const StudyResult& result, std::ostream& out,
+                      std::ostream& err) {
+  if (!sweepWritesToStandardOutput(o)) out << resultTable(result);
+  if (result.mode == StudyMode::kAccurate) accurateNotes(result, err);
   int status = kExitOk;
-  if (!o.csvPath.empty()) {
-    std::ostringstream csv;
-    writeResponseCsv(csv, run.entries);
-    if (auto error = writeTextFile(o.csvPath, csv.str(), &out)) {
-      status = cannotWrite(err, "--csv " + *error);
-    }
-  }
-  if (!o.chartPath.empty()) {
-    const Image24 picture =
-        o.labels ? labelledChart(run.grids.chartImage, prepared.settings, run.grids.fieldImageWidth)
-                 : run.grids.chartImage;
-    if (auto error = writePng(o.chartPath, picture, &out)) {
-      status = cannotWrite(err, "--chart " + *error);
-    }
-  }
-  if (!o.fieldPath.empty()) {
-    if (auto error = writePng(o.fieldPath, run.grids.fieldImage, &out)) {
-      status = cannotWrite(err, "--field " + *error);
-    }
-  }
-  if (!o.frdFolder.empty() || !o.zmaPath.empty()) {
-    const int written = writeExports(
-        defaultModeExports(run.entries, exportHeader(o, prepared.settings), zmaName(o)), o, out,
-        err);
-    if (written != kExitOk) status = written;
-  }
-  return status;
-}
-
-int writeAccurateOutputs(const BatchOptions& o, const ModelSettings& s, const SweepResult& result,
-                         MicrophoneScaling levels, const FarFieldResponse* farField,
-                         double maximumSettleSeconds, std::ostream& out, std::ostream& err) {
-  if (!sweepWritesToStandardOutput(o)) out << accurateTable(result);
-  for (const SweepRow& row : result.rows) {
-    if (!row.settled) {
-      err << kProgram << formatFixed(row.frequency, 2)
-          << " Hz did not reach its steady state within " << formatG9(maximumSettleSeconds)
-          << " s of simulated time; its values are those of the last whole periods\n";
-    }
-  }
-  if (o.solver == "frequency") {
-    err << kProgram << "accuracy mode: " << result.rows.size()
-        << " frequencies solved in the frequency domain\n";
-  } else {
-    err << kProgram << "accuracy mode: " << result.totalSteps << " time steps, "
-        << formatFixed(static_cast<double>(result.totalSteps) /
-                           static_cast<double>(std::max(1LL, result.defaultModeSteps)),
-                       2)
-        << " x a default sweep of the same frequencies\n";
-  }
-  int status = kExitOk;
-  if (!o.csvPath.empty()) {
-    if (auto error = writeTextFile(o.csvPath, accurateCsv(result, farField), &out)) {
-      status = cannotWrite(err, "--csv " + *error);
-    }
-  }
-  if (farField && !o.polarCsvPath.empty()) {
-    if (auto error = writeTextFile(o.polarCsvPath, polarCsv(*farField), &out)) {
-      status = cannotWrite(err, "--polar-csv " + *error);
-    }
-  }
-  for (const auto& [option, path, draw] :
-       {std::tuple<const char*, const std::string&, Image24 (*)(const FarFieldResponse&)>{
-            "--polar-map", o.polarMapPath, polarMapImage},
-        {"--plot", o.farFieldPlotPath, farFieldPlotImage}}) {
-    if (!farField || path.empty()) continue;
-    const Image24 picture = draw(*farField);
-    if (!picture.allocated()) {
-      err << kProgram << option << ": a far-field picture needs two frequencies or more\n";
+  const ExportChoice choice = exportChoice(o);
+  for (ExportRole role : {ExportRole::kPolarMap, ExportRole::kFarFieldPlot}) {
+    const std::string& path = role == ExportRole::kPolarMap ? o.polarMapPath : o.farFieldPlotPath;
+    if (path.empty()) continue;
+    if (const std::optional<std::string> missing = missingPicture(result, role)) {
+      err << kProgram << destination(o, {role, "", ""}).option << ": " << *missing << '\n';
       status = kExitCannotWrite;
-    } else if (auto error = writePng(path, picture, &out)) {
-      status = cannotWrite(err, std::string(option) + " " + *error);
     }
   }
-  if (!o.frdFolder.empty() || !o.zmaPath.empty()) {
-    std::vector<ExportFile> files =
-        accurateModeExports(result, exportHeader(o, s), levels, zmaName(o));
-    if (farField) {
-      // Before the ZMA file, which writeExports takes as the list's last.
-      std::vector<ExportFile> far = farFieldExports(*farField, exportHeader(o, s));
-      files.insert(files.end() - 1, far.begin(), far.end());
+  if (!o.frdFolder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.frdFolder, ec);
+    if (!std::filesystem::is_directory(o.frdFolder, ec)) {
+      return cannotWrite(err, "--frd " + o.frdFolder + ": cannot make the folder");
     }
-    const int written = writeExports(files, o, out, err);
-    if (written != kExitOk) status = written;
+  }
+  for (const ExportedFile& file : exportSet(result, choice)) {
+    const NamedPath to = destination(o, file);
+    if (to.path.empty()) continue;
+    if (auto error = writeOutputFile(to.path, file.bytes, &out)) {
+      status = cannotWrite(err, to.option + " " + *error);
+    }
   }
   return status;
 }

@@ -7,16 +7,16 @@
 #include <ostream>
 
 #include "batch_runner.h"
-#include "io/response_files.h"
-#include "sweep/far_field_response.h"
-#include "sweep/sweep_row.h"
+#include "study/accurate_request.h"
+#include "study/study_result.h"
 
 namespace zozava::batch {
 
 // Before a sweep runs: an output onto an input or onto another output, an output that is a
-// folder, an empty or "-" --frd give kExitBadArguments; an output that cannot be written gives
-// kExitCannotWrite. The message names the options; kExitOk when all is well.
-int checkSweepOutputs(const BatchOptions& o, std::ostream& err);
+// folder, an empty or "-" --frd give kExitBadArguments (`request`: the accurate run's, or null); an
+// output that cannot be written gives kExitCannotWrite. The message names the options; kExitOk when
+// all is well.
+int checkSweepOutputs(const BatchOptions& o, const AccurateRequest* request, std::ostream& err);
 
 // The same for the validation's --plot against its --enclosure.
 int checkValidateOutputs(const ValidateOptions& v, std::ostream& err);
@@ -24,15 +24,10 @@ int checkValidateOutputs(const ValidateOptions& v, std::ostream& err);
 // Whether an output of the sweep goes to the standard output ("-"): then the table does not.
 bool sweepWritesToStandardOutput(const BatchOptions& o);
 
-// The built-in run's outputs: the table, --csv, --chart (--labels), --field, --frd, --zma.
-// A file that cannot be written is named on `err` and gives kExitCannotWrite.
-int writeBuiltInOutputs(const BatchOptions& o, const PreparedSweep& prepared, const SweepRun& run,
-                        std::ostream& out, std::ostream& err);
-
-// The accuracy mode's outputs: the table, the settling notes, --csv, --frd, --zma; with a far
-// field its CSV columns, --polar-csv and its FRD files.
-int writeAccurateOutputs(const BatchOptions& o, const ModelSettings& s, const SweepResult& result,
-                         MicrophoneScaling levels, const FarFieldResponse* farField,
-                         double maximumSettleSeconds, std::ostream& out, std::ostream& err);
+// A run's outputs, either mode: the table on stdout (unless an output goes there), the
+// accuracy mode's notes, and every file of the export set the options ask for, each where its
+// option says. A file that cannot be written is named on `err` and gives kExitCannotWrite.
+int writeStudyOutputs(const BatchOptions& o, const StudyResult& result, std::ostream& out,
+                      std::ostream& err);
 
 }  // namespace zozava::batch

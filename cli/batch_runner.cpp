@@ -7,21 +7,17 @@
 
 #include <iostream>
 
-#include "accuracy/accurate_run.h"
-#include "accuracy/far_field.h"
-#include "accuracy/frequency_domain_solver.h"
-#include "accuracy/level_scaling.h"
 #include "batch_console.h"
-#include "batch_inputs.h"
 #include "batch_outputs.h"
+#include "batch_request.h"
 #include "display/run_pictures.h"
 #include "engine/simulation_run.h"
 #include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
-#include "geometry/material_map.h"
 #include "io/output_file.h"
 #include "io/response_files.h"
 #include "settings/driver_file.h"
+#include "study/accurate_study.h"
 #include "support/input_file.h"
 #include "support/number_text.h"
 #include "sweep/result_guard.h"
@@ -34,79 +30,29 @@ namespace {
 
 constexpr std::size_t kBytesPerMegabyte = std::size_t{1} << 20;
 
-// The last column of the drawn red line from the axis, as the run finds it; nullopt when the
-// drawing has none or the run would refuse it anyway.
-std::optional<int> drawnDriverRadius(const PreparedSweep& prepared) {
-  ModelSettings s = prepared.settings;
-  RunGeometry g = captureRunGeometry(s);
-  if (checkSpeakerInRoom(g) || g.radialCells < 2 || g.axialCells < 1) return std::nullopt;
-  MaterialMap map;
-  if (!makeAirMap(map, g)) return std::nullopt;                          // the run says so itself
-  if (buildMaterialMap(map, prepared.image, s, g)) return std::nullopt;  // its own notice
-  const int row = g.driverAxialIndex - 1;
-  if (row < 0 || row >= map.axialCount) return std::nullopt;
-  return drawnDriverRadius(map, row);
-}
-
-// The first frequency of `rows` whose numbers broke down, said as the run's refusal.
-std::optional<Refusal> brokenRunRefusal(const std::vector<SweepRow>& rows,
-                                        const PreparedSweep& prepared) {
-  for (const SweepRow& row : rows) {
-    if (const std::optional<BrokenResult> broken = brokenResult(row)) {
-      return brokenResultRefusal(*broken, prepared.settings, drawnDriverRadius(prepared));
-    }
+// The accuracy mode's sweep: the core's study pipeline, then its outputs.
+int runAccurateBatch(const BatchOptions& o, AccurateRequest request, PreparedSweep& prepared,
+                     std::ostream& out, std::ostream& err) {
+  StudyInput in;
+  in.settings = prepared.settings;
+  in.image = prepared.image;
+  // The disc follows the drawn diaphragm unless --set driverRadiusCells says otherwise.
+  if (prepared.setFields.count("driverRadiusCells") != 0) {
+    request.driverRadiusCells = prepared.settings.driverRadiusCells;
   }
-  return std::nullopt;
-}
-
-// The accuracy mode's sweep: the run, the far field when asked for, then the outputs.
-int runAccurateBatch(const BatchOptions& o, AccurateRunOptions a,
-                     std::optional<FarFieldOptions> far, PreparedSweep& prepared, std::ostream& out,
-                     std::ostream& err) {
-  const ModelSettings& s = prepared.settings;
-  if (a.driverRadiusCells < 0) a.driverRadiusCells = s.driverRadiusCells;
-  a.threads = o.threads;
-  a.memoryBudget = o.memoryBudgetMb * kBytesPerMegabyte;
+  in.request = std::move(request);
+  in.header = namedExportHeader(o.enclosure, o.driverFile, prepared.settings);
+  in.threads = o.threads;
+  in.memoryBudget = o.memoryBudgetMb * kBytesPerMegabyte;
   ProgressLine progress(err, o.progress);
-  a.progress = [&](int done, int total) { progress.update(done, total); };
-  if (far) {
-    // A surface that does not fit, or a distance inside it, is said before the sweep runs.
-    if (const std::optional<Refusal> problem = farFieldPreflight(s, prepared.image, a, *far)) {
-      BatchHost(err).print(*problem);
-      return kExitRefused;
-    }
-  }
-  AccurateSweepResult result = runAccurateSweep(s, prepared.image, a);
+  in.progress = [&](int done, int total) { progress.update(done, total); };
+  const StudyResult result = runAccurateStudy(in);
   progress.finish();
   if (result.refusal) {
     BatchHost(err).print(*result.refusal);
     return kExitRefused;
   }
-  if (const std::optional<Refusal> broken = brokenRunRefusal(result.rows, prepared)) {
-    BatchHost(err).print(*broken);
-    return kExitRefused;
-  }
-  std::optional<FarFieldResponse> farField;
-  if (far) {
-    far->sourceRmsVoltage = s.sourceRmsVoltage;
-    // 2.83 V, the level a designer compares, unless the voltage was set on purpose.
-    far->voltage = kNormalVoltage;
-    for (const std::string& assignment : o.assignments) {
-      if (assignment.rfind("sourceRmsVoltage=", 0) == 0) far->voltage = s.sourceRmsVoltage;
-    }
-    farField = farFieldResponse(result, *far);
-    if (farField->refusal) {
-      BatchHost(err).print(*farField->refusal);
-      return kExitRefused;
-    }
-  }
-  const MicrophoneScaling levels = o.scaleMicsToOneMetre
-                                       ? MicrophoneScaling::kAtNormalVoltageAndOneMetre
-                                   : o.normalize ? MicrophoneScaling::kAtNormalVoltage
-                                                 : MicrophoneScaling::kAsSolved;
-  scaleLevels(result, levels, s.sourceRmsVoltage, s.cellSize);
-  return writeAccurateOutputs(o, s, result, levels, farField ? &*farField : nullptr,
-                              a.maximumSettleSeconds, out, err);
+  return writeStudyOutputs(o, result, out, err);
 }
 
 }  // namespace
@@ -150,13 +96,14 @@ int runPreparedSweep(PreparedSweep& prepared, int threads, bool renderField, Run
   limits.progress = progress;
   // The last guard: a frequency whose numbers broke down ends the sweep and refuses it.
   std::vector<SweepRow> lastRow;
-  limits.keepGoing = [&](const ResponseEntry& entry) {
-    lastRow.assign(1, rowFromEntry(entry));
-    return !brokenResult(lastRow.front());
+  limits.keepGoing = [&](const SweepRow& row) {
+    lastRow.assign(1, row);
+    return !brokenResult(row);
   };
   RunResult result = runSimulation(ctx, limits);
-  run.entries = std::move(result.entries);
-  if (const std::optional<Refusal> broken = brokenRunRefusal(lastRow, prepared)) {
+  run.rows = std::move(result.rows);
+  if (const std::optional<Refusal> broken =
+          brokenRowsRefusal(lastRow, prepared.settings, prepared.image)) {
     host.showMessage(*broken, true);
     return kExitRefused;
   }
@@ -165,31 +112,28 @@ int runPreparedSweep(PreparedSweep& prepared, int threads, bool renderField, Run
 
 int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   // Before any BLAS call: the frequency-domain solver runs one frequency per thread.
-  useOneBlasThread();
-  std::optional<AccurateRunOptions> accurate;
+  prepareStudies();
+  std::optional<AccurateRequest> accurate;
   if (o.accurate) {
-    auto optionsOrStatus = accurateOptions(o, err);
-    if (const int* status = std::get_if<int>(&optionsOrStatus)) return *status;
-    accurate = std::get<AccurateRunOptions>(optionsOrStatus);
-  }
-  std::optional<FarFieldOptions> far;
-  if (accurate && formsFarField(o)) {
-    auto farOrStatus = farFieldOptions(o, err);
-    if (const int* status = std::get_if<int>(&farOrStatus)) return *status;
-    far = std::get<FarFieldOptions>(farOrStatus);
-    accurate->radiationSurfaceMargin = kDefaultSurfaceMargin;
+    auto requestOrStatus = readRequest(o, err);
+    if (const int* status = std::get_if<int>(&requestOrStatus)) return *status;
+    accurate = std::get<AccurateRequest>(requestOrStatus);
   }
   // Before anything is read: an output must not destroy an input or another output, and a
   // run is not wasted on an output that cannot be written.
-  if (const int status = checkSweepOutputs(o, err); status != kExitOk) return status;
+  if (const int status = checkSweepOutputs(o, accurate ? &*accurate : nullptr, err);
+      status != kExitOk) {
+    return status;
+  }
   auto preparedOrStatus = prepareSweep(o, err);
   if (const int* status = std::get_if<int>(&preparedOrStatus)) return *status;
   PreparedSweep& prepared = std::get<PreparedSweep>(preparedOrStatus);
   // The frequency-domain solver takes no time steps: the long-run check is the time-domain's.
   const bool frequencyDomain = accurate && accurate->solver == AccurateSolverKind::kFrequency;
   const double updates = frequencyDomain ? 0.0
-                         : accurate      ? accurateSweepCellUpdates(prepared.settings, *accurate)
-                                         : builtInSweepCellUpdates(prepared.settings);
+                         : accurate
+                             ? accurateSweepCellUpdates(prepared.settings, runOptions(*accurate))
+                             : builtInSweepCellUpdates(prepared.settings);
   if (updates > kMaxCellUpdatesUnasked && !o.allowLongRun) {
     const int threads = o.threads > 0 ? o.threads : machineThreads();
     const double minutes = updates * kSecondsPerCellUpdate / threads / 60.0;
@@ -199,11 +143,12 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
                                 formatG9(kMaxCellUpdatesUnasked) +
                                 " run only with --allow-long-run");
   }
-  if (accurate) return runAccurateBatch(o, *accurate, far, prepared, out, err);
+  if (accurate) return runAccurateBatch(o, *accurate, prepared, out, err);
   // The built-in run drives a disc of driverRadiusCells whatever is drawn: it runs as always,
   // but a designer should know when the disc is wider than the drawn diaphragm.
   const int disc = prepared.settings.driverRadiusCells;
-  if (const std::optional<int> drawn = drawnDriverRadius(prepared); drawn && *drawn < disc) {
+  if (const std::optional<int> drawn = drawnDriverRadius(prepared.settings, prepared.image);
+      drawn && *drawn < disc) {
     err << kProgram << "notice: the drawn driver is " << *drawn + 1 << " cells wide (columns 0 to "
         << *drawn << "), narrower than the disc of driverRadiusCells = " << disc
         << " cells that the run drives\n";
@@ -218,7 +163,11 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   progress.finish();
   if (runStatus != kExitOk) return runStatus;
 
-  const int status = writeBuiltInOutputs(o, prepared, run, out, err);
+  const int status = writeStudyOutputs(
+      o,
+      builtInStudyResult(std::move(run.rows), run.grids, prepared.settings,
+                         namedExportHeader(o.enclosure, o.driverFile, prepared.settings)),
+      out, err);
   // A notice shown at the start is easily scrolled away by a long run: said again last.
   for (const Refusal& notice : host.notices) {
     err << kProgram << "notice: " << notice.caption << ": " << notice.text << '\n';
@@ -291,7 +240,7 @@ int runValidationTable(const ValidateOptions& v, std::ostream& out, std::ostream
 }  // namespace
 
 int runValidate(const ValidateOptions& v, std::ostream& out, std::ostream& err) {
-  useOneBlasThread();
+  prepareStudies();
   if (!v.lumped) return runValidationTable(v, out, err);
   ValidationOptions options;
   if (!v.cellSize.empty()) {

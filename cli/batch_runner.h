@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,8 +16,10 @@
 #include "geometry/imported_image.h"
 #include "geometry/simulation_grids.h"
 #include "settings/model_settings.h"
+#include "study/accurate_request.h"
 #include "sweep/response_table.h"
 #include "sweep/run_host.h"
+#include "sweep/sweep_row.h"
 
 namespace zozava::batch {
 
@@ -53,30 +56,21 @@ struct BatchOptions {
   std::size_t memoryBudgetMb = 0;  // the jobs' memory together; 0: half of the machine's
   bool allowLongRun = false;       // run even past kMaxCellUpdatesUnasked
   bool progress = false;           // the progress line on the error stream
-  // The accuracy mode (--accurate) and the standard exports (both modes).
+  // The accuracy mode (--accurate): its request as the options give it, read by the core's
+  // one reader; and the far field's files.
   bool accurate = false;
-  int pointsPerOctave = 0;               // 0: the default sweep's own frequencies
-  std::string fromHz;                    // as given; empty: 10 Hz
-  std::string toHz;                      // as given; empty: 1000 Hz
-  std::vector<std::string> microphones;  // "R,Z" in cells, in the order given
-  bool normalize = false;                // microphones at 2.83 V, and the far field
-  bool scaleMicsToOneMetre = false;      // microphones at 2.83 V and 1 m as 1/r
-  // The far-field stage (--far-field, or --normalize: see formsFarField).
-  bool farField = false;
-  std::string distance;  // as given; empty: the far-field limit scaled to 1 m
-  std::string angles;    // FROM:TO:STEP in degrees; empty: 0:180:5, 0:90:5 on a floor
+  AccurateRequestText request;
   std::string polarCsvPath;
   std::string polarMapPath;
-  std::string farFieldPlotPath;      // --plot of a sweep: on-axis, power and DI curves
-  std::string solver = "frequency";  // --solver: frequency or time
-  bool dispersion = false;           // --dispersion: the time step's dispersion put in
+  std::string farFieldPlotPath;  // --plot of a sweep: on-axis, power and DI curves
+  // The standard exports (both modes).
   std::string frdFolder;
   std::string zmaPath;
 };
 
 // Whether a sweep of these options forms the far field: --far-field, or --normalize.
 inline bool formsFarField(const BatchOptions& o) {
-  return o.accurate && (o.farField || o.normalize);
+  return o.accurate && (o.request.farField || o.request.normalize);
 }
 
 // `zozava-batch validate`: the accuracy mode against the lumped closed-box model.
@@ -109,6 +103,7 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
 struct PreparedSweep {
   ModelSettings settings;
   ImportedImage image;
+  std::set<std::string> setFields;  // the fields a --set gave
 };
 
 // Everything before the run: checks the arguments, reads the drawing and lays out the room,
@@ -118,12 +113,12 @@ struct PreparedSweep {
 std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& options, std::ostream& err);
 
 // What a sweep leaves: the run's flags, grids, chart and ResponseTable as the desktop would
-// hold them, and each entry as storeResponse stored it.
+// hold them, and each frequency's row as storeResponse stored it.
 struct SweepRun {
   RunState state;
   SimulationGrids grids;
   ResponseTable table;
-  std::vector<ResponseEntry> entries;
+  std::vector<SweepRow> rows;
 };
 
 // The run of a prepared sweep, as the desktop's start command and worker do it, on

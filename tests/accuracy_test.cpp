@@ -38,6 +38,13 @@
 namespace zozava {
 namespace {
 
+// The channel files and the impedance file in one list, the impedance named `zmaName` last.
+std::vector<ExportFile> inOneList(const ResponseFileSet& set, const std::string& zmaName) {
+  std::vector<ExportFile> files = set.channels;
+  files.push_back({zmaName, set.impedance.text});
+  return files;
+}
+
 constexpr double kPi = std::numbers::pi;
 
 using testing::SmallClosedBox;
@@ -725,7 +732,7 @@ TEST(ExportTest, UnsettledFrequenciesAreKeptAndMarkedInEveryFile) {
   }
   const ExportHeader header{"box.bmp", driverDescription(startupSettings())};
   const std::vector<ExportFile> files =
-      accurateModeExports(r, header, MicrophoneScaling::kAsSolved, "box.zma");
+      inOneList(accurateResponseFiles(r, header, MicrophoneScaling::kAsSolved, 2.83), "box.zma");
   ASSERT_EQ(files.size(), 10u);
   for (const ExportFile& f : files) {
     SCOPED_TRACE(f.name);
@@ -746,7 +753,8 @@ TEST(ExportTest, DefaultAndAccurateExportsNameEveryChannel) {
     entries[e].impedance = 12.0f;
   }
   const ExportHeader header{"box.bmp", driverDescription(startupSettings())};
-  const std::vector<ExportFile> files = defaultModeExports(entries, header, "box.zma");
+  const std::vector<ExportFile> files =
+      inOneList(builtInResponseFiles(rowsFromEntries(entries), header), "box.zma");
   ASSERT_EQ(files.size(), 10u);
   EXPECT_EQ(files[0].name, "mic0.frd");
   EXPECT_EQ(files[8].name, "mic8.frd");
@@ -765,7 +773,7 @@ TEST(ExportTest, DefaultAndAccurateExportsNameEveryChannel) {
   const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(r.refusal);
   const std::vector<ExportFile> accurate =
-      accurateModeExports(r, header, MicrophoneScaling::kAsSolved, "z.zma");
+      inOneList(accurateResponseFiles(r, header, MicrophoneScaling::kAsSolved, 2.83), "z.zma");
   ASSERT_EQ(accurate.size(), 12u);
   EXPECT_EQ(accurate[10].name, "mic10.frd");
   EXPECT_NE(accurate[10].text.find("radial 30, axial 30 cells"), std::string::npos);

@@ -207,13 +207,16 @@ std::uint32_t bits(float v) {
   return std::bit_cast<std::uint32_t>(v);
 }
 
-void expectSameEntries(const std::vector<ResponseEntry>& a, const std::vector<ResponseEntry>& b) {
+void expectSameEntries(const std::vector<SweepRow>& a, const std::vector<SweepRow>& b) {
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t e = 0; e < a.size(); ++e) {
     SCOPED_TRACE(e);
-    ASSERT_EQ(bits(a[e].frequency), bits(b[e].frequency));
-    ASSERT_EQ(bits(a[e].impedance), bits(b[e].impedance));
-    for (int c = 0; c < kChannelCount; ++c) ASSERT_EQ(bits(a[e].levelDb[c]), bits(b[e].levelDb[c]));
+    ASSERT_EQ(bits(static_cast<float>(a[e].frequency)), bits(static_cast<float>(b[e].frequency)));
+    ASSERT_EQ(bits(static_cast<float>(a[e].impedance)), bits(static_cast<float>(b[e].impedance)));
+    for (int c = 0; c < kChannelCount; ++c) {
+      ASSERT_EQ(bits(static_cast<float>(a[e].levelDb[c])),
+                bits(static_cast<float>(b[e].levelDb[c])));
+    }
   }
 }
 
@@ -241,8 +244,8 @@ TEST(AnalysisMenuTest, FastSweepGivesTheBatchTableAndEndsAsStartSimulationDoes) 
   everyCore.threads = 0;
   const RunResult batch = runSimulation(ctx, everyCore);
   ASSERT_TRUE(batch.completed);
-  expectSameEntries(fast.window.lastResults().entries, batch.entries);
-  expectSameEntries(classic.window.lastResults().entries, batch.entries);
+  expectSameEntries(fast.window.lastResults().sweep.rows, batch.rows);
+  expectSameEntries(classic.window.lastResults().sweep.rows, batch.rows);
 
   EXPECT_EQ(fast.window.grids().fieldImage.bytes, classic.window.grids().fieldImage.bytes);
   EXPECT_EQ(fast.window.grids().chartImage.bytes, classic.window.grids().chartImage.bytes);
@@ -281,16 +284,16 @@ TEST(AnalysisMenuTest, StopDuringAFastSweepKeepsTheFinishedFrequenciesForExport)
   EXPECT_FALSE(d.window.workerRunning());
   // The three drawn are kept; so is a frequency that another core finished while the worker
   // was held (the jobs run ahead of the drawing), in the plan's order, never a gap.
-  const LastResults kept = d.window.lastResults();
+  const StudyResult kept = d.window.lastResults();
   const std::vector<float> plan = sweepFrequencies(d.settings.sweepStepRatio);
-  ASSERT_GE(kept.entries.size(), 3u);
-  ASSERT_LT(kept.entries.size(), plan.size());
-  for (std::size_t i = 0; i < kept.entries.size(); ++i) {
-    EXPECT_EQ(kept.entries[i].frequency, plan[i]) << i;
+  ASSERT_GE(kept.sweep.rows.size(), 3u);
+  ASSERT_LT(kept.sweep.rows.size(), plan.size());
+  for (std::size_t i = 0; i < kept.sweep.rows.size(); ++i) {
+    EXPECT_EQ(kept.sweep.rows[i].frequency, plan[i]) << i;
   }
   // A resize erases the pictures, as after a classic Stop; the results stay for Export.
   d.window.clientAreaWidget().resize(990, 560);
-  EXPECT_EQ(d.window.lastResults().entries.size(), kept.entries.size());
+  EXPECT_EQ(d.window.lastResults().sweep.rows.size(), kept.sweep.rows.size());
 }
 
 // Export of the window's last results into folder/window/out.csv (the chooser answers with
@@ -397,7 +400,7 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
       {"without the far field", plain, [](batch::BatchOptions&) {}},
       {"the far field in its limit at 1 m, the default angles",
        with([](AccurateSweepFields& f) { f.farField = true; }),
-       [](batch::BatchOptions& o) { o.farField = true; }},
+       [](batch::BatchOptions& o) { o.request.farField = true; }},
       {"the far field at 2 m on three angles, normalized", with([](AccurateSweepFields& f) {
          f.farField = true;
          f.distance = "2";
@@ -406,10 +409,10 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
        }),
        [](batch::BatchOptions& o) {
          // Whole strings: GCC 12 sees a false overlap in assigning these literals here.
-         o.farField = true;
-         o.distance = std::string("2");
-         o.angles = std::string("0:90:45");
-         o.normalize = true;
+         o.request.farField = true;
+         o.request.distance = std::string("2");
+         o.request.angles = std::string("0:90:45");
+         o.request.normalize = true;
        }},
       {"a coil from a text driver file, with the dispersion, scaled to 1 m",
        with([](AccurateSweepFields& f) {
@@ -417,8 +420,8 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
          f.scaleMicsToOneMetre = true;
        }),
        [](batch::BatchOptions& o) {
-         o.dispersion = true;
-         o.scaleMicsToOneMetre = true;
+         o.request.dispersion = true;
+         o.request.scaleToOneMetre = true;
        },
        true},
   };
@@ -431,11 +434,11 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
     std::erase_if(o.assignments,
                   [](const std::string& a) { return a.rfind("driverRadius", 0) == 0; });
     o.accurate = true;
-    o.solver = "frequency";
-    o.fromHz = "100";
-    o.toHz = "200";
-    o.pointsPerOctave = 1;
-    o.microphones = {"20,40"};
+    o.request.solver = "frequency";
+    o.request.fromHz = "100";
+    o.request.toHz = "200";
+    o.request.pointsPerOctave = "1";
+    o.request.microphones = {"20,40"};
     c.sameInBatch(o);
     if (c.coilDriverFile) {
       const std::string text = kCoilDriverText;
@@ -460,7 +463,7 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
     }
     const AccurateSweepFields fields = c.fields;
     d.window.setAccurateDialogHook([&] {
-      return std::optional(std::get<AccurateSweepChoice>(accurateOptionsFromFields(fields, true)));
+      return std::optional(std::get<AccurateRequest>(accurateRequestFromFields(fields, true)));
     });
     d.window.dispatchCommand(kAccurateSweep);
     waitUntil([&] { return !d.window.accurateRunning(); });
@@ -624,8 +627,8 @@ TEST(AnalysisMenuTest, ExportWithoutResultsSaysSo) {
   EXPECT_EQ(d.backend.messageBoxes()[0].text, std::string(kNothingToExportText));
 }
 
-AccurateRunOptions shortAccurateSweep() {
-  AccurateRunOptions o;
+AccurateRequest shortAccurateSweep() {
+  AccurateRequest o;
   o.solver = AccurateSolverKind::kFrequency;
   o.fromHz = 100.0;
   o.toHz = 200.0;
@@ -647,10 +650,10 @@ TEST(AnalysisMenuTest, AccurateSweepRunsInTheBackgroundAndRefusesASecondOne) {
   d.window.dispatchCommand(kAbout);
   EXPECT_EQ(d.backend.messageBoxes().size(), 2u);
   waitUntil([&] { return !d.window.accurateRunning(); });
-  const LastResults results = d.window.lastResults();
-  ASSERT_TRUE(results.accurate);
-  ASSERT_EQ(results.accurateResult.rows.size(), 2u);
-  EXPECT_EQ(results.accurateResult.rows[0].frequency, 100.0);
+  const StudyResult results = d.window.lastResults();
+  ASSERT_EQ(results.mode, StudyMode::kAccurate);
+  ASSERT_EQ(results.sweep.rows.size(), 2u);
+  EXPECT_EQ(results.sweep.rows[0].frequency, 100.0);
   EXPECT_NE(d.window.accurateTableWindow(), nullptr);
   EXPECT_EQ(d.window.accurateProgress(), nullptr);
 }
@@ -703,20 +706,20 @@ TEST(AnalysisMenuTest, TheAccurateSweepDialogReadsItsFields) {
       ++step;
     }
   });
-  const std::optional<AccurateSweepChoice> chosen = runAccurateSweepDialog(&owner, fields, true);
+  const std::optional<AccurateRequest> chosen = runAccurateSweepDialog(&owner, fields, true);
   ASSERT_EQ(backend.messageBoxes().size(), 1u);
   EXPECT_NE(backend.messageBoxes()[0].text.find("\"-3\""), std::string::npos);
   ASSERT_TRUE(chosen.has_value());
-  EXPECT_EQ(chosen->options.fromHz, 31.5);
-  EXPECT_EQ(chosen->options.toHz, 1000.0);
-  EXPECT_EQ(chosen->options.solver, AccurateSolverKind::kFrequency);
-  EXPECT_TRUE(chosen->options.matchTimeStep);
-  ASSERT_EQ(chosen->options.extraMicrophones.size(), 1u);
-  ASSERT_TRUE(chosen->farField.has_value());
-  EXPECT_EQ(chosen->farField->distance, 2.5);
-  EXPECT_EQ(chosen->farField->anglesDeg, (std::vector<int>{0, 30, 60, 90}));
-  EXPECT_GT(chosen->options.radiationSurfaceMargin, 0);
-  EXPECT_EQ(chosen->levels, MicrophoneScaling::kAtNormalVoltage);
+  EXPECT_EQ(chosen->fromHz, 31.5);
+  EXPECT_EQ(chosen->toHz, 1000.0);
+  EXPECT_EQ(chosen->solver, AccurateSolverKind::kFrequency);
+  EXPECT_TRUE(chosen->dispersion);
+  ASSERT_EQ(chosen->microphones.size(), 1u);
+  ASSERT_TRUE(chosen->formsFarField());
+  EXPECT_EQ(chosen->distance, 2.5);
+  EXPECT_EQ(chosen->anglesDeg, (std::vector<int>{0, 30, 60, 90}));
+  EXPECT_GT(runOptions(*chosen).radiationSurfaceMargin, 0);
+  EXPECT_EQ(chosen->levels(), MicrophoneScaling::kAtNormalVoltage);
   EXPECT_EQ(fields.fromHz, "31.5");
   EXPECT_EQ(fields.angles, "0:90:30");
   EXPECT_TRUE(fields.frequencySolver);
@@ -763,25 +766,25 @@ TEST(AnalysisMenuTest, AccurateFieldsAreReadOrNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields.fromHz + " " + c.fields.toHz + " " + c.fields.microphones + " " +
                  c.fields.distance + " " + c.fields.angles);
-    const auto read = accurateOptionsFromFields(c.fields, true);
-    EXPECT_EQ(std::holds_alternative<AccurateSweepChoice>(read), c.accepted);
+    const auto read = accurateRequestFromFields(c.fields, true);
+    EXPECT_EQ(std::holds_alternative<AccurateRequest>(read), c.accepted);
   }
-  const AccurateSweepChoice read =
-      std::get<AccurateSweepChoice>(accurateOptionsFromFields(cases[1].fields, true));
-  EXPECT_EQ(read.options.solver, AccurateSolverKind::kFrequency);
-  EXPECT_EQ(read.options.pointsPerOctave, 3);
-  EXPECT_FALSE(read.farField.has_value());
-  EXPECT_EQ(read.options.radiationSurfaceMargin, 0);
-  ASSERT_EQ(read.options.extraMicrophones.size(), 3u);
-  EXPECT_EQ(read.options.extraMicrophones[2].radial, 5);
-  EXPECT_EQ(read.options.extraMicrophones[2].axial, 6);
-  const AccurateSweepChoice normalized =
-      std::get<AccurateSweepChoice>(accurateOptionsFromFields(normalizeBringsTheFarField, true));
-  ASSERT_TRUE(normalized.farField.has_value());
-  EXPECT_EQ(normalized.farField->anglesDeg.size(), 10u);
+  const AccurateRequest read =
+      std::get<AccurateRequest>(accurateRequestFromFields(cases[1].fields, true));
+  EXPECT_EQ(read.solver, AccurateSolverKind::kFrequency);
+  EXPECT_EQ(read.pointsPerOctave, 3);
+  EXPECT_FALSE(read.formsFarField());
+  EXPECT_EQ(runOptions(read).radiationSurfaceMargin, 0);
+  ASSERT_EQ(read.microphones.size(), 3u);
+  EXPECT_EQ(read.microphones[2].radial, 5);
+  EXPECT_EQ(read.microphones[2].axial, 6);
+  const AccurateRequest normalized =
+      std::get<AccurateRequest>(accurateRequestFromFields(normalizeBringsTheFarField, true));
+  ASSERT_TRUE(normalized.formsFarField());
+  EXPECT_EQ(farFieldAngles(normalized, true).size(), 10u);
   // Off the floor the angles may reach 180.
-  EXPECT_TRUE(std::holds_alternative<AccurateSweepChoice>(
-      accurateOptionsFromFields(far("", "0:180:90"), false)));
+  EXPECT_TRUE(std::holds_alternative<AccurateRequest>(
+      accurateRequestFromFields(far("", "0:180:90"), false)));
 }
 
 // The dialog refuses a value for the reason the batch runner gives for the same value: the
@@ -794,16 +797,16 @@ TEST(AnalysisMenuTest, TheAccurateDialogRefusesAsTheBatchRunnerDoes) {
   };
   const std::vector<Case> cases = {
       {[](AccurateSweepFields& f) { f.fromHz = "1,5"; },
-       [](batch::BatchOptions& o) { o.fromHz = "1,5"; }, "--from 1,5: "},
+       [](batch::BatchOptions& o) { o.request.fromHz = "1,5"; }, "--from 1,5: "},
       {[](AccurateSweepFields& f) { f.microphones = "3,-1"; },
-       [](batch::BatchOptions& o) { o.microphones = {"3,-1"}; }, "--mic 3,-1: "},
+       [](batch::BatchOptions& o) { o.request.microphones = {"3,-1"}; }, "--mic 3,-1: "},
       {[](AccurateSweepFields& f) {
          f.farField = true;
          f.angles = "0:100:5";
        },
        [](batch::BatchOptions& o) {
-         o.farField = true;
-         o.angles = "0:100:5";
+         o.request.farField = true;
+         o.request.angles = "0:100:5";
        },
        "--angles 0:100:5: "},
       {[](AccurateSweepFields& f) {
@@ -811,8 +814,8 @@ TEST(AnalysisMenuTest, TheAccurateDialogRefusesAsTheBatchRunnerDoes) {
          f.distance = "-1";
        },
        [](batch::BatchOptions& o) {
-         o.farField = true;
-         o.distance = "-1";
+         o.request.farField = true;
+         o.request.distance = "-1";
        },
        "--distance -1: "},
   };
@@ -820,12 +823,12 @@ TEST(AnalysisMenuTest, TheAccurateDialogRefusesAsTheBatchRunnerDoes) {
     SCOPED_TRACE(c.batchPrefix);
     AccurateSweepFields fields;
     c.inDialog(fields);
-    const auto read = accurateOptionsFromFields(fields, true);
+    const auto read = accurateRequestFromFields(fields, true);
     ASSERT_TRUE(std::holds_alternative<std::string>(read));
     const testing::TempFolder folder;
     batch::BatchOptions o = testing::tinySweepOptions(folder);
     o.accurate = true;
-    o.solver = "frequency";
+    o.request.solver = "frequency";
     c.inBatch(o);
     std::ostringstream out, err;
     ASSERT_EQ(batch::runBatch(o, out, err), batch::kExitBadArguments);

@@ -9,6 +9,7 @@
 
 #include "batch_runner.h"
 #include "batch_test_support.h"
+#include "support/number_text.h"
 #include "validation/validation.h"
 
 namespace zozava::batch {
@@ -36,14 +37,14 @@ TEST(BatchAccuracyOptionsTest, OptionsReachTheRunAndNeedTheirMode) {
   ASSERT_TRUE(parsed.options.has_value()) << err.str();
   const BatchOptions& o = *parsed.options;
   EXPECT_TRUE(o.accurate);
-  EXPECT_EQ(o.pointsPerOctave, 12);
-  EXPECT_EQ(o.fromHz, "20");
-  EXPECT_EQ(o.toHz, "400");
-  EXPECT_EQ(o.microphones, (std::vector<std::string>{"0,300", "140,30"}));
-  EXPECT_TRUE(o.normalize);
+  EXPECT_EQ(o.request.pointsPerOctave, "12");
+  EXPECT_EQ(o.request.fromHz, "20");
+  EXPECT_EQ(o.request.toHz, "400");
+  EXPECT_EQ(o.request.microphones, (std::vector<std::string>{"0,300", "140,30"}));
+  EXPECT_TRUE(o.request.normalize);
   EXPECT_EQ(o.frdFolder, "out");
   EXPECT_EQ(o.zmaPath, "b.zma");
-  EXPECT_EQ(o.solver, "frequency");  // the default of the accuracy mode
+  EXPECT_EQ(o.request.solver, "frequency");  // the default of the accuracy mode
 
   // --normalize forms the far field too; its options then need nothing more.
   const ParsedArguments far = parseBatchArguments(
@@ -51,10 +52,10 @@ TEST(BatchAccuracyOptionsTest, OptionsReachTheRunAndNeedTheirMode) {
        "0:60:10", "--polar-csv", "p.csv", "--polar-map", "m.png", "--plot", "c.png"},
       out, err);
   ASSERT_TRUE(far.options.has_value()) << err.str();
-  EXPECT_TRUE(far.options->farField);
-  EXPECT_FALSE(far.options->scaleMicsToOneMetre);
-  EXPECT_EQ(far.options->distance, "3");
-  EXPECT_EQ(far.options->angles, "0:60:10");
+  EXPECT_TRUE(far.options->request.farField);
+  EXPECT_FALSE(far.options->request.scaleToOneMetre);
+  EXPECT_EQ(far.options->request.distance, "3");
+  EXPECT_EQ(far.options->request.angles, "0:60:10");
   EXPECT_EQ(far.options->polarCsvPath, "p.csv");
   EXPECT_EQ(far.options->polarMapPath, "m.png");
   EXPECT_EQ(far.options->farFieldPlotPath, "c.png");
@@ -107,34 +108,34 @@ TEST(BatchAccuracyOptionsTest, OptionsReachTheRunAndNeedTheirMode) {
 TEST(BatchAccuracyRunTest, BadValuesStopBeforeAnythingIsRead) {
   TempFolder folder;
   const std::vector<std::pair<std::function<void(BatchOptions&)>, std::string>> cases = {
-      {[](BatchOptions& o) { o.fromHz = "1,5"; }, "--from 1,5"},
-      {[](BatchOptions& o) { o.toHz = "-3"; }, "--to -3"},
+      {[](BatchOptions& o) { o.request.fromHz = "1,5"; }, "--from 1,5"},
+      {[](BatchOptions& o) { o.request.toHz = "-3"; }, "--to -3"},
       {[](BatchOptions& o) {
-         o.fromHz = "200";
-         o.toHz = "100";
+         o.request.fromHz = "200";
+         o.request.toHz = "100";
        },
        "lies above --to"},
-      {[](BatchOptions& o) { o.microphones = {"12"}; }, "--mic 12"},
-      {[](BatchOptions& o) { o.microphones = {"3,-1"}; }, "--mic 3,-1"},
+      {[](BatchOptions& o) { o.request.microphones = {"12"}; }, "--mic 12"},
+      {[](BatchOptions& o) { o.request.microphones = {"3,-1"}; }, "--mic 3,-1"},
       {[](BatchOptions& o) {
-         o.farField = true;
-         o.angles = "0:120:10";  // on the floor: at most 90
+         o.request.farField = true;
+         o.request.angles = "0:120:10";  // on the floor: at most 90
        },
        "--angles 0:120:10"},
       {[](BatchOptions& o) {
-         o.farField = true;
+         o.request.farField = true;
          o.onFloor = false;
-         o.angles = "40:20:5";
+         o.request.angles = "40:20:5";
        },
        "--angles 40:20:5"},
       {[](BatchOptions& o) {
-         o.farField = true;
-         o.angles = "0:90:0";
+         o.request.farField = true;
+         o.request.angles = "0:90:0";
        },
        "--angles 0:90:0"},
       {[](BatchOptions& o) {
-         o.farField = true;
-         o.distance = "-1";
+         o.request.farField = true;
+         o.request.distance = "-1";
        },
        "--distance -1"},
   };
@@ -142,7 +143,7 @@ TEST(BatchAccuracyRunTest, BadValuesStopBeforeAnythingIsRead) {
     SCOPED_TRACE(part);
     BatchOptions o = zozava::testing::tinySweepOptions(folder);
     o.accurate = true;
-    o.solver = "frequency";
+    o.request.solver = "frequency";
     o.enclosure = folder.path("never-read.bmp");
     change(o);
     std::ostringstream out, err;
@@ -163,11 +164,11 @@ TEST(BatchAccuracyRunTest, AccurateSweepWritesTableCsvFrdAndZma) {
     TempFolder folder;
     BatchOptions o = zozava::testing::tinySweepOptions(folder);
     o.accurate = true;
-    o.solver = c.solver;
-    o.pointsPerOctave = 1;
-    o.fromHz = "50";
-    o.toHz = "200";
-    o.microphones = {"20,60"};
+    o.request.solver = c.solver;
+    o.request.pointsPerOctave = "1";
+    o.request.fromHz = "50";
+    o.request.toHz = "200";
+    o.request.microphones = {"20,60"};
     o.threads = 3;
     o.csvPath = folder.path("a.csv");
     o.frdFolder = folder.path("frd");  // made by the run
@@ -206,12 +207,12 @@ TEST(BatchAccuracyRunTest, FarFieldWritesItsColumnsPolarTableFilesAndPictures) {
   TempFolder folder;
   BatchOptions o = zozava::testing::tinySweepOptions(folder);
   o.accurate = true;
-  o.solver = "frequency";
-  o.farField = true;
-  o.pointsPerOctave = 1;
-  o.fromHz = "50";
-  o.toHz = "200";
-  o.angles = "0:90:30";
+  o.request.solver = "frequency";
+  o.request.farField = true;
+  o.request.pointsPerOctave = "1";
+  o.request.fromHz = "50";
+  o.request.toHz = "200";
+  o.request.angles = "0:90:30";
   o.csvPath = folder.path("a.csv");
   o.polarCsvPath = folder.path("polar.csv");
   o.polarMapPath = folder.path("map.png");
@@ -244,7 +245,10 @@ TEST(BatchAccuracyRunTest, FarFieldWritesItsColumnsPolarTableFilesAndPictures) {
     EXPECT_EQ(lines(frd, false).size(), 3u) << name;
   }
   EXPECT_FALSE(std::filesystem::exists(o.frdFolder + "/polar_005.frd"));
-  EXPECT_NE(readText(o.frdFolder + "/polar_030.frd").find("at 2.83 V rms, 1 m"), std::string::npos);
+  // Every level of the run at its own voltage (2.81 V from start-up), the far field too.
+  EXPECT_NE(readText(o.frdFolder + "/polar_030.frd").find("at 2.81 V rms, 1 m"), std::string::npos);
+  EXPECT_NE(readText(o.frdFolder + "/mic0.frd").find("at the microphone at 2.81 V rms"),
+            std::string::npos);
   EXPECT_NE(readText(o.frdFolder + "/power.frd").find("half sphere"), std::string::npos);
   for (const std::string& png : {o.polarMapPath, o.farFieldPlotPath}) {
     const zozava::testing::PngPicture picture = zozava::testing::readPng(png);
@@ -258,12 +262,12 @@ TEST(BatchAccuracyRunTest, FarFieldThatCannotBeFormedIsRefusedBeforeTheRun) {
   TempFolder folder;
   BatchOptions o = zozava::testing::tinySweepOptions(folder);
   o.accurate = true;
-  o.solver = "frequency";
-  o.farField = true;
-  o.pointsPerOctave = 1;
-  o.fromHz = "50";
-  o.toHz = "100";
-  o.distance = "0.05";
+  o.request.solver = "frequency";
+  o.request.farField = true;
+  o.request.pointsPerOctave = "1";
+  o.request.fromHz = "50";
+  o.request.toHz = "100";
+  o.request.distance = "0.05";
   std::ostringstream out, err;
   EXPECT_EQ(runBatch(o, out, err), kExitRefused);
   EXPECT_NE(err.str().find("inside the far field's surface"), std::string::npos) << err.str();
@@ -271,20 +275,20 @@ TEST(BatchAccuracyRunTest, FarFieldThatCannotBeFormedIsRefusedBeforeTheRun) {
 }
 
 TEST(BatchAccuracyRunTest, NormalizeScalesMicrophonesToTheNormalVoltageOnly) {
-  // --normalize: the microphones at 2.83 V where they stand (no 1/r), their phase absolute, and
-  // the far field; the far field's levels do not depend on it (2.83 V either way).
+  // --normalize: every level at 2.83 V, the microphones where they stand (no 1/r) with their
+  // phase absolute, and the far field; without it every level is at the run's own voltage.
   TempFolder folder;
   BatchOptions o = zozava::testing::tinySweepOptions(folder);
   o.accurate = true;
-  o.solver = "frequency";
-  o.pointsPerOctave = 1;
-  o.fromHz = "50";
-  o.toHz = "100";
-  o.farField = true;
+  o.request.solver = "frequency";
+  o.request.pointsPerOctave = "1";
+  o.request.fromHz = "50";
+  o.request.toHz = "100";
+  o.request.farField = true;
   o.csvPath = folder.path("plain.csv");
   std::ostringstream out, err;
   ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
-  o.normalize = true;
+  o.request.normalize = true;
   o.csvPath = folder.path("normal.csv");
   o.frdFolder = folder.path("frd");
   ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
@@ -297,14 +301,22 @@ TEST(BatchAccuracyRunTest, NormalizeScalesMicrophonesToTheNormalVoltageOnly) {
     for (int level = 1; level <= 9; ++level) {
       EXPECT_NEAR(std::stod(b[level]) - std::stod(a[level]), gain, 1e-3) << level;
     }
-    for (std::size_t far = 14; far < a.size(); ++far) EXPECT_EQ(a[far], b[far]) << far;
+    for (std::size_t column : {14u, 17u, 19u}) {  // on axis, power, listening window
+      EXPECT_NEAR(std::stod(b[column]) - std::stod(a[column]), gain, 1e-3) << column;
+    }
+    EXPECT_EQ(a[15], b[15]);  // the phase, the group delay and the directivity stay
+    EXPECT_EQ(a[16], b[16]);
+    EXPECT_EQ(a[18], b[18]);
   }
   const std::string mic = readText(o.frdFolder + "/mic0.frd");
   EXPECT_NE(mic.find("scaled to 2.83 V rms"), std::string::npos);
   EXPECT_NE(mic.find("absolute"), std::string::npos);
 
-  // A voltage set on purpose is the far field's: twice 2.83 V is 6.02 dB more level and power.
-  o.assignments.push_back("sourceRmsVoltage=5.66");
+  // A voltage set on purpose is every level's unless normalised: twice 2.81 V is 6.02 dB more
+  // level and power.
+  o.request.normalize = false;
+  o.frdFolder.clear();
+  o.assignments.push_back("sourceRmsVoltage=5.62");
   o.csvPath = folder.path("doubled.csv");
   ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
   const std::vector<std::string> doubled = lines(readText(o.csvPath), false);
@@ -315,6 +327,40 @@ TEST(BatchAccuracyRunTest, NormalizeScalesMicrophonesToTheNormalVoltageOnly) {
     }
     EXPECT_NEAR(std::stod(b[18]), std::stod(a[18]), 1e-3);  // the directivity index
   }
+}
+
+// The voltage every level is given at depends on the value only: the start-up voltage set
+// on purpose writes the same bytes as no --set at all, in every file of the run.
+TEST(BatchAccuracyRunTest, TheStartUpVoltageSetOnPurposeChangesNoFile) {
+  TempFolder folder;
+  auto run = [&](const std::string& name, std::vector<std::string> assignments) {
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.accurate = true;
+    o.request.pointsPerOctave = "1";
+    o.request.fromHz = "50";
+    o.request.toHz = "100";
+    o.request.farField = true;
+    o.assignments = std::move(assignments);
+    o.csvPath = folder.path(name + "/run.csv");
+    o.zmaPath = folder.path(name + "/run.zma");
+    o.polarCsvPath = folder.path(name + "/polar.csv");
+    o.frdFolder = folder.path(name + "/frd");
+    std::filesystem::create_directories(folder.path(name));
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(o, out, err), kExitOk) << err.str();
+  };
+  run("unset", {});
+  run("set", {"sourceRmsVoltage=" + formatG9(startupSettings().sourceRmsVoltage)});
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path("unset"))) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative =
+        std::filesystem::relative(entry.path(), folder.path("unset")).string();
+    SCOPED_TRACE(relative);
+    EXPECT_EQ(readText(entry.path().string()), readText(folder.path("set/" + relative)));
+    ++files;
+  }
+  EXPECT_GT(files, 20u);  // the table, the ZMA, the polar table, every FRD
 }
 
 TEST(BatchAccuracyRunTest, DefaultModeExportsKeepTheDefaultReferenceAndZeroPhase) {

@@ -316,7 +316,7 @@ TEST(BatchRangeCheckTest, ASweepOfHoursRunsOnlyWhenAskedFor) {
   // The accuracy mode's time-domain bound: each of the 7 frequencies up to its give-up time
   // of 1 s on a room of 32 million cells.
   o.accurate = true;
-  o.solver = "time";
+  o.request.solver = "time";
   o.assignments.push_back("radialCells=8000");
   o.assignments.push_back("axialCells=4000");
   std::ostringstream accurateErr;

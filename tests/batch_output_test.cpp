@@ -6,9 +6,10 @@
 #include <sstream>
 
 #include "batch_test_support.h"
-#include "chart_picture.h"
+#include "display/labelled_chart.h"
 #include "display/response_chart.h"
 #include "display/text_raster.h"
+#include "engine/simulation_run.h"
 #include "io/png_file.h"
 #include "io/response_tables.h"
 #include "support/number_text.h"
@@ -34,9 +35,7 @@ std::vector<ResponseEntry> sampleEntries() {
 }
 
 TEST(BatchOutputTest, CsvHasTheHeaderAndNineSignificantDigits) {
-  std::ostringstream csv;
-  writeResponseCsv(csv, sampleEntries());
-  EXPECT_EQ(csv.str(),
+  EXPECT_EQ(builtInCsv(rowsFromEntries(sampleEntries())),
             "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance\n"
             "10,60,60.0999985,60.2000008,60.2999992,60.4000015,60.5,60.5999985,60.7000008,"
             "60.7999992,6.19493198\n"
@@ -44,9 +43,7 @@ TEST(BatchOutputTest, CsvHasTheHeaderAndNineSignificantDigits) {
 }
 
 TEST(BatchOutputTest, TableColumnsLineUp) {
-  std::ostringstream table;
-  writeResponseTable(table, sampleEntries());
-  std::istringstream lines(table.str());
+  std::istringstream lines(builtInTable(rowsFromEntries(sampleEntries())));
   std::vector<std::string> rows;
   for (std::string line; std::getline(lines, line);) rows.push_back(line);
   ASSERT_EQ(rows.size(), 4u);  // two header lines, two entries

@@ -76,24 +76,21 @@ TEST(BatchSweepTest, ThreadCountsAndTheDesktopRunGiveTheSameTableBitForBit) {
   ASSERT_EQ(ctx.frequencyIndex, 7);  // 10 Hz to 640 Hz in octaves
 
   const auto one = runTiny(prepared, 1);
-  ASSERT_EQ(one->entries.size(), 7u);
+  ASSERT_EQ(one->rows.size(), 7u);
   expectSameTable(one->table, table, 7);
   EXPECT_EQ(one->grids.chartImage.bytes, grids.chartImage.bytes);
   for (int threads : {2, 3, 7, 16}) {
     SCOPED_TRACE(threads);
     const auto many = runTiny(prepared, threads);
-    ASSERT_EQ(many->entries.size(), 7u);
+    ASSERT_EQ(many->rows.size(), 7u);
     expectSameTable(many->table, table, 7);
     EXPECT_EQ(many->grids.chartImage.bytes, grids.chartImage.bytes);
-    std::ostringstream csvOne, csvMany;
-    writeResponseCsv(csvOne, one->entries);
-    writeResponseCsv(csvMany, many->entries);
-    EXPECT_EQ(csvMany.str(), csvOne.str());
+    EXPECT_EQ(builtInCsv(many->rows), builtInCsv(one->rows));
   }
   // The sweep reached the microphones: a plausible, finite table.
-  for (const ResponseEntry& e : one->entries) {
+  for (const SweepRow& e : one->rows) {
     EXPECT_TRUE(std::isfinite(e.levelDb[0])) << e.frequency;
-    EXPECT_GT(e.impedance, 9.0f) << e.frequency;  // never below Re = 10 by much
+    EXPECT_GT(e.impedance, 9.0) << e.frequency;  // never below Re = 10 by much
   }
 }
 
@@ -106,7 +103,7 @@ TEST(BatchSweepTest, MemoryBudgetCapsTheJobsButNotTheResult) {
   SweepRun run;
   RecordingHost host;
   ASSERT_EQ(runPreparedSweep(tight, 4, false, host, nullptr, run, 1), kExitOk);
-  ASSERT_EQ(run.entries.size(), 7u);
+  ASSERT_EQ(run.rows.size(), 7u);
   expectSameTable(run.table, unbounded->table, 7);
 
   std::ostringstream out, err;
@@ -124,14 +121,14 @@ TEST(BatchSweepTest, PrintedEntriesAreAsStoredBeforeTheChartLimit) {
   // entry, which the chart never limits); the printed entries keep the stored values.
   TempFolder folder;
   const auto run = runTiny(prepareTiny(folder, {"chartTopOhm=1"}), 3);
-  ASSERT_EQ(run->entries.size(), 7u);
-  EXPECT_EQ(run->table.impedance[0], run->entries[0].impedance);
+  ASSERT_EQ(run->rows.size(), 7u);
+  EXPECT_EQ(run->table.impedance[0], static_cast<float>(run->rows[0].impedance));
   for (int i = 1; i < 7; ++i) {
     EXPECT_EQ(run->table.impedance[i], 1.0f);
-    EXPECT_GT(run->entries[i].impedance, 1.0f);
-    EXPECT_EQ(run->table.frequency[i], run->entries[i].frequency);
+    EXPECT_GT(run->rows[i].impedance, 1.0);
+    EXPECT_EQ(run->table.frequency[i], static_cast<float>(run->rows[i].frequency));
     for (int c = 0; c < kChannelCount; ++c) {
-      EXPECT_EQ(run->table.levelDb[c][i], run->entries[i].levelDb[c]);
+      EXPECT_EQ(run->table.levelDb[c][i], static_cast<float>(run->rows[i].levelDb[c]));
     }
   }
 }
@@ -273,7 +270,7 @@ TEST(BatchSweepTest, AFrequencyWhoseNumbersBreakDownEndsTheRunWithItsLikelySetti
     o.accurate = c.accurate;
     // What such a cone breaks is the time-domain run's stepping (the explicit update of the
     // diaphragm); the frequency-domain solve of its steady state stays finite.
-    if (c.accurate) o.solver = "time";
+    if (c.accurate) o.request.solver = "time";
     o.csvPath = folder.path(std::string(c.name) + ".csv");
     std::ostringstream out, err;
     EXPECT_EQ(runBatch(o, out, err), kExitRefused);

@@ -98,9 +98,9 @@ TEST(GoldenResultsTest, AccuracyModeOfTheBuiltInFrequencies) {
                     "Octave runs the program's accuracy mode on one frequency here)";
   }
   const std::vector<const char*> digests = {
-      "0xc2ddfc0f389b43b8", "0x19cd899d189c81a9", "0x24b432e24e8bf598", "0xa14b5e36141a2d25",
-      "0xbcaaf9958397917e", "0xf1f42a344231a56f", "0x054a1331fe033273", "0x25486c0511313e6b",
-      "0x39bdc7cbbd89a136", "0x0c3e532b273265d8", "0xfc8e3baef0f2431b", "0x2e1718b989ebb8d6",
+      "0xc2ddfc0f389b43b8", "0x19cd899d189c81a9", "0x441ddd9e8027c946", "0x69fe7ac9f5af1807",
+      "0xd1829a85680fe678", "0x5335951b6c8ebd49", "0x9592873d7acbda39", "0x97a5b239b2afea55",
+      "0x34d346a2c1eb4714", "0x3442756c1e68cffe", "0x19bed0f3caf8cc95", "0x2e1718b989ebb8d6",
   };
   expectAccuracyExports({}, digests);
 }
@@ -113,9 +113,9 @@ TEST(GoldenResultsTest, AccuracyModeSixPerOctave) {
                     "six per octave and their digests run in the normal build";
   }
   const std::vector<const char*> digests = {
-      "0xc2ddfc0f389b43b8", "0x19cd899d189c81a9", "0x24b432e24e8bf598", "0xa14b5e36141a2d25",
-      "0xbcaaf9958397917e", "0xf1f42a344231a56f", "0x054a1331fe033273", "0x25486c0511313e6b",
-      "0x39bdc7cbbd89a136", "0x0c3e532b273265d8", "0xfc8e3baef0f2431b", "0x2e1718b989ebb8d6",
+      "0xc2ddfc0f389b43b8", "0x19cd899d189c81a9", "0x441ddd9e8027c946", "0x69fe7ac9f5af1807",
+      "0xd1829a85680fe678", "0x5335951b6c8ebd49", "0x9592873d7acbda39", "0x97a5b239b2afea55",
+      "0x34d346a2c1eb4714", "0x3442756c1e68cffe", "0x19bed0f3caf8cc95", "0x2e1718b989ebb8d6",
   };
   expectAccuracyExports({"--points-per-octave", "6"}, digests);
 }

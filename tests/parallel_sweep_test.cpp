@@ -85,7 +85,7 @@ TEST(ParallelSweepTest, EveryWayOfRunningTheSweepGivesTheSameTable) {
     RunLimits limits;
     limits.threads = c.threads;
     const RunResult result = runSimulation(run.ctx, limits);
-    ASSERT_EQ(result.entries.size(), static_cast<std::size_t>(n));
+    ASSERT_EQ(result.rows.size(), static_cast<std::size_t>(n));
     EXPECT_TRUE(result.completed);
     EXPECT_TRUE(sameTables(plain.table, run.table, n));
   }
@@ -104,7 +104,7 @@ TEST(ParallelSweepTest, FewFrequenciesOnManyThreadsAreSplitIntoBands) {
   run.start(1);
   RunLimits limits;
   limits.threads = 8;
-  ASSERT_EQ(runSimulation(run.ctx, limits).entries.size(), 2u);
+  ASSERT_EQ(runSimulation(run.ctx, limits).rows.size(), 2u);
   EXPECT_TRUE(sameTables(serial.table, run.table, 2));
 }
 
@@ -116,7 +116,7 @@ TEST(ParallelSweepTest, StopBeforeTheSweepGivesNoEntries) {
   RunLimits limits;
   limits.threads = 3;
   const RunResult result = runSimulation(run.ctx, limits);
-  EXPECT_TRUE(result.entries.empty());
+  EXPECT_TRUE(result.rows.empty());
   EXPECT_FALSE(result.completed);
 }
 

@@ -10,7 +10,9 @@
 #include <limits>
 #include <sstream>
 
+#include "engine/simulation_run.h"
 #include "io/response_csv_reader.h"
+#include "io/response_files.h"
 #include "io/response_tables.h"
 #include "scratch_path.h"
 #include "settings/model_settings.h"
@@ -81,9 +83,7 @@ ResponseCsv parsed(const std::string& text) {
 
 TEST(ResponseCsvReaderTest, TheBuiltInTableReadsBackBitForBit) {
   const std::vector<ResponseEntry> entries = builtInEntries();
-  std::ostringstream out;
-  writeResponseCsv(out, entries);
-  const ResponseCsv csv = parsed(out.str());
+  const ResponseCsv csv = parsed(builtInCsv(rowsFromEntries(entries)));
   EXPECT_FALSE(csv.accurate);
   EXPECT_FALSE(csv.hasFarField);
   ASSERT_EQ(csv.rows.size(), entries.size());
@@ -202,8 +202,8 @@ TEST(ResponseCsvReaderTest, AMissingFileOrAFolderIsRefusedByItsPath) {
 TEST(ResponseCsvReaderTest, TheZmaBesideTheTableNamesTheDrawingAndTheDriver) {
   const ModelSettings s = startupSettings();
   const ExportHeader header = namedExportHeader("/x/closed_box.bmp", "/y/woofer.driver", s);
-  const std::vector<ExportFile> files = defaultModeExports(builtInEntries(), header, "out.zma");
-  const ExportHeader read = exportHeaderFromComments(files.back().text);
+  const ResponseFileSet files = builtInResponseFiles(rowsFromEntries(builtInEntries()), header);
+  const ExportHeader read = exportHeaderFromComments(files.impedance.text);
   EXPECT_EQ(read.drawing, "closed_box.bmp");
   EXPECT_EQ(read.driver, header.driver);
   EXPECT_EQ(read.driver.rfind("woofer.driver: Mms ", 0), 0u);
@@ -211,7 +211,7 @@ TEST(ResponseCsvReaderTest, TheZmaBesideTheTableNamesTheDrawingAndTheDriver) {
   const std::filesystem::path csv = testing::scratchPath("named.csv");
   const std::filesystem::path zma = testing::scratchPath("named.zma");
   EXPECT_FALSE(exportHeaderBeside(csv.string()));  // no ZMA there
-  std::ofstream(zma) << files.back().text;
+  std::ofstream(zma) << files.impedance.text;
   const std::optional<ExportHeader> beside = exportHeaderBeside(csv.string());
   std::ofstream(zma) << "10 6.5 0\n";  // a ZMA without the comments names nothing
   const std::optional<ExportHeader> unnamed = exportHeaderBeside(csv.string());

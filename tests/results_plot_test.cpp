@@ -6,7 +6,9 @@
 #include <cmath>
 #include <set>
 
+#include "app/results_desk.h"
 #include "app/results_plot.h"
+#include "engine/simulation_run.h"
 
 namespace zozava::app {
 namespace {
@@ -140,7 +142,9 @@ ResultsRun run(const std::string& drawing, double offset) {
     entries.push_back(e);
   }
   entries[1].levelDb[2] = -1000.0f;  // no sample: no point
-  return runFromEntries(entries, {drawing, "woofer.driver: Mms 0.03 kg"}, startupSettings());
+  return runFromStudy(builtInStudyResult(rowsFromEntries(entries), SimulationGrids{},
+                                         startupSettings(),
+                                         {drawing, "woofer.driver: Mms 0.03 kg"}));
 }
 
 TEST(ResultsPlotTest, OverlaidRunsGiveNamedSeriesOfEachCurveWithTheirOwnDashes) {

@@ -28,6 +28,13 @@
 namespace zozava::app {
 namespace {
 
+// The built-in sweep's rows as the entries the classic window stored.
+std::vector<ResponseEntry> entriesOf(const StudyResult& r) {
+  std::vector<ResponseEntry> entries;
+  for (const SweepRow& row : r.sweep.rows) entries.push_back(entryFromRow(row));
+  return entries;
+}
+
 using testing::waitUntil;
 
 constexpr float kRecordingEndMetres = 2.5f;
@@ -47,7 +54,7 @@ struct Desktop : testing::ShownMainWindow {
   }
   ResultsWindow* accurateSweep(int pointsPerOctave) {
     window.setAccurateDialogHook([pointsPerOctave] {
-      AccurateRunOptions o;
+      AccurateRequest o;
       o.solver = AccurateSolverKind::kFrequency;
       o.fromHz = 100.0;
       o.toHz = 200.0;
@@ -90,7 +97,7 @@ TEST(ResultsWindowTest, AFastSweepOpensItWithTheLevelsAndTheImpedance) {
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(tabTitles(*w), (std::vector<QString>{"SPL", "Impedance"}));
-  const std::vector<ResponseEntry> entries = d.window.lastResults().entries;
+  const std::vector<ResponseEntry> entries = entriesOf(d.window.lastResults());
   ASSERT_GT(entries.size(), 3u);
   ASSERT_EQ(w->overlays().runs().size(), 1u);
   const std::string name = w->overlays().runs()[0].name;
@@ -156,7 +163,7 @@ TEST(ResultsWindowTest, AFastSweepEndedByStopStillShowsItsFrequenciesAfterAResiz
   ASSERT_EQ(w->overlays().runs().size(), 1u);
   // The two drawn frequencies, and any that another core finished while the worker was held:
   // all that Stop kept.
-  const std::size_t kept = d.window.lastResults().entries.size();
+  const std::size_t kept = entriesOf(d.window.lastResults()).size();
   EXPECT_GE(kept, 2u);
   EXPECT_EQ(w->overlays().runs()[0].frequency.size(), kept);
   d.window.clientAreaWidget().resize(990, 560);
@@ -174,7 +181,7 @@ TEST(ResultsWindowTest, AnAccurateSweepOpensItWithEveryChart) {
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(tabTitles(*w), (std::vector<QString>{"SPL", "Impedance", "Impedance phase", "Excursion",
                                                  "Group delay"}));
-  const SweepResult result = d.window.lastResults().accurateResult;
+  const SweepResult result = d.window.lastResults().sweep;
   ASSERT_EQ(result.rows.size(), 4u);
   const ResultsPlot* phase = w->plot(ChartKind::kImpedancePhase);
   const ResultsPlot* excursion = w->plot(ChartKind::kExcursion);
@@ -203,9 +210,9 @@ TEST(ResultsWindowTest, AnAccurateSweepWithTheFarFieldShowsItsPolarMap) {
   fields.toHz = "200";
   fields.pointsPerOctave = "1";
   fields.farField = true;
-  const auto read = accurateOptionsFromFields(fields, d.settings.speakerOnFloor != 0);
-  ASSERT_TRUE(std::holds_alternative<AccurateSweepChoice>(read));
-  const AccurateSweepChoice choice = std::get<AccurateSweepChoice>(read);
+  const auto read = accurateRequestFromFields(fields, d.settings.speakerOnFloor != 0);
+  ASSERT_TRUE(std::holds_alternative<AccurateRequest>(read));
+  const AccurateRequest choice = std::get<AccurateRequest>(read);
   d.window.setAccurateDialogHook([choice] { return std::optional(choice); });
   d.window.dispatchCommand(kAccurateSweep);
   waitUntil([&] { return !d.window.accurateRunning(); });
@@ -372,7 +379,7 @@ TEST(ResultsWindowTest, OpenResultsReadsAnExportBackAsANamedOverlay) {
     Desktop d;
     d.useSmallBox("closed_box.bmp");
     d.fastSweep();
-    entries = d.window.lastResults().entries;
+    entries = entriesOf(d.window.lastResults());
     platform::setFileChooserHook([&](const platform::FileChooserRequest&, auto&) {
       return std::optional<std::string>(folder.path("out.csv"));
     });

@@ -34,7 +34,7 @@ TEST(SimulationRunTest, DefaultSettingsWithoutDrawingAreRefused) {
   ASSERT_TRUE(allocateGrids(grids, s.radialCells, s.axialCells, 400, 400));
   const RunResult result = runSimulation(ctx);
   EXPECT_FALSE(result.completed);
-  EXPECT_TRUE(result.entries.empty());
+  EXPECT_TRUE(result.rows.empty());
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, "Speaker is outside the room.");
   EXPECT_EQ(host.messages[0].caption, "Error");

@@ -232,6 +232,12 @@ SweepRow rowFromEntry(const ResponseEntry& entry) {
   return row;
 }
 
+std::vector<SweepRow> rowsFromEntries(const std::vector<ResponseEntry>& entries) {
+  std::vector<SweepRow> rows;
+  for (const ResponseEntry& e : entries) rows.push_back(rowFromEntry(e));
+  return rows;
+}
+
 ResponseEntry entryFromRow(const SweepRow& row) {
   ResponseEntry entry;
   entry.frequency = static_cast<float>(row.frequency);
@@ -265,9 +271,9 @@ RunResult runSimulation(SimulationContext& ctx, const RunLimits& limits) {
   events.rowReady = [&](std::size_t, SweepRow& row) {
     if (ctx.state.sweepMode == 1) {
       const ResponseEntry entry = entryFromRow(row);
-      result.entries.push_back(entry);
+      result.rows.push_back(rowFromEntry(entry));
       finishSweepFrequency(ctx, entry);
-      if (limits.keepGoing && !limits.keepGoing(entry)) return false;
+      if (limits.keepGoing && !limits.keepGoing(result.rows.back())) return false;
     }
     return true;
   };

@@ -106,17 +106,18 @@ struct RunLimits {
   std::size_t memoryBudget = 0;  // 0: the sweep runner's default
   IdleWorkers idle = IdleWorkers::kHelpRunning;
   std::function<void(int done, int total)> progress;  // after each stored frequency
-  // Asked after each stored frequency, with its entry; false ends the sweep there (the batch
+  // Asked after each stored frequency, with its row; false ends the sweep there (the batch
   // runner's guard against results that are no numbers). Absent: every frequency runs.
-  std::function<bool(const ResponseEntry& entry)> keepGoing;
+  std::function<bool(const SweepRow& row)> keepGoing;
   // Shown the steps of the first job's frequencies on its own thread (SweepEvents).
   RunObserver* liveObserver = nullptr;
 };
 
 struct RunResult {
   bool completed = false;  // a sweep whose every frequency finished and was stored
-  // Each entry as storeResponse stored it, before the chart's limit lowered its impedance.
-  std::vector<ResponseEntry> entries;
+  // Each frequency's row as storeResponse stored its entry (the floats exactly), before the
+  // chart's limit lowered its impedance.
+  std::vector<SweepRow> rows;
 };
 
 // The whole worker body: prepareRun, the frequencies through the sweep runner, each stored
@@ -131,5 +132,6 @@ double builtInSweepCellUpdates(const ModelSettings& s);
 // A finished frequency's entry as a sweep row and back, bit for bit.
 SweepRow rowFromEntry(const ResponseEntry& entry);
 ResponseEntry entryFromRow(const SweepRow& row);
+std::vector<SweepRow> rowsFromEntries(const std::vector<ResponseEntry>& entries);
 
 }  // namespace zozava

@@ -7,6 +7,7 @@
 
 #include "io/output_file.h"
 #include "support/number_text.h"
+#include "sweep/response_table.h"
 
 namespace zozava {
 namespace {
@@ -19,9 +20,11 @@ constexpr int kPhaseDecimals = 3;
 const char* kDefaultLevelReference =
     "level reference: default mode, 20*log10(rms * 70500) over the recording window (2.98 dB "
     "above dB SPL re 20 uPa); phase not computed, written as 0";
-const char* kAccurateLevelReference =
-    "level reference: dB SPL re 20 uPa (steady-state fundamental); phase in degrees relative to "
-    "the amplifier's open-circuit voltage";
+// The levels as solved are at the amplifier's own voltage, which the header states.
+const char* kAccurateLevelReferenceHead = "level reference: dB SPL re 20 uPa at the microphone at ";
+const char* kAccurateLevelReferenceTail =
+    " V rms (steady-state fundamental); phase in degrees relative to the amplifier's "
+    "open-circuit voltage";
 const char* kNormalVoltageLevelReference =
     "level reference: dB SPL re 20 uPa at the microphone, scaled to 2.83 V rms; phase relative to "
     "the amplifier's open-circuit voltage, absolute (the propagation to the microphone kept)";
@@ -29,6 +32,12 @@ const char* kNormalizedLevelReference =
     "level reference: dB SPL re 20 uPa scaled to 2.83 V rms and 1 m from the diaphragm's centre "
     "(far field, 1/r); phase relative to the amplifier's open-circuit voltage";
 const char* kFarFieldMode = "accuracy, far field (Kirchhoff-Helmholtz integral over a surface)";
+
+// A voltage as the run was given it: the settings hold floats, so the float's shortest text
+// ("2.81", not 2.80999994).
+std::string voltageText(double volts) {
+  return formatExact(static_cast<float>(volts));
+}
 
 std::vector<std::string> commonComments(const ExportHeader& h, const std::string& what,
                                         const std::string& mode, const std::string& reference) {
@@ -102,39 +111,40 @@ std::string driverDescription(const ModelSettings& s) {
          v(s.sourceRmsVoltage) + " V rms, Rg " + v(s.sourceResistance) + " Ohm";
 }
 
-std::vector<ExportFile> defaultModeExports(const std::vector<ResponseEntry>& entries,
-                                           const ExportHeader& header, const std::string& zmaName) {
+ResponseFileSet builtInResponseFiles(const std::vector<SweepRow>& rows,
+                                     const ExportHeader& header) {
   const std::string mode = "default (sweep from rest, RMS over the recording window)";
-  std::vector<ExportFile> files;
+  ResponseFileSet files;
   for (int c = 0; c < kChannelCount; ++c) {
     std::vector<ResponsePoint> points;
-    for (const ResponseEntry& e : entries) points.push_back({e.frequency, e.levelDb[c], 0.0});
+    for (const SweepRow& row : rows) points.push_back({row.frequency, row.levelDb[c], 0.0});
     std::string title =
         c == kMicrophoneCount ? channelTitle(c, {}) : "channel " + std::to_string(c);
-    files.push_back(
+    files.channels.push_back(
         {micName(c), formatResponseFile(commonComments(header, title, mode, kDefaultLevelReference),
                                         points, "dB")});
   }
   std::vector<ResponsePoint> z;
-  for (const ResponseEntry& e : entries) z.push_back({e.frequency, e.impedance, 0.0});
-  files.push_back(
-      {zmaName,
-       formatResponseFile(commonComments(header, "impedance", mode,
-                                         "impedance: RMS terminal voltage over RMS coil current "
-                                         "over the whole frequency, transient included; phase "
-                                         "not computed, written as 0"),
-                          z, "Ohm")});
+  for (const SweepRow& row : rows) z.push_back({row.frequency, row.impedance, 0.0});
+  files.impedance = {
+      "", formatResponseFile(commonComments(header, "impedance", mode,
+                                            "impedance: RMS terminal voltage over RMS coil current "
+                                            "over the whole frequency, transient included; phase "
+                                            "not computed, written as 0"),
+                             z, "Ohm")};
   return files;
 }
 
-std::vector<ExportFile> accurateModeExports(const SweepResult& r, const ExportHeader& header,
-                                            MicrophoneScaling levels, const std::string& zmaName) {
+ResponseFileSet accurateResponseFiles(const SweepResult& r, const ExportHeader& header,
+                                      MicrophoneScaling levels, double levelVoltage) {
   const std::string mode = "accuracy (steady state, fundamental over whole periods)";
-  const char* reference =
-      levels == MicrophoneScaling::kAtNormalVoltageAndOneMetre ? kNormalizedLevelReference
-      : levels == MicrophoneScaling::kAtNormalVoltage          ? kNormalVoltageLevelReference
-                                                               : kAccurateLevelReference;
-  std::vector<ExportFile> files;
+  const std::string reference = levels == MicrophoneScaling::kAtNormalVoltageAndOneMetre
+                                    ? kNormalizedLevelReference
+                                : levels == MicrophoneScaling::kAtNormalVoltage
+                                    ? kNormalVoltageLevelReference
+                                    : std::string(kAccurateLevelReferenceHead) +
+                                          voltageText(levelVoltage) + kAccurateLevelReferenceTail;
+  ResponseFileSet files;
   const std::size_t channels = r.microphones.size() + 1;
   for (std::size_t c = 0; c < channels; ++c) {
     std::vector<ResponsePoint> points;
@@ -142,7 +152,7 @@ std::vector<ExportFile> accurateModeExports(const SweepResult& r, const ExportHe
       if (c < row.levelDb.size())
         points.push_back({row.frequency, row.levelDb[c], row.phaseDeg[c], row.settled});
     }
-    files.push_back(
+    files.channels.push_back(
         {micName(c),
          formatResponseFile(commonComments(header, channelTitle(c, r.microphones), mode, reference),
                             points, "dB")});
@@ -151,11 +161,11 @@ std::vector<ExportFile> accurateModeExports(const SweepResult& r, const ExportHe
   for (const SweepRow& row : r.rows) {
     z.push_back({row.frequency, row.impedance, row.impedancePhaseDeg, row.settled});
   }
-  files.push_back(
-      {zmaName, formatResponseFile(commonComments(header, "impedance", mode,
-                                                  "impedance: terminal voltage over coil current, "
-                                                  "steady-state fundamentals, phase in degrees"),
-                                   z, "Ohm")});
+  files.impedance = {
+      "", formatResponseFile(commonComments(header, "impedance", mode,
+                                            "impedance: terminal voltage over coil current, "
+                                            "steady-state fundamentals, phase in degrees"),
+                             z, "Ohm")};
   return files;
 }
 
@@ -165,16 +175,16 @@ std::string polarFileName(int angleDeg) {
   return "polar_" + digits + ".frd";
 }
 
-std::vector<ExportFile> farFieldExports(const FarFieldResponse& f, const ExportHeader& header) {
+FarFieldFileSet farFieldFiles(const FarFieldResponse& f, const ExportHeader& header) {
   const std::string where =
       f.distance > 0.0 ? formatG9(f.distance) + " m from the reference point (ring integral)"
                        : "1 m, the far-field limit scaled by 1/r";
-  const std::string reference = "level reference: dB SPL re 20 uPa at " + formatG9(f.voltage) +
+  const std::string reference = "level reference: dB SPL re 20 uPa at " + voltageText(f.voltage) +
                                 " V rms, " + where +
                                 "; phase relative to the amplifier's open-circuit voltage with "
                                 "the propagation from the reference point (the diaphragm's "
                                 "front-face centre) taken off";
-  std::vector<ExportFile> files;
+  FarFieldFileSet files;
   for (std::size_t a = 0; a < f.anglesDeg.size(); ++a) {
     std::vector<ResponsePoint> points;
     for (const FarFieldRow& row : f.rows) {
@@ -183,9 +193,10 @@ std::vector<ExportFile> farFieldExports(const FarFieldResponse& f, const ExportH
     const std::string title = "far field at " + std::to_string(f.anglesDeg[a]) +
                               " degrees from the +z axis" +
                               (f.halfSpace ? " (above the floor)" : "");
-    files.push_back({polarFileName(f.anglesDeg[a]),
-                     formatResponseFile(commonComments(header, title, kFarFieldMode, reference),
-                                        points, "dB")});
+    files.polar.push_back(
+        {polarFileName(f.anglesDeg[a]),
+         formatResponseFile(commonComments(header, title, kFarFieldMode, reference), points,
+                            "dB")});
   }
   std::vector<ResponsePoint> power, di;
   for (const FarFieldRow& row : f.rows) {
@@ -193,20 +204,20 @@ std::vector<ExportFile> farFieldExports(const FarFieldResponse& f, const ExportH
     di.push_back({row.frequency, row.directivityIndexDb, 0.0, true});
   }
   const std::string space = f.halfSpace ? "the half sphere above the floor" : "the whole sphere";
-  files.push_back(
-      {"power.frd",
-       formatResponseFile(
-           commonComments(header, "sound power", kFarFieldMode,
-                          "level reference: sound power level dB re 1 pW at " +
-                              formatG9(f.voltage) + " V rms, the far-field intensity over " +
-                              space + "; phase 0"),
-           power, "dB")});
-  files.push_back(
-      {"di.frd", formatResponseFile(
-                     commonComments(header, "directivity index", kFarFieldMode,
-                                    "directivity index: on-axis intensity over the mean over " +
-                                        space + ", dB; phase 0"),
-                     di, "dB")});
+  files.power = {
+      "power.frd",
+      formatResponseFile(
+          commonComments(header, "sound power", kFarFieldMode,
+                         "level reference: sound power level dB re 1 pW at " +
+                             voltageText(f.voltage) + " V rms, the far-field intensity over " +
+                             space + "; phase 0"),
+          power, "dB")};
+  files.directivity = {
+      "di.frd",
+      formatResponseFile(commonComments(header, "directivity index", kFarFieldMode,
+                                        "directivity index: on-axis intensity over the mean over " +
+                                            space + ", dB; phase 0"),
+                         di, "dB")};
   return files;
 }
 

@@ -11,7 +11,6 @@
 
 #include "settings/model_settings.h"
 #include "sweep/far_field_response.h"
-#include "sweep/response_table.h"
 #include "sweep/sweep_row.h"
 
 namespace zozava {
@@ -37,7 +36,8 @@ std::string formatResponseFile(const std::vector<std::string>& comments,
                                std::vector<ResponsePoint> points, const std::string& unit);
 
 struct ExportFile {
-  std::string name;  // mic0.frd .. mic8.frd, mic9.frd .. for the extra microphones, or the ZMA
+  std::string
+      name;  // mic0.frd .. mic8.frd, mic9.frd .. for the extra microphones, polar_000.frd ..
   std::string text;
 };
 
@@ -50,21 +50,31 @@ std::string driverDescription(const ModelSettings& s);
 ExportHeader namedExportHeader(const std::string& drawingPath, const std::string& driverFilePath,
                                const ModelSettings& s);
 
-// Default mode: the entries as storeResponse stored them; levels in the default mode's own
-// reference, phase 0. The ZMA file is the last entry of the list, named `zmaName`.
-std::vector<ExportFile> defaultModeExports(const std::vector<ResponseEntry>& entries,
-                                           const ExportHeader& header, const std::string& zmaName);
+// A run's channel files (mic0.frd ...) and its impedance file, kept apart so that each
+// front end names them as it names them.
+struct ResponseFileSet {
+  std::vector<ExportFile> channels;
+  ExportFile impedance;
+};
 
-// Accuracy mode: levels dB SPL re 20 uPa (or scaled), phase relative to the amplifier (the
-// propagation to the microphone included, whatever the scaling).
-std::vector<ExportFile> accurateModeExports(const SweepResult& result, const ExportHeader& header,
-                                            MicrophoneScaling levels, const std::string& zmaName);
+// The built-in sweep: its rows (the float entries exactly); levels in the built-in sweep's
+// own reference, phase 0.
+ResponseFileSet builtInResponseFiles(const std::vector<SweepRow>& rows, const ExportHeader& header);
+
+// Accuracy mode: levels dB SPL re 20 uPa (or scaled) at `levelVoltage` V rms, phase relative
+// to the amplifier (the propagation to the microphone included, whatever the scaling).
+ResponseFileSet accurateResponseFiles(const SweepResult& result, const ExportHeader& header,
+                                      MicrophoneScaling levels, double levelVoltage);
 
 // The far field's files: polar_000.frd, polar_005.frd, ... (level and phase relative to the
 // reference point at each angle), power.frd (sound power level re 1 pW) and di.frd
 // (directivity index), phase 0 in the last two.
-std::vector<ExportFile> farFieldExports(const FarFieldResponse& farField,
-                                        const ExportHeader& header);
+struct FarFieldFileSet {
+  std::vector<ExportFile> polar;
+  ExportFile power;
+  ExportFile directivity;
+};
+FarFieldFileSet farFieldFiles(const FarFieldResponse& farField, const ExportHeader& header);
 
 // The name of an angle's file: polar_000.frd for 0 degrees.
 std::string polarFileName(int angleDeg);

@@ -79,32 +79,35 @@ std::string csvTable(const std::vector<std::string>& names,
   return out;
 }
 
-void writeResponseTable(std::ostream& out, const std::vector<ResponseEntry>& entries) {
+std::string builtInTable(const std::vector<SweepRow>& rows) {
   std::vector<TableColumn> columns{{"frequency", "[Hz]", kFrequencyWidth}};
   for (int c = 0; c < kChannelCount; ++c) columns.push_back({channelName(c), "[dB]", kLevelWidth});
   columns.push_back({"impedance", "[Ohm]", kImpedanceWidth});
-  std::vector<std::vector<std::string>> rows;
-  for (const ResponseEntry& e : entries) {
-    std::vector<std::string>& row = rows.emplace_back();
-    row.push_back(formatFixed(e.frequency, 2));
-    for (float level : e.levelDb) row.push_back(formatFixed(level, 2));
-    row.push_back(formatFixed(e.impedance, 3));
+  std::vector<std::vector<std::string>> cells;
+  for (const SweepRow& r : rows) {
+    std::vector<std::string>& row = cells.emplace_back();
+    row.push_back(formatFixed(static_cast<float>(r.frequency), 2));
+    for (int c = 0; c < kChannelCount; ++c) {
+      row.push_back(formatFixed(static_cast<float>(r.levelDb[c]), 2));
+    }
+    row.push_back(formatFixed(static_cast<float>(r.impedance), 3));
   }
-  out << alignedTable(columns, rows);
+  return alignedTable(columns, cells);
 }
 
-void writeResponseCsv(std::ostream& out, const std::vector<ResponseEntry>& entries) {
+std::string builtInCsv(const std::vector<SweepRow>& rows) {
   std::vector<std::string> names{"frequency"};
   for (int c = 0; c < kChannelCount; ++c) names.push_back(channelName(c));
   names.push_back("impedance");
-  std::vector<std::vector<std::string>> rows;
-  for (const ResponseEntry& e : entries) {
-    std::vector<std::string>& row = rows.emplace_back();
-    row.push_back(formatG9(e.frequency));
-    for (float level : e.levelDb) row.push_back(formatG9(level));
-    row.push_back(formatG9(e.impedance));
+  std::vector<std::vector<std::string>> cells;
+  for (const SweepRow& r : rows) {
+    std::vector<std::string>& row = cells.emplace_back();
+    row.push_back(formatG9(static_cast<float>(r.frequency)));
+    for (int c = 0; c < kChannelCount; ++c)
+      row.push_back(formatG9(static_cast<float>(r.levelDb[c])));
+    row.push_back(formatG9(static_cast<float>(r.impedance)));
   }
-  out << csvTable(names, rows);
+  return csvTable(names, cells);
 }
 
 std::string accurateCsv(const SweepResult& r, const FarFieldResponse* farField) {

@@ -47,12 +47,13 @@ std::string alignedTable(const std::vector<TableColumn>& columns,
 std::string csvTable(const std::vector<std::string>& names,
                      const std::vector<std::vector<std::string>>& rows);
 
-// Built-in run: a header with the units, then one row per entry: frequency and levels with
-// two decimals, the impedance with three.
-void writeResponseTable(std::ostream& out, const std::vector<ResponseEntry>& entries);
+// The built-in sweep's rows (its float entries exactly): a header with the units, then one
+// row per frequency: frequency and levels with two decimals, the impedance with three.
+std::string builtInTable(const std::vector<SweepRow>& rows);
 
-// kCsvHeader, then one row per entry, every number as "%.9g" ("-inf" for minus infinity).
-void writeResponseCsv(std::ostream& out, const std::vector<ResponseEntry>& entries);
+// kCsvHeader, then one row per frequency, every number as "%.9g" of its float ("-inf" for
+// minus infinity), so that each reads back bit for bit.
+std::string builtInCsv(const std::vector<SweepRow>& rows);
 
 // The accuracy mode's table: frequency,L0,...,L8,impedance,impedancePhaseDeg,excursionMm and
 // one column L9, L10, ... per extra microphone, settled; with a far field (one row per sweep

@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "geometry/material_map.h"
 #include "support/number_text.h"
+#include "sweep/run_checks.h"
 
 namespace zozava {
 namespace {
@@ -74,6 +76,29 @@ Refusal brokenResultRefusal(const BrokenResult& broken, const ModelSettings& s,
                      formatG9(broken.value) +
                      ": the run's numbers broke down. The setting most likely to blame: " +
                      likelySetting(s, drawnLastColumn) + ".");
+}
+
+std::optional<int> drawnDriverRadius(const ModelSettings& settings, const ImportedImage& image) {
+  ModelSettings s = settings;
+  RunGeometry g = captureRunGeometry(s);
+  if (checkSpeakerInRoom(g) || g.radialCells < 2 || g.axialCells < 1) return std::nullopt;
+  MaterialMap map;
+  if (!makeAirMap(map, g)) return std::nullopt;                 // the run says so itself
+  if (buildMaterialMap(map, image, s, g)) return std::nullopt;  // its own notice
+  const int row = g.driverAxialIndex - 1;
+  if (row < 0 || row >= map.axialCount) return std::nullopt;
+  return drawnDriverRadius(map, row);
+}
+
+std::optional<Refusal> brokenRowsRefusal(const std::vector<SweepRow>& rows,
+                                         const ModelSettings& settings,
+                                         const ImportedImage& image) {
+  for (const SweepRow& row : rows) {
+    if (const std::optional<BrokenResult> broken = brokenResult(row)) {
+      return brokenResultRefusal(*broken, settings, drawnDriverRadius(settings, image));
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace zozava

@@ -7,7 +7,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "geometry/imported_image.h"
 #include "settings/model_settings.h"
 #include "support/refusal.h"
 #include "sweep/sweep_row.h"
@@ -31,5 +33,13 @@ std::string likelySetting(const ModelSettings& s, std::optional<int> drawnLastCo
 // "At 640 Hz the level L3 is inf: ..., most likely driverRadiusCells (...)."
 Refusal brokenResultRefusal(const BrokenResult& broken, const ModelSettings& s,
                             std::optional<int> drawnLastColumn);
+
+// The last column of the diaphragm drawn in `image`, as a run of `settings` finds it; nullopt
+// when the drawing has none or a run would refuse it anyway (it then says why itself).
+std::optional<int> drawnDriverRadius(const ModelSettings& settings, const ImportedImage& image);
+
+// The refusal of the first row whose numbers broke down, or nullopt.
+std::optional<Refusal> brokenRowsRefusal(const std::vector<SweepRow>& rows,
+                                         const ModelSettings& settings, const ImportedImage& image);
 
 }  // namespace zozava

@@ -71,7 +71,7 @@ bool importDrawing(zozava::app::MainWindow& window, const std::string& drawing) 
 // "Accurate sweep…" with the frequency solver, to its end.
 void runAccurateSweep(zozava::app::MainWindow& window) {
   window.setAccurateDialogHook([] {
-    zozava::AccurateRunOptions options;
+    zozava::AccurateRequest options;
     options.solver = zozava::AccurateSolverKind::kFrequency;
     options.pointsPerOctave = kResultsPointsPerOctave;
     return std::optional(options);
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
       runAccurateSweep(window);
       if (refused) return 1;
       std::fprintf(stderr, "accurate sweep of %s: %zu frequencies\n", path.c_str(),
-                   window.lastResults().accurateResult.rows.size());
+                   window.lastResults().sweep.rows.size());
     }
     zozava::app::ResultsWindow* shown = window.resultsWindow();
     if (shown == nullptr || shown->overlays().runs().size() != 2) {

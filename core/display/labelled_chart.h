@@ -6,7 +6,7 @@
 #include "geometry/simulation_grids.h"
 #include "settings/model_settings.h"
 
-namespace zozava::batch {
+namespace zozava {
 
 // Blank border kept around the chart and its labels.
 inline constexpr int kPictureMargin = 10;
@@ -16,4 +16,4 @@ inline constexpr int kPictureMargin = 10;
 // (chart at viewOriginX + fieldImageWidth + 80, viewOriginY), shifted as a whole.
 Image24 labelledChart(const Image24& chart, const ModelSettings& s, int fieldImageWidth);
 
-}  // namespace zozava::batch
+}  // namespace zozava

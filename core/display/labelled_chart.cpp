@@ -1,4 +1,4 @@
-#include "chart_picture.h"
+#include "display/labelled_chart.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "display/text_raster.h"
 #include "support/colours.h"
 
-namespace zozava::batch {
+namespace zozava {
 
 Image24 labelledChart(const Image24& chart, const ModelSettings& s, int fieldImageWidth) {
   const int originX = s.viewOriginX;
@@ -53,4 +53,4 @@ Image24 labelledChart(const Image24& chart, const ModelSettings& s, int fieldIma
   return picture;
 }
 
-}  // namespace zozava::batch
+}  // namespace zozava

@@ -1,0 +1,91 @@
+// The accuracy mode's one pipeline. The far field is formed from the rows as solved, then
+// the microphones' levels are scaled: the far-field stage reads the solved pressures.
+#include "study/accurate_study.h"
+
+#include "accuracy/far_field.h"
+#include "accuracy/frequency_domain_solver.h"
+#include "accuracy/level_scaling.h"
+#include "geometry/microphone_layout.h"
+#include "sweep/result_guard.h"
+
+namespace zozava {
+
+double studyLevelVoltage(const ModelSettings& s, const AccurateRequest& request) {
+  return request.levels() == MicrophoneScaling::kAsSolved ? static_cast<double>(s.sourceRmsVoltage)
+                                                          : kNormalVoltage;
+}
+
+std::vector<double> studyFrequencies(const ModelSettings& s, const AccurateRequest& request) {
+  return accurateFrequencies(s, runOptions(request));
+}
+
+StudyResult runAccurateStudy(const StudyInput& in) {
+  StudyResult out;
+  out.mode = StudyMode::kAccurate;
+  out.settings = in.settings;
+  out.header = in.header;
+  out.levels = in.request.levels();
+  out.levelVoltage = studyLevelVoltage(in.settings, in.request);
+  out.solver = in.request.solver;
+  const ModelSettings& s = out.settings;
+  AccurateRunOptions run = runOptions(in.request);
+  run.threads = in.threads;
+  run.memoryBudget = in.memoryBudget;
+  run.progress = in.progress;
+  run.stopRequested = in.stopRequested;
+  out.maximumSettleSeconds = run.maximumSettleSeconds;
+  std::optional<FarFieldOptions> far;
+  if (in.request.formsFarField()) {
+    far.emplace();
+    far->anglesDeg = in.request.anglesDeg;
+    far->distance = in.request.distance;
+    far->voltage = out.levelVoltage;
+    far->sourceRmsVoltage = s.sourceRmsVoltage;
+    // A surface that does not fit, or a distance inside it, is said before the sweep runs.
+    if (std::optional<Refusal> problem = farFieldPreflight(s, in.image, run, *far)) {
+      out.refusal = std::move(problem);
+      return out;
+    }
+  }
+  out.sweep = runAccurateSweep(s, in.image, run);
+  if (out.sweep.refusal) {
+    out.refusal = out.sweep.refusal;
+    return out;
+  }
+  if (std::optional<Refusal> broken = brokenRowsRefusal(out.sweep.rows, s, in.image)) {
+    out.refusal = std::move(broken);
+    return out;
+  }
+  if (far) {
+    out.farField = farFieldResponse(out.sweep, *far);
+    if (out.farField->refusal) {
+      out.refusal = out.farField->refusal;
+      return out;
+    }
+  }
+  scaleLevels(out.sweep, out.levels, s.sourceRmsVoltage, s.cellSize);
+  return out;
+}
+
+void prepareStudies() {
+  useOneBlasThread();
+}
+
+StudyResult builtInStudyResult(std::vector<SweepRow> rows, const SimulationGrids& grids,
+                               const ModelSettings& settings, ExportHeader header) {
+  StudyResult out;
+  out.mode = StudyMode::kBuiltIn;
+  out.sweep.rows = std::move(rows);
+  const MicrophonePositions layout =
+      microphonePositions(settings.imageWidth, settings.imageHeight, settings.imageAxialOffset);
+  out.sweep.microphones.assign(layout.begin(), layout.end());
+  out.levelVoltage = settings.sourceRmsVoltage;
+  out.settings = settings;
+  out.header = std::move(header);
+  out.chart = grids.chartImage;
+  out.field = grids.fieldImage;
+  out.fieldImageWidth = grids.fieldImageWidth;
+  return out;
+}
+
+}  // namespace zozava

@@ -1,0 +1,146 @@
+// The export set: every file of a run from its StudyResult, in one place for both programs.
+#include "study/export_set.h"
+
+#include <algorithm>
+
+#include "display/far_field_pictures.h"
+#include "display/labelled_chart.h"
+#include "io/png_file.h"
+#include "io/response_files.h"
+#include "io/response_tables.h"
+#include "sweep/response_table.h"
+
+namespace zozava {
+namespace {
+
+constexpr const char* kCsvEnding = ".csv";
+constexpr const char* kChartEnding = ".png";
+constexpr const char* kFieldEnding = "_field.png";
+constexpr const char* kZmaEnding = ".zma";
+constexpr const char* kPolarCsvEnding = "_polar.csv";
+constexpr const char* kPolarMapEnding = "_polar_map.png";
+constexpr const char* kFarFieldPlotEnding = "_far_field.png";
+constexpr const char* kPowerName = "power.frd";
+constexpr const char* kDirectivityName = "di.frd";
+
+bool wanted(const ExportChoice& c, ExportRole role) {
+  return c.roles.empty() || std::find(c.roles.begin(), c.roles.end(), role) != c.roles.end();
+}
+
+std::string pngBytes(const Image24& image) {
+  const std::optional<std::vector<std::uint8_t>> bytes = encodePng(image);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+bool accurate(const StudyResult& r) {
+  return r.mode == StudyMode::kAccurate;
+}
+
+Image24 farFieldPicture(const StudyResult& r, ExportRole role) {
+  return role == ExportRole::kPolarMap ? polarMapImage(*r.farField)
+                                       : farFieldPlotImage(*r.farField);
+}
+
+}  // namespace
+
+bool hasRole(const StudyResult& r, ExportRole role) {
+  switch (role) {
+    case ExportRole::kCsv:
+    case ExportRole::kChannelFrd:
+    case ExportRole::kZma:
+      return true;
+    case ExportRole::kChart:
+      return !accurate(r) && r.chart.allocated();
+    case ExportRole::kField:
+      return !accurate(r) && r.field.allocated();
+    case ExportRole::kPolarFrd:
+    case ExportRole::kPowerFrd:
+    case ExportRole::kDirectivityFrd:
+    case ExportRole::kPolarCsv:
+    case ExportRole::kPolarMap:
+    case ExportRole::kFarFieldPlot:
+      return accurate(r) && r.farField.has_value();
+  }
+  return false;
+}
+
+std::optional<std::string> missingPicture(const StudyResult& r, ExportRole role) {
+  if (role != ExportRole::kPolarMap && role != ExportRole::kFarFieldPlot) return std::nullopt;
+  if (!hasRole(r, role)) return std::string("the run formed no far field");
+  if (!farFieldPicture(r, role).allocated()) {
+    return std::string("a far-field picture needs two frequencies or more");
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> frdNames(std::size_t channels, const std::vector<int>& anglesDeg,
+                                  bool farField) {
+  std::vector<std::string> names;
+  for (std::size_t c = 0; c < channels; ++c) names.push_back("mic" + std::to_string(c) + ".frd");
+  if (farField) {
+    for (int angle : anglesDeg) names.push_back(polarFileName(angle));
+    names.push_back(kPowerName);
+    names.push_back(kDirectivityName);
+  }
+  return names;
+}
+
+std::vector<ExportedFile> exportSet(const StudyResult& r, const ExportChoice& c) {
+  std::vector<ExportedFile> files;
+  auto add = [&](ExportRole role, std::string name, std::string bytes) {
+    files.push_back({role, std::move(name), std::move(bytes)});
+  };
+  const std::vector<SweepRow>& rows = r.sweep.rows;
+  const FarFieldResponse* far = r.farField ? &*r.farField : nullptr;
+  if (wanted(c, ExportRole::kCsv)) {
+    add(ExportRole::kCsv, c.stem + kCsvEnding,
+        accurate(r) ? accurateCsv(r.sweep, far) : builtInCsv(rows));
+  }
+  if (wanted(c, ExportRole::kChart) && hasRole(r, ExportRole::kChart)) {
+    add(ExportRole::kChart, c.stem + kChartEnding,
+        pngBytes(c.labelledChart ? labelledChart(r.chart, r.settings, r.fieldImageWidth)
+                                 : r.chart));
+  }
+  if (wanted(c, ExportRole::kField) && hasRole(r, ExportRole::kField)) {
+    add(ExportRole::kField, c.stem + kFieldEnding, pngBytes(r.field));
+  }
+  const bool responses = wanted(c, ExportRole::kChannelFrd) || wanted(c, ExportRole::kZma);
+  const ResponseFileSet response =
+      !responses    ? ResponseFileSet{}
+      : accurate(r) ? accurateResponseFiles(r.sweep, r.header, r.levels, r.levelVoltage)
+                    : builtInResponseFiles(rows, r.header);
+  if (wanted(c, ExportRole::kChannelFrd)) {
+    for (const ExportFile& f : response.channels) add(ExportRole::kChannelFrd, f.name, f.text);
+  }
+  if (far && (wanted(c, ExportRole::kPolarFrd) || wanted(c, ExportRole::kPowerFrd) ||
+              wanted(c, ExportRole::kDirectivityFrd))) {
+    const FarFieldFileSet farFiles = farFieldFiles(*far, r.header);
+    if (wanted(c, ExportRole::kPolarFrd)) {
+      for (const ExportFile& f : farFiles.polar) add(ExportRole::kPolarFrd, f.name, f.text);
+    }
+    if (wanted(c, ExportRole::kPowerFrd)) {
+      add(ExportRole::kPowerFrd, farFiles.power.name, farFiles.power.text);
+    }
+    if (wanted(c, ExportRole::kDirectivityFrd)) {
+      add(ExportRole::kDirectivityFrd, farFiles.directivity.name, farFiles.directivity.text);
+    }
+  }
+  if (wanted(c, ExportRole::kZma))
+    add(ExportRole::kZma, c.stem + kZmaEnding, response.impedance.text);
+  if (far && wanted(c, ExportRole::kPolarCsv)) {
+    add(ExportRole::kPolarCsv, c.stem + kPolarCsvEnding, polarCsv(*far));
+  }
+  for (const auto& [role, ending] : {std::pair{ExportRole::kPolarMap, kPolarMapEnding},
+                                     std::pair{ExportRole::kFarFieldPlot, kFarFieldPlotEnding}}) {
+    if (!far || !wanted(c, role)) continue;
+    const Image24 picture = farFieldPicture(r, role);
+    if (picture.allocated()) add(role, c.stem + ending, pngBytes(picture));
+  }
+  return files;
+}
+
+std::string resultTable(const StudyResult& r) {
+  return accurate(r) ? accurateTable(r.sweep) : builtInTable(r.sweep.rows);
+}
+
+}  // namespace zozava

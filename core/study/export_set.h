@@ -1,0 +1,59 @@
+// The one list of the files a run writes: each with its role, its name and its bytes, built
+// from the StudyResult alone. The batch runner maps the roles to its options and the
+// desktop's Export to a base name; both write the bytes through the one atomic writer.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "study/study_result.h"
+
+namespace zozava {
+
+enum class ExportRole {
+  kCsv,             // the response table
+  kChart,           // the built-in sweep's chart (labelled or not)
+  kField,           // the built-in sweep's last field picture
+  kChannelFrd,      // mic0.frd ...: one per channel, then one per extra microphone
+  kPolarFrd,        // polar_000.frd ...: the far field per angle
+  kPowerFrd,        // power.frd
+  kDirectivityFrd,  // di.frd
+  kZma,             // the impedance
+  kPolarCsv,        // the far field's polar table
+  kPolarMap,        // the polar map picture
+  kFarFieldPlot,    // on-axis, listening window, power and DI against frequency
+};
+
+struct ExportedFile {
+  ExportRole role = ExportRole::kCsv;
+  std::string name;  // its own name (the FRD files), or the stem with the role's ending
+  std::string bytes;
+};
+
+struct ExportChoice {
+  std::string stem = "results";   // names <stem>.csv, <stem>.zma, <stem>.png, <stem>_polar.csv ...
+  std::vector<ExportRole> roles;  // the roles wanted; empty: every role the result has
+  bool labelledChart = false;     // the chart with the window's axis labels around it
+};
+
+// The files of `result` for the roles chosen, in the order of ExportRole. A role the result
+// has none of (a far field not formed, a built-in sweep's phases, a picture of one
+// frequency) is absent from the list: `missingPicture` tells why a wanted picture is.
+std::vector<ExportedFile> exportSet(const StudyResult& result, const ExportChoice& choice);
+
+// Why the picture of `role` cannot be drawn from `result`, or nullopt.
+std::optional<std::string> missingPicture(const StudyResult& result, ExportRole role);
+
+// Whether the result can have files of `role` at all.
+bool hasRole(const StudyResult& result, ExportRole role);
+
+// The names the FRD files of a run with this many channels and far-field angles would take
+// (for checks before the run).
+std::vector<std::string> frdNames(std::size_t channels, const std::vector<int>& anglesDeg,
+                                  bool farField);
+
+// The run's table for a person: what the batch runner prints and the desktop's table shows.
+std::string resultTable(const StudyResult& result);
+
+}  // namespace zozava
