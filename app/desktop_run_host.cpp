@@ -6,6 +6,12 @@
 
 namespace zozava::app {
 
+RunObserver* DesktopRunHost::observer() {
+  const std::vector<RunObserver*>& list = observers_.observers();
+  if (list.empty()) return nullptr;
+  return list.size() == 1 ? list.front() : &observers_;
+}
+
 void DesktopRunHost::eraseAndUpdate() {
   calls_.call([this] { window_.eraseAndPaint(); });
 }

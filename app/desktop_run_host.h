@@ -28,7 +28,9 @@ class RunWindow {
 class DesktopRunHost final : public RunHost {
  public:
   DesktopRunHost(RunWindow& window, platform::WorkerCalls& calls, platform::ClientArea& area)
-      : window_(window), calls_(calls), area_(area), pictures_(*this, true) {}
+      : window_(window), calls_(calls), area_(area), pictures_(*this, true) {
+    observers_.assign({&pictures_});
+  }
 
   void acquireDrawingContext() override {}
   // The run is over: whatever it drew last is presented soon, without waiting.
@@ -37,17 +39,21 @@ class DesktopRunHost final : public RunHost {
   void sendRepaint() override;
   void drawStatusText(int x, int y, std::string_view text) override;
   void showMessage(const Refusal& message, bool ownedByMainWindow) override;
-  // The window shows the live field: its pictures are drawn at every step, unless a fast
-  // sweep has put its own pictures in their place (set before the worker starts).
-  RunObserver* observer() override { return replaced_ ? replaced_ : &pictures_; }
-  void replaceObserver(RunObserver* pictures) { replaced_ = pictures; }
+  // What shows the next run, set before its worker starts: the window's own pictures (the
+  // live field at every step) unless a fast sweep puts its pictures in their place, and any
+  // other observer beside them. None: the run draws nothing.
+  RunObserver* observer() override;
+  void setObservers(std::vector<RunObserver*> observers) {
+    observers_.assign(std::move(observers));
+  }
+  RunObserver& windowPictures() { return pictures_; }
 
  private:
   RunWindow& window_;
   platform::WorkerCalls& calls_;
   platform::ClientArea& area_;
   WindowPictures pictures_;
-  RunObserver* replaced_ = nullptr;
+  ObserverList observers_;
 };
 
 }  // namespace zozava::app

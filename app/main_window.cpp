@@ -284,7 +284,7 @@ bool MainWindow::refuseCoilInductance() {
 void MainWindow::startRun(bool sweep) {
   if (refuseWhileRunning() || refuseCoilInductance()) return;
   shownSettings_ = &settings_;
-  host_.replaceObserver(nullptr);
+  host_.setObservers({&host_.windowPictures()});
   fastRunning_ = false;
   // A failed allocation leaves the grids absent; the worker then refuses the run with its
   // own message.
@@ -318,7 +318,7 @@ void MainWindow::startFastSweep() {
   const FieldZoom zoom = fieldZoom();
   fastPictures_.begin(kFieldSlot, kViewOrigin + kFieldViewGapX, kViewOrigin,
                       grids_.fieldImage.width, grids_.fieldImage.height, zoom);
-  host_.replaceObserver(&fastPictures_);
+  host_.setObservers({&fastPictures_});
   fastRunning_ = true;
   const ExportHeader header = currentHeader(fastSettings_);
   calls_.workerStarting();

@@ -56,7 +56,6 @@ class MainWindow final : public QMainWindow, private RunWindow {
   // false for the numbers the window leaves alone (40041, 40052 and every unknown number).
   bool dispatchCommand(int command);
 
-  ModelSettings& settings() { return settings_; }
   RunState& runState() { return state_; }
   // Read these only while no worker runs (workerRunning() false).
   const SimulationGrids& grids() const { return grids_; }
@@ -79,18 +78,15 @@ class MainWindow final : public QMainWindow, private RunWindow {
   bool accurateRunning() const { return accurateJob_.running(); }
   QProgressDialog* accurateProgress() const { return accurateJob_.progressWindow(); }
   QWidget* accurateTableWindow() const { return accurateTable_; }
-  // What the next accurate sweep starts from; the tests set it in place of the dialog.
-  AccurateSweepFields& accurateFields() { return accurateFields_; }
+  // The tests answer the "Accurate sweep" dialog with this in place of the dialog.
   void setAccurateDialogHook(std::function<std::optional<AccurateRequest>()> hook) {
     accurateDialogHook_ = std::move(hook);
   }
   // The field view's zoom as the last zoom command set it (Fit: as it fits now).
   FieldZoom fieldZoom() const;
-  platform::FileChooserState& exportChooser() { return results_.exportChooser(); }
   // The results window (nullptr until a sweep or a command opened it, or once it is closed
-  // for good by its owner), and the chooser of "Open results…".
+  // for good by its owner).
   ResultsWindow* resultsWindow() const { return results_.resultsWindow(); }
-  platform::FileChooserState& resultsChooser() { return results_.resultsChooser(); }
   // The import dialog's chooser: its last path names the drawing in the exports.
   ImportDialogState& importChooser() { return importChooser_; }
 

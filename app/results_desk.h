@@ -43,8 +43,6 @@ class ResultsDesk {
   void openResultsCommand();
 
   ResultsWindow* resultsWindow() const { return window_; }
-  platform::FileChooserState& exportChooser() { return exportChooser_; }
-  platform::FileChooserState& resultsChooser() { return resultsChooser_; }
 
  private:
   void showRun(ResultsRun run);

@@ -4,6 +4,9 @@
 // runner's --chart and --field); a headless run attaches none and skips all of it.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "geometry/microphone_layout.h"
 #include "geometry/simulation_grids.h"
 #include "settings/model_settings.h"
@@ -53,6 +56,33 @@ class RunObserver {
   virtual void frequencyStored(const StoredFrequency& /*stored*/) {}
   // Every frequency of a sweep has been stored: the last frequency's last level.
   virtual void sweepCompleted(const FieldStep& /*last*/) {}
+};
+
+// Several observers of one run, each shown every stage in the order they were given; the run
+// sees one observer. Used by hosts that show a run in more than one place.
+class ObserverList final : public RunObserver {
+ public:
+  void assign(std::vector<RunObserver*> observers) { observers_ = std::move(observers); }
+  const std::vector<RunObserver*>& observers() const { return observers_; }
+
+  void frequencyStarted() override {
+    for (RunObserver* o : observers_) o->frequencyStarted();
+  }
+  void viewStage(const FieldStep& step) override {
+    for (RunObserver* o : observers_) o->viewStage(step);
+  }
+  void statusStage(const StatusStep& step) override {
+    for (RunObserver* o : observers_) o->statusStage(step);
+  }
+  void frequencyStored(const StoredFrequency& stored) override {
+    for (RunObserver* o : observers_) o->frequencyStored(stored);
+  }
+  void sweepCompleted(const FieldStep& last) override {
+    for (RunObserver* o : observers_) o->sweepCompleted(last);
+  }
+
+ private:
+  std::vector<RunObserver*> observers_;
 };
 
 }  // namespace zozava
