@@ -90,6 +90,7 @@ MainWindow::MainWindow(ModelSettings& settings, QWidget* parent)
 
   calls_.setPresentHandler([this] { view_->presentLater(); });
   calls_.setWorkerEndedHandler([this] {
+    zoomed_.fresh = false;
     view_->presentLater();
     emit workerEnded();
   });
@@ -418,9 +419,8 @@ void MainWindow::paintViews() {
       // The fast sweep's live frame stands there; the run's own picture is not drawn yet.
       area_.redrawSlot(kFieldSlot);
     } else if (grids_.fieldImage.allocated()) {
-      area_.copyBitmap(
-          kFieldSlot, viewOriginX + kFieldViewGapX, viewOriginY,
-          zoom == kClassicZoom ? grids_.fieldImage : zoomedImage(grids_.fieldImage, zoom));
+      area_.copyBitmap(kFieldSlot, viewOriginX + kFieldViewGapX, viewOriginY,
+                       zoom == kClassicZoom ? grids_.fieldImage : zoomedField(zoom));
     } else {
       area_.forgetSlot(kFieldSlot);
     }
@@ -441,13 +441,26 @@ void MainWindow::paintViews() {
   }
 }
 
+// The zoomed field is made once per new picture (after the worker drew one, at its end, for
+// a new zoom) and only copied by the paints in between: a resize or an expose.
+const Image24& MainWindow::zoomedField(FieldZoom zoom) {
+  if (!zoomed_.fresh || !(zoomed_.zoom == zoom)) {
+    zoomed_.image = zoomedImage(grids_.fieldImage, zoom);
+    zoomed_.zoom = zoom;
+    zoomed_.fresh = true;
+  }
+  return zoomed_.image;
+}
+
 void MainWindow::eraseAndPaint() {
+  zoomed_.fresh = false;
   area_.erase();
   paintViews();
   view_->presentNow();
 }
 
 void MainWindow::repaintViews() {
+  zoomed_.fresh = false;
   paintViews();
   view_->presentNow();
 }
@@ -472,6 +485,7 @@ FieldZoom MainWindow::fieldZoom() const {
 // with until it ends.
 void MainWindow::setZoom(Command command) {
   zoomCommand_ = command;
+  zoomed_.fresh = false;
   area_.erase();
   paintViews();
   view_->presentNow();

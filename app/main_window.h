@@ -124,6 +124,7 @@ class MainWindow final : public QMainWindow, private RunWindow {
 
   // paintViews: the images (when allocated) and, once a sweep has started, the labels.
   void paintViews();
+  const Image24& zoomedField(FieldZoom zoom);
   const std::vector<TextItem>& labels(int viewOriginX, int viewOriginY);
 
   // RunWindow, for the worker's calls.
@@ -173,6 +174,12 @@ class MainWindow final : public QMainWindow, private RunWindow {
 
   // The field size of the last paint that read the grids; a paint while the worker runs
   // (a resize) shows the images of the worker's last repaint at that place.
+  struct ZoomedField {
+    FieldZoom zoom;
+    bool fresh = false;
+    Image24 image;
+  };
+  ZoomedField zoomed_;
   int paintedFieldWidth_ = 0;
   int paintedFieldHeight_ = 0;
 
