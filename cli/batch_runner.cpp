@@ -128,12 +128,8 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   auto preparedOrStatus = prepareSweep(o, err);
   if (const int* status = std::get_if<int>(&preparedOrStatus)) return *status;
   PreparedSweep& prepared = std::get<PreparedSweep>(preparedOrStatus);
-  // The frequency-domain solver takes no time steps: the long-run check is the time-domain's.
-  const bool frequencyDomain = accurate && accurate->solver == AccurateSolverKind::kFrequency;
-  const double updates = frequencyDomain ? 0.0
-                         : accurate
-                             ? accurateSweepCellUpdates(prepared.settings, runOptions(*accurate))
-                             : builtInSweepCellUpdates(prepared.settings);
+  const double updates = accurate ? studyCellUpdates(prepared.settings, *accurate)
+                                  : builtInSweepCellUpdates(prepared.settings);
   if (updates > kMaxCellUpdatesUnasked && !o.allowLongRun) {
     const int threads = o.threads > 0 ? o.threads : machineThreads();
     const double minutes = updates * kSecondsPerCellUpdate / threads / 60.0;

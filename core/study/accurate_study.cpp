@@ -19,6 +19,11 @@ std::vector<double> studyFrequencies(const ModelSettings& s, const AccurateReque
   return accurateFrequencies(s, runOptions(request));
 }
 
+double studyCellUpdates(const ModelSettings& s, const AccurateRequest& request) {
+  if (request.solver == AccurateSolverKind::kFrequency) return 0.0;
+  return accurateSweepCellUpdates(s, runOptions(request));
+}
+
 StudyResult runAccurateStudy(const StudyInput& in) {
   StudyResult out;
   out.mode = StudyMode::kAccurate;

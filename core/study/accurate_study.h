@@ -35,6 +35,10 @@ double studyLevelVoltage(const ModelSettings& settings, const AccurateRequest& r
 // The frequencies the request asks for.
 std::vector<double> studyFrequencies(const ModelSettings& settings, const AccurateRequest& request);
 
+// At most how many cell updates the time solver's sweep of this request computes (0 for the
+// frequency solver, which takes no time steps): the long-run gate's measure.
+double studyCellUpdates(const ModelSettings& settings, const AccurateRequest& request);
+
 StudyResult runAccurateStudy(const StudyInput& input);
 
 // Once per process, before the first study: the frequency solver runs one frequency per
