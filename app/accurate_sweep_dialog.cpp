@@ -111,13 +111,9 @@ std::variant<AccurateRequest, std::string> accurateRequestFromFields(
 }
 
 std::string completedForDialog(const Refusal& refusal) {
-  if (refusal.remedy.field == RequestField::kNone) return refusal.text;
-  std::string text = refusal.text;
-  const bool stop = !text.empty() && text.back() == '.';
-  if (stop) text.pop_back();
-  text += " (" + label(refusal.remedy.field);
-  if (!refusal.remedy.value.empty()) text += ": " + refusal.remedy.value;
-  return text + ")" + (stop ? "." : "");
+  std::string words = label(refusal.remedy.field);
+  if (!refusal.remedy.value.empty()) words += ": " + refusal.remedy.value;
+  return completedText(refusal, words);
 }
 
 std::optional<AccurateRequest> runAccurateSweepDialog(QWidget* owner, AccurateSweepFields& fields,

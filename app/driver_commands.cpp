@@ -31,34 +31,40 @@ void adoptDriver(ModelSettings& settings, const ModelSettings& loaded, const Dri
 
 }  // namespace
 
-void openDriverFile(QWidget* owner, ModelSettings& settings, DriverChoosers& choosers,
-                    std::string& driverFilePath) {
-  const auto path =
-      platform::chooseFileToOpen(owner, choosers.binary, std::string(kDriverFileFilter));
+namespace {
+
+// A driver file chosen, read by `load` into a copy of the settings and, unless refused, its
+// fields adopted. `silentWhenUnopened`: a file that cannot be opened gets no box (the classic
+// import's way); `refuseCoil`: a coil with an inductance is refused (the window's built-in
+// sweep models none, it would be dropped without a word).
+template <class Load>
+void openDriver(QWidget* owner, ModelSettings& settings, platform::FileChooserState& chooser,
+                std::string_view filter, Load load, bool silentWhenUnopened, bool refuseCoil,
+                std::string& driverFilePath) {
+  const auto path = platform::chooseFileToOpen(owner, chooser, std::string(filter));
   if (!path) return;
-  // A refused file leaves every field as it was; only a file that is there and is not a
-  // driver file gets a box, an unopenable one stays as silent as it always was.
   ModelSettings loaded = settings;
-  const DriverFileLoad load = loadDriverFile(*path, loaded);
-  if (!load && !load.unopened) return refuse(owner, load.refusal);
-  if (!load) return;
-  // The window runs the built-in model, whose coil is a plain resistor: a text file's coil
-  // inductance would be dropped without a word.
-  if (loaded.le != 0.0f || loaded.l2 != 0.0f || loaded.r2 != 0.0f) {
+  const DriverFileLoad read = load(*path, loaded);
+  if (!read && read.unopened && silentWhenUnopened) return;
+  if (!read) return refuse(owner, read.refusal);
+  if (refuseCoil && (loaded.le != 0.0f || loaded.l2 != 0.0f || loaded.r2 != 0.0f)) {
     return refuse(owner, *path + std::string(kInductanceNeedsBatch));
   }
-  adoptDriver(settings, loaded, load, *path, driverFilePath);
+  adoptDriver(settings, loaded, read, *path, driverFilePath);
+}
+
+}  // namespace
+
+void openDriverFile(QWidget* owner, ModelSettings& settings, DriverChoosers& choosers,
+                    std::string& driverFilePath) {
+  openDriver(owner, settings, choosers.binary, kDriverFileFilter, loadDriverFile, true, true,
+             driverFilePath);
 }
 
 void openDriverText(QWidget* owner, ModelSettings& settings, DriverChoosers& choosers,
                     std::string& driverFilePath) {
-  const auto path =
-      platform::chooseFileToOpen(owner, choosers.text, std::string(kDriverTextFilter));
-  if (!path) return;
-  ModelSettings loaded = settings;
-  const DriverFileLoad load = loadDriverTextFile(*path, loaded);
-  if (!load) return refuse(owner, load.refusal);
-  adoptDriver(settings, loaded, load, *path, driverFilePath);
+  openDriver(owner, settings, choosers.text, kDriverTextFilter, loadDriverTextFile, false, false,
+             driverFilePath);
 }
 
 void saveDriver(QWidget* owner, const ModelSettings& settings, DriverChoosers& choosers) {

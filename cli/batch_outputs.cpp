@@ -138,29 +138,40 @@ int newFrdFolderProblem(const BatchOptions& o, std::ostream& err) {
   return kExitOk;
 }
 
-// Where each file of the export set goes: the option that asked for it and its path; empty
-// when the run was not asked for it.
-NamedPath destination(const BatchOptions& o, const ExportedFile& file) {
-  switch (file.role) {
-    case ExportRole::kCsv:
-      return {"--csv", o.csvPath};
-    case ExportRole::kChart:
-      return {"--chart", o.chartPath};
-    case ExportRole::kField:
-      return {"--field", o.fieldPath};
-    case ExportRole::kChannelFrd:
-    case ExportRole::kPolarFrd:
-    case ExportRole::kPowerFrd:
-    case ExportRole::kDirectivityFrd:
-      return {"--frd", o.frdFolder.empty() ? std::string() : frdPath(o, file.name)};
-    case ExportRole::kZma:
-      return {"--zma", o.zmaPath};
-    case ExportRole::kPolarCsv:
-      return {"--polar-csv", o.polarCsvPath};
-    case ExportRole::kPolarMap:
-      return {"--polar-map", o.polarMapPath};
-    case ExportRole::kFarFieldPlot:
-      return {"--plot", o.farFieldPlotPath};
+// The option that takes each role's files, and the path it gives (the FRD roles share the
+// --frd folder).
+struct RoleOption {
+  ExportRole role;
+  const char* option;
+  std::string BatchOptions::*path;
+};
+constexpr RoleOption kRoleOptions[] = {
+    {ExportRole::kCsv, "--csv", &BatchOptions::csvPath},
+    {ExportRole::kChart, "--chart", &BatchOptions::chartPath},
+    {ExportRole::kField, "--field", &BatchOptions::fieldPath},
+    {ExportRole::kChannelFrd, "--frd", &BatchOptions::frdFolder},
+    {ExportRole::kPolarFrd, "--frd", &BatchOptions::frdFolder},
+    {ExportRole::kPowerFrd, "--frd", &BatchOptions::frdFolder},
+    {ExportRole::kDirectivityFrd, "--frd", &BatchOptions::frdFolder},
+    {ExportRole::kZma, "--zma", &BatchOptions::zmaPath},
+    {ExportRole::kPolarCsv, "--polar-csv", &BatchOptions::polarCsvPath},
+    {ExportRole::kPolarMap, "--polar-map", &BatchOptions::polarMapPath},
+    {ExportRole::kFarFieldPlot, "--plot", &BatchOptions::farFieldPlotPath},
+};
+
+bool inFrdFolder(ExportRole role) {
+  return role == ExportRole::kChannelFrd || role == ExportRole::kPolarFrd ||
+         role == ExportRole::kPowerFrd || role == ExportRole::kDirectivityFrd;
+}
+
+// Where a file of the export set goes: its option and path; an empty path when the run was
+// not asked for it.
+NamedPath destination(const BatchOptions& o, ExportRole role, const std::string& name) {
+  for (const RoleOption& r : kRoleOptions) {
+    if (r.role != role) continue;
+    const std::string& path = o.*r.path;
+    if (path.empty() || !inFrdFolder(role)) return {r.option, path};
+    return {r.option, frdPath(o, name)};
   }
   return {};
 }
@@ -169,19 +180,8 @@ NamedPath destination(const BatchOptions& o, const ExportedFile& file) {
 ExportChoice exportChoice(const BatchOptions& o) {
   ExportChoice c;
   c.labelledChart = o.labels;
-  for (const auto& [role, path] :
-       {std::pair<ExportRole, const std::string&>{ExportRole::kCsv, o.csvPath},
-        {ExportRole::kChart, o.chartPath},
-        {ExportRole::kField, o.fieldPath},
-        {ExportRole::kChannelFrd, o.frdFolder},
-        {ExportRole::kPolarFrd, o.frdFolder},
-        {ExportRole::kPowerFrd, o.frdFolder},
-        {ExportRole::kDirectivityFrd, o.frdFolder},
-        {ExportRole::kZma, o.zmaPath},
-        {ExportRole::kPolarCsv, o.polarCsvPath},
-        {ExportRole::kPolarMap, o.polarMapPath},
-        {ExportRole::kFarFieldPlot, o.farFieldPlotPath}}) {
-    if (!path.empty()) c.roles.push_back(role);
+  for (const RoleOption& r : kRoleOptions) {
+    if (!(o.*r.path).empty()) c.roles.push_back(r.role);
   }
   return c;
 }
@@ -255,10 +255,10 @@ int writeStudyOutputs(const BatchOptions& o, const StudyResult& result, std::ost
   int status = kExitOk;
   const ExportChoice choice = exportChoice(o);
   for (ExportRole role : {ExportRole::kPolarMap, ExportRole::kFarFieldPlot}) {
-    const std::string& path = role == ExportRole::kPolarMap ? o.polarMapPath : o.farFieldPlotPath;
-    if (path.empty()) continue;
+    const NamedPath to = destination(o, role, "");
+    if (to.path.empty()) continue;
     if (const std::optional<std::string> missing = missingPicture(result, role)) {
-      err << kProgram << destination(o, {role, "", ""}).option << ": " << *missing << '\n';
+      err << kProgram << to.option << ": " << *missing << '\n';
       status = kExitCannotWrite;
     }
   }
@@ -270,7 +270,7 @@ int writeStudyOutputs(const BatchOptions& o, const StudyResult& result, std::ost
     }
   }
   for (const ExportedFile& file : exportSet(result, choice)) {
-    const NamedPath to = destination(o, file);
+    const NamedPath to = destination(o, file.role, file.name);
     if (to.path.empty()) continue;
     if (auto error = writeOutputFile(to.path, file.bytes, &out)) {
       status = cannotWrite(err, to.option + " " + *error);

@@ -58,13 +58,9 @@ std::variant<AccurateRequest, int> readRequest(const BatchOptions& o, std::ostre
 }
 
 std::string completedText(const Refusal& refusal) {
-  if (refusal.remedy.field == RequestField::kNone) return refusal.text;
-  std::string text = refusal.text;
-  const bool stop = !text.empty() && text.back() == '.';
-  if (stop) text.pop_back();
-  text += " (" + optionName(refusal.remedy.field);
-  if (!refusal.remedy.value.empty()) text += " " + refusal.remedy.value;
-  return text + ")" + (stop ? "." : "");
+  std::string words = optionName(refusal.remedy.field);
+  if (!refusal.remedy.value.empty()) words += " " + refusal.remedy.value;
+  return zozava::completedText(refusal, words);
 }
 
 }  // namespace zozava::batch

@@ -52,4 +52,16 @@ inline Refusal makeRefusal(std::string text, Remedy remedy = {}) {
   return Refusal{std::string(kErrorCaption), std::move(text), std::move(remedy)};
 }
 
+// The refusal's text with the remedy in the front end's own words after it: "... use the time
+// solver (--solver time)." The text alone when the refusal names no remedy.
+inline std::string completedText(const Refusal& refusal, std::string_view remedyWords) {
+  if (refusal.remedy.field == RequestField::kNone) return refusal.text;
+  std::string text = refusal.text;
+  const bool stop = !text.empty() && text.back() == '.';
+  if (stop) text.pop_back();
+  text.append(" (").append(remedyWords).append(")");
+  if (stop) text.push_back('.');
+  return text;
+}
+
 }  // namespace zozava
