@@ -76,7 +76,7 @@ int runAccurateBatch(const BatchOptions& o, AccurateRunOptions a,
       return kExitRefused;
     }
   }
-  AccurateSweepResult result = runAccurateSweep(s, prepared.image, a);
+  SweepResult result = runAccurateSweep(s, prepared.image, a);
   progress.finish();
   if (result.refusal) {
     BatchHost(err).print(*result.refusal);

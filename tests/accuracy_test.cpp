@@ -16,6 +16,7 @@
 #include "accuracy/accurate_field.h"
 #include "accuracy/accurate_run.h"
 #include "accuracy/cylinder_reference.h"
+#include "accuracy/level_scaling.h"
 #include "accuracy/lumped_model.h"
 #include "box_run.h"
 #include "engine/simulation_run.h"
@@ -176,11 +177,11 @@ TEST(AccurateFieldTest, FastLoopEqualsPlainLoopBitForBit) {
   }
 }
 
-void expectSameBits(const AccurateSweepResult& a, const AccurateSweepResult& b) {
+void expectSameBits(const SweepResult& a, const SweepResult& b) {
   ASSERT_EQ(a.rows.size(), b.rows.size());
   for (std::size_t i = 0; i < a.rows.size(); ++i) {
-    const AccurateFrequencyResult& x = a.rows[i];
-    const AccurateFrequencyResult& y = b.rows[i];
+    const SweepRow& x = a.rows[i];
+    const SweepRow& y = b.rows[i];
     EXPECT_EQ(std::bit_cast<std::uint64_t>(x.impedance), std::bit_cast<std::uint64_t>(y.impedance));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(x.impedancePhaseDeg),
               std::bit_cast<std::uint64_t>(y.impedancePhaseDeg));
@@ -199,11 +200,12 @@ TEST(AccurateRunTest, FastPathAndThreadsGiveThePlainPathsBits) {
   // Under the sanitizers on 4 cm cells, an eighth of the work; the bits must agree on any grid.
   SmallClosedBox c(false, testing::kSanitizedBuild ? 0.04 : 0.02);  // open bottom: layer on 3 sides
   AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kTime;
   o.frequencies = {25.0, 160.0};
   if (testing::kSanitizedBuild) o.frequencies = {160.0};
   o.extraMicrophones = {{3, 5}};
   o.fastPath = false;
-  const AccurateSweepResult plain = runAccurateSweep(c.settings, c.image, o);
+  const SweepResult plain = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(plain.refusal);
   o.fastPath = true;
   o.threads = 2;
@@ -218,15 +220,16 @@ TEST(AccurateRunTest, FastPathAndThreadsGiveThePlainPathsBits) {
 TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
   SmallClosedBox c;
   AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kTime;
   o.frequencies = {10.0, 41.0, 300.0};
   if (testing::kSanitizedBuild) o.frequencies = {300.0};
-  const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+  const SweepResult r = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(r.refusal);
   AccurateRunOptions strict = o;
   strict.steadyTolerance = 1e-6;  // run on long after the default criterion is met
-  const AccurateSweepResult longer = runAccurateSweep(c.settings, c.image, strict);
+  const SweepResult longer = runAccurateSweep(c.settings, c.image, strict);
   for (std::size_t i = 0; i < r.rows.size(); ++i) {
-    const AccurateFrequencyResult& row = r.rows[i];
+    const SweepRow& row = r.rows[i];
     SCOPED_TRACE(row.frequency);
     EXPECT_TRUE(row.settled);
     // A whole number of steps per period.
@@ -246,9 +249,10 @@ TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
   }
   // The cost: at most 3 x a default sweep's steps for the same frequencies.
   AccurateRunOptions sweep;
+  sweep.solver = AccurateSolverKind::kTime;
   sweep.pointsPerOctave = 0;  // the default sweep's own frequencies
   sweep.threads = 4;
-  const AccurateSweepResult all = runAccurateSweep(c.settings, c.image, sweep);
+  const SweepResult all = runAccurateSweep(c.settings, c.image, sweep);
   ASSERT_EQ(all.rows.size(), 40u);
   EXPECT_LE(all.totalSteps, 3 * all.defaultModeSteps);
 }
@@ -258,9 +262,10 @@ TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
 TEST(AccurateRunTest, ExtrapolatedSteadyStateIsWhatALongRunReaches) {
   SmallClosedBox c;
   AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kTime;
   o.frequencies = {640.0};  // next to the 47 L box's first axial mode (2 cm cells)
   o.threads = 2;
-  const AccurateSweepResult quick = runAccurateSweep(c.settings, c.image, o);
+  const SweepResult quick = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(quick.refusal);
   if (testing::kSanitizedBuild) {
     ASSERT_EQ(quick.rows.size(), 1u);
@@ -274,10 +279,10 @@ TEST(AccurateRunTest, ExtrapolatedSteadyStateIsWhatALongRunReaches) {
   slow.extrapolate = false;
   slow.steadyTolerance = 5e-5;
   slow.maximumSettleSeconds = 6.0;
-  const AccurateSweepResult reference = runAccurateSweep(c.settings, c.image, slow);
+  const SweepResult reference = runAccurateSweep(c.settings, c.image, slow);
   for (std::size_t i = 0; i < quick.rows.size(); ++i) {
-    const AccurateFrequencyResult& row = quick.rows[i];
-    const AccurateFrequencyResult& ref = reference.rows[i];
+    const SweepRow& row = quick.rows[i];
+    const SweepRow& ref = reference.rows[i];
     SCOPED_TRACE(row.frequency);
     EXPECT_TRUE(row.settled);
     EXPECT_TRUE(row.extrapolated);
@@ -296,12 +301,12 @@ TEST(AccurateRunTest, ExtrapolatedSteadyStateIsWhatALongRunReaches) {
   AccurateRunOptions direct = o;
   direct.solver = AccurateSolverKind::kFrequency;
   direct.matchTimeStep = true;
-  const AccurateSweepResult solved = runAccurateSweep(c.settings, c.image, direct);
+  const SweepResult solved = runAccurateSweep(c.settings, c.image, direct);
   ASSERT_FALSE(solved.refusal);
   ASSERT_EQ(solved.rows.size(), reference.rows.size());
   for (std::size_t i = 0; i < solved.rows.size(); ++i) {
-    const AccurateFrequencyResult& row = solved.rows[i];
-    const AccurateFrequencyResult& ref = reference.rows[i];
+    const SweepRow& row = solved.rows[i];
+    const SweepRow& ref = reference.rows[i];
     EXPECT_NEAR(row.impedance / ref.impedance, 1.0, 5e-4);
     EXPECT_NEAR(row.impedancePhaseDeg, ref.impedancePhaseDeg, 0.05);
     for (std::size_t ch = 0; ch < row.levelDb.size(); ++ch) {
@@ -320,11 +325,12 @@ TEST(AccurateRunTest, LevelsDoNotDependOnTheRoomSize) {
   big.radialCells = c.settings.radialCells + 240;
   big.axialCells = c.settings.axialCells + 240;
   AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kTime;
   o.frequencies = {10.0, 14.1, 20.0, 28.3, 40.0, 56.6, 80.0, 113.0, 160.0, 226.0};
   if (testing::kSanitizedBuild) o.frequencies = {160.0};
   o.threads = 4;
-  const AccurateSweepResult small = runAccurateSweep(c.settings, c.image, o);
-  const AccurateSweepResult large = runAccurateSweep(big, c.image, o);
+  const SweepResult small = runAccurateSweep(c.settings, c.image, o);
+  const SweepResult large = runAccurateSweep(big, c.image, o);
   ASSERT_FALSE(small.refusal);
   ASSERT_FALSE(large.refusal);
   double worst = 0.0;
@@ -356,14 +362,15 @@ TEST(AccurateRunTest, DiaphragmCouplingMovesTheVolumeSdV) {
     layOutRoom(s, true);
     s.cellSize = 0.02f;
     AccurateRunOptions o;
+    o.solver = AccurateSolverKind::kTime;
     o.frequencies = {20.0, 40.0};
     if (testing::kSanitizedBuild) o.frequencies = {40.0};
     o.extraMicrophones = {{0, 101}};  // 2 m above the diaphragm's face
-    const AccurateSweepResult r = runAccurateSweep(s, image, o);
+    const SweepResult r = runAccurateSweep(s, image, o);
     ASSERT_FALSE(r.refusal);
     EXPECT_EQ(r.driverRadiusCells, disc - 1);
     EXPECT_EQ(r.lowerArea, 0.0);  // the floor seals the back
-    for (const AccurateFrequencyResult& row : r.rows) {
+    for (const SweepRow& row : r.rows) {
       const double w = 2.0 * kPi * row.frequency;
       const double distance = microphoneDistance(r, r.microphones.back(), s.cellSize);
       const double model =
@@ -404,12 +411,13 @@ TEST(AccurateRunTest, PlainCylinderTendsToItsExactReference) {
     const std::optional<CylinderResonance> resonance = cylinderBoxResonance(*box);
     ASSERT_TRUE(resonance);
     AccurateRunOptions o;
+    o.solver = AccurateSolverKind::kTime;
     o.frequencies = {20.0, resonance->phaseZero, 200.0};
     o.raisedFloorRows = drawing.baffleTop() + 1;
-    const AccurateSweepResult r = runAccurateSweep(s, image, o);
+    const SweepResult r = runAccurateSweep(s, image, o);
     ASSERT_FALSE(r.refusal);
     ASSERT_EQ(r.rows.size(), 3u);
-    for (const AccurateFrequencyResult& row : r.rows) {
+    for (const SweepRow& row : r.rows) {
       SCOPED_TRACE(row.frequency);
       EXPECT_TRUE(row.settled);
       const std::complex<double> reference = cylinderBoxResponse(*box, row.frequency).impedance;
@@ -456,13 +464,13 @@ TEST(AccurateRunTest, DiscCarriesTheExactCylindersAirMassAndStiffness) {
     o.solver = AccurateSolverKind::kFrequency;
     o.frequencies = {6.0, 12.0};
     o.raisedFloorRows = drawing.baffleTop() + 1;
-    const AccurateSweepResult r = runAccurateSweep(s, image, o);
+    const SweepResult r = runAccurateSweep(s, image, o);
     ASSERT_FALSE(r.refusal);
     ASSERT_EQ(r.rows.size(), 2u);
     const double mms = s.mms, cms = s.cms, rms = s.rms, bl = s.bl, re = s.re;
     double run[2], exact[2], w[2];
     for (int n = 0; n < 2; ++n) {
-      const AccurateFrequencyResult& row = r.rows[n];
+      const SweepRow& row = r.rows[n];
       w[n] = 2.0 * kPi * row.frequency;
       const std::complex<double> z = std::polar(row.impedance, row.impedancePhaseDeg * kPi / 180.0);
       const std::complex<double> air =
@@ -507,15 +515,16 @@ TEST(AccurateRunTest, RefusesWhatItCannotRun) {
     SCOPED_TRACE(k.name);
     SmallClosedBox c;
     AccurateRunOptions o;
+    o.solver = AccurateSolverKind::kTime;
     o.frequencies = {50.0};
     k.change(c.settings, o);
-    const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+    const SweepResult r = runAccurateSweep(c.settings, c.image, o);
     ASSERT_TRUE(r.refusal);
     EXPECT_NE(r.refusal->text.find(k.text), std::string::npos) << r.refusal->text;
   }
   SmallClosedBox none;
   ImportedImage empty;
-  const AccurateSweepResult r = runAccurateSweep(none.settings, empty, AccurateRunOptions{});
+  const SweepResult r = runAccurateSweep(none.settings, empty, AccurateRunOptions{});
   ASSERT_TRUE(r.refusal);
   EXPECT_EQ(r.refusal->caption, "Driver (in red color) is not found in the BMP image");
 }
@@ -538,7 +547,7 @@ TEST(AccurateRunTest, AStopEndsTheSweepWithNoRows) {
       ++asked;
       return done >= 1;
     };
-    const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+    const SweepResult r = runAccurateSweep(c.settings, c.image, o);
     ASSERT_TRUE(r.refusal);
     EXPECT_EQ(r.refusal->text, kAccurateStoppedText);
     EXPECT_TRUE(r.rows.empty());
@@ -551,12 +560,13 @@ TEST(AccurateRunTest, AStopEndsTheSweepWithNoRows) {
 TEST(AccurateRunTest, NormalisedLevelsScaleToTwoPointEightThreeVoltsAndOneMetre) {
   SmallClosedBox c;
   AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kTime;
   o.frequencies = {60.0};
   o.extraMicrophones = {{20, 80}};
-  AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+  SweepResult r = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(r.refusal);
-  const AccurateSweepResult raw = r;
-  normalizeLevels(r, c.settings.sourceRmsVoltage, c.settings.cellSize);
+  const SweepResult raw = r;
+  scaleToNormalVoltageAtOneMetre(r, c.settings.sourceRmsVoltage, c.settings.cellSize);
   for (std::size_t m : {std::size_t{0}, r.microphones.size() - 1}) {
     const double d = microphoneDistance(r, r.microphones[m], c.settings.cellSize);
     const std::size_t ch = m < kMicrophoneCount ? m : m + 1;
@@ -760,9 +770,10 @@ TEST(ExportTest, DefaultAndAccurateExportsNameEveryChannel) {
 
   SmallClosedBox c;
   AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kTime;
   o.frequencies = {50.0, 70.0};
   o.extraMicrophones = {{0, 120}, {30, 30}};
-  const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+  const SweepResult r = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(r.refusal);
   const std::vector<ExportFile> accurate =
       accurateModeExports(r, header, MicrophoneScaling::kAsSolved, "z.zma");

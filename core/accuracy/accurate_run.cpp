@@ -381,8 +381,7 @@ class SteadyStateWatch {
 
 // The row of a frequency from the window it is measured by: amplitudes of the fundamentals
 // (2 / N times the window's sums), the impedance, the excursion, the levels and phases.
-void measure(const Block& block, long long blockSteps, double omega,
-             AccurateFrequencyResult& result) {
+void measure(const Block& block, long long blockSteps, double omega, SweepRow& result) {
   const double scale = 2.0 / static_cast<double>(blockSteps);
   const std::complex<double> source = block.source.sum * scale;
   const std::complex<double> current = block.current.sum * scale;
@@ -464,10 +463,8 @@ CoilCompanion coilCompanion(const ModelSettings& s, double dt, double loop) {
 }
 
 // One frequency to its steady state; nullopt when `stop` was set before it got there.
-std::optional<AccurateFrequencyResult> runOneFrequency(const AccurateRunPlan& p,
-                                                       const AccurateRunOptions& o,
-                                                       double frequency,
-                                                       const std::atomic<bool>& stop) {
+std::optional<SweepRow> runOneFrequency(const AccurateRunPlan& p, const AccurateRunOptions& o,
+                                        double frequency, const std::atomic<bool>& stop) {
   const ModelSettings& s = p.settings;
   const FrequencyTiming timing = frequencyTiming(s, o, frequency);
   // Blocks count once the drive has faded in and the sound has crossed to every microphone.
@@ -511,7 +508,7 @@ std::optional<AccurateFrequencyResult> runOneFrequency(const AccurateRunPlan& p,
   double x = 0.0, v = 0.0;  // displacement at t_n, velocity at t_(n - 1/2)
   // The coil's currents at t_(n - 1/2): through Le (all of it) and through L2.
   double coilCurrent = 0.0, branchCurrent = 0.0;
-  AccurateFrequencyResult result;
+  SweepRow result;
   result.frequency = frequency;
   result.timeStep = dt;
   SteadyStateWatch watch(blockSteps, micCells.size(), microphones, dt, eligibleFrom,
@@ -627,7 +624,7 @@ class AccurateSolver final : public FrequencySolver {
                           RunObserver* /*observer*/) override {
       SolvedFrequency solved;
       try {
-        std::optional<AccurateFrequencyResult> row =
+        std::optional<SweepRow> row =
             runOneFrequency(solver_.plan_, solver_.options_, frequency, stop);
         if (!row) return solved;  // stopped
         solved.row = std::move(*row);
@@ -683,28 +680,9 @@ std::vector<double> channelLevels(const std::vector<std::complex<double>>& press
   return levels;
 }
 
-double microphoneDistance(const AccurateSweepResult& r, const MicrophonePosition& m,
-                          double cellSize) {
-  return cellSize * std::hypot(m.radial, m.axial - (r.driverRow + 0.5));
-}
-
-void normalizeLevels(AccurateSweepResult& r, double sourceRmsVoltage, double cellSize) {
-  std::vector<double> factor;
-  for (const MicrophonePosition& m : r.microphones) {
-    factor.push_back(kNormalVoltage / sourceRmsVoltage * microphoneDistance(r, m, cellSize) /
-                     kNormalDistance);
-  }
-  for (AccurateFrequencyResult& row : r.rows) {
-    for (std::size_t i = 0; i < row.pressure.size() && i < factor.size(); ++i) {
-      row.pressure[i] *= factor[i];
-    }
-    row.levelDb = channelLevels(row.pressure);
-  }
-}
-
-AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const ImportedImage& image,
-                                     const AccurateRunOptions& options) {
-  AccurateSweepResult out;
+SweepResult runAccurateSweep(const ModelSettings& settings, const ImportedImage& image,
+                             const AccurateRunOptions& options) {
+  SweepResult out;
   AccurateRunPlan p;
   if (std::optional<Refusal> r = planAccurateRun(settings, image, options, p)) {
     out.refusal = r;
@@ -756,7 +734,7 @@ AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const Import
   }
 
   const double perFrequency = defaultModeStepsPerFrequency(p.settings);
-  for (const AccurateFrequencyResult& row : out.rows) out.totalSteps += row.steps;
+  for (const SweepRow& row : out.rows) out.totalSteps += row.steps;
   out.defaultModeSteps = static_cast<long long>(perFrequency * static_cast<double>(count));
   return out;
 }

@@ -35,7 +35,8 @@ inline constexpr const char* kAccurateStoppedText = "The accurate sweep was stop
 enum class AccurateSolverKind { kTime, kFrequency };
 
 struct AccurateRunOptions {
-  AccurateSolverKind solver = AccurateSolverKind::kTime;
+  // The programs' default; the time solver is asked for by name.
+  AccurateSolverKind solver = AccurateSolverKind::kFrequency;
   // Frequency solver only: the time-domain run's dispersion put in (i w becomes
   // i (2/dt) sin(w dt/2), with the time step that run takes at each frequency), so that the
   // two solvers can be compared exactly.
@@ -74,17 +75,12 @@ struct AccurateRunOptions {
   std::function<bool()> stopRequested;
 };
 
-// A row of the accuracy mode: levels dB SPL re 20 uPa, phases relative to the amplifier's
-// open-circuit voltage, |Z| with its phase, the diaphragm's peak excursion, the settling.
-using AccurateFrequencyResult = SweepRow;
-using AccurateSweepResult = SweepResult;
-
 // The frequencies the options ask for (strictly rising).
 std::vector<double> accurateFrequencies(const ModelSettings& s, const AccurateRunOptions& o);
 
 // Runs the sweep. The settings are the run's (a copy is taken); the image is the drawing.
-AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const ImportedImage& image,
-                                     const AccurateRunOptions& options);
+SweepResult runAccurateSweep(const ModelSettings& settings, const ImportedImage& image,
+                             const AccurateRunOptions& options);
 
 // At most how many cell updates a sweep of these options computes: the room and its matched
 // layer at every step of every frequency up to its give-up time.
@@ -92,13 +88,5 @@ double accurateSweepCellUpdates(const ModelSettings& s, const AccurateRunOptions
 
 // The nine channel levels plus the extra microphones from the complex pressures.
 std::vector<double> channelLevels(const std::vector<std::complex<double>>& pressure);
-
-// Distance (m) from the diaphragm's front-face centre to a microphone cell.
-double microphoneDistance(const AccurateSweepResult& r, const MicrophonePosition& m,
-                          double cellSize);
-
-// Scales every level to 2.83 V rms from the amplifier and 1 m from the diaphragm's centre
-// (far field, pressure falling as 1/r).
-void normalizeLevels(AccurateSweepResult& r, double sourceRmsVoltage, double cellSize);
 
 }  // namespace zozava

@@ -347,9 +347,10 @@ class FrequencyDomainSolver final : public FrequencySolver {
     if (bytes > budget) {
       return makeRefusal(
           "The frequency-domain solver needs " + formatFixed(bytes / kMegabyte, 1) +
-          " MB for one frequency (" + std::to_string(geometry_.unknowns) +
-          " air cells), more than the memory budget of " + formatFixed(budget / kMegabyte, 1) +
-          " MB: give it more memory, coarser cells or a smaller room, or use --solver time.");
+              " MB for one frequency (" + std::to_string(geometry_.unknowns) +
+              " air cells), more than the memory budget of " + formatFixed(budget / kMegabyte, 1) +
+              " MB: give it more memory, coarser cells or a smaller room, or use the time solver.",
+          Remedy{RequestField::kSolver, "time"});
     }
     return SolverReady{bytes};
   }
@@ -394,11 +395,12 @@ class FrequencyDomainSolver final : public FrequencySolver {
           solved.outcome = FrequencyOutcome::kRefused;
           solved.messages.push_back(
               {makeRefusal("The frequency-domain solver could not solve " +
-                           formatFixed(frequency, 2) + " Hz: " +
-                           (status == SymmetricSolve::kZeroPivot
-                                ? "a pivot of its factorisation vanished"
-                                : "its solution did not reach the accuracy it needs") +
-                           "; use --solver time."),
+                               formatFixed(frequency, 2) + " Hz: " +
+                               (status == SymmetricSolve::kZeroPivot
+                                    ? "a pivot of its factorisation vanished"
+                                    : "its solution did not reach the accuracy it needs") +
+                               "; use the time solver.",
+                           Remedy{RequestField::kSolver, "time"}),
                true});
           return solved;
         }

@@ -121,12 +121,13 @@ ValidationReport runValidation(const ValidationOptions& o) {
 
   // Impedance: the sweep, then a fine sweep around its peak.
   AccurateRunOptions run;
+  run.solver = AccurateSolverKind::kTime;
   run.pointsPerOctave = o.pointsPerOctave;
   run.fromHz = o.fromHz;
   run.toHz = o.toHz;
   run.threads = o.threads;
   say("impedance sweep: " + std::to_string(accurateFrequencies(s, run).size()) + " frequencies");
-  AccurateSweepResult coarse = runAccurateSweep(s, image, run);
+  SweepResult coarse = runAccurateSweep(s, image, run);
   if (coarse.refusal) {
     report.refusal = coarse.refusal;
     return report;
@@ -144,14 +145,14 @@ ValidationReport runValidation(const ValidationOptions& o) {
   fineRun.toHz = roughPeak * (1.0 + o.fineSpan);
   say("fine sweep around " + formatFixed(roughPeak, 1) +
       " Hz: " + std::to_string(accurateFrequencies(s, fineRun).size()) + " frequencies");
-  AccurateSweepResult fine = runAccurateSweep(s, image, fineRun);
+  SweepResult fine = runAccurateSweep(s, image, fineRun);
   if (fine.refusal) {
     report.refusal = fine.refusal;
     return report;
   }
 
   std::vector<std::pair<double, double>> finePeak;
-  for (const AccurateFrequencyResult& r : fine.rows) finePeak.push_back({r.frequency, r.impedance});
+  for (const SweepRow& r : fine.rows) finePeak.push_back({r.frequency, r.impedance});
   interpolatePeak(finePeak, report.simulatedResonance, report.simulatedPeak);
   const ImpedancePeak model = closedBoxPeak(box, report.simulatedResonance * (1 - kPeakSearchSpan),
                                             report.simulatedResonance * (1 + kPeakSearchSpan));
@@ -160,7 +161,7 @@ ValidationReport runValidation(const ValidationOptions& o) {
   report.resonanceError = report.simulatedResonance / report.modelResonance - 1.0;
   report.peakError = report.simulatedPeak / report.modelPeak - 1.0;
 
-  auto check = [&](const AccurateFrequencyResult& r, bool isFine) {
+  auto check = [&](const SweepRow& r, bool isFine) {
     ImpedanceCheck c;
     c.frequency = r.frequency;
     c.model = closedBoxImpedance(box, r.frequency);
@@ -177,8 +178,8 @@ ValidationReport runValidation(const ValidationOptions& o) {
     report.allSettled = report.allSettled && r.settled;
     report.impedance.push_back(c);
   };
-  for (const AccurateFrequencyResult& r : coarse.rows) check(r, false);
-  for (const AccurateFrequencyResult& r : fine.rows) check(r, true);
+  for (const SweepRow& r : coarse.rows) check(r, false);
+  for (const SweepRow& r : fine.rows) check(r, true);
   std::sort(
       report.impedance.begin(), report.impedance.end(),
       [](const ImpedanceCheck& a, const ImpedanceCheck& b) { return a.frequency < b.frequency; });
@@ -199,6 +200,7 @@ ValidationReport runValidation(const ValidationOptions& o) {
       ModelSettings far = s;
       far.radialCells = (radial + 3) / 4 * 4;
       AccurateRunOptions farRun;
+      farRun.solver = AccurateSolverKind::kTime;
       farRun.pointsPerOctave = o.farPointsPerOctave;
       farRun.fromHz = o.farFromHz;
       farRun.toHz = o.farToHz;
@@ -219,7 +221,7 @@ ValidationReport runValidation(const ValidationOptions& o) {
           ", " + formatFixed(farCells * h, 2) +
           " m: " + std::to_string(accurateFrequencies(far, farRun).size()) + " frequencies, room " +
           std::to_string(far.radialCells) + " x " + std::to_string(far.axialCells) + " cells");
-      const AccurateSweepResult farResult = runAccurateSweep(far, image, farRun);
+      const SweepResult farResult = runAccurateSweep(far, image, farRun);
       if (farResult.refusal) {
         report.refusal = farResult.refusal;
         return report;
@@ -231,7 +233,7 @@ ValidationReport runValidation(const ValidationOptions& o) {
       FarFieldCase& out = flush ? report.builtIn : report.standing;
       out.distance = micHeight - sourceHeight;
       out.sourceHeight = flush ? 0.0 : sourceHeight;
-      for (const AccurateFrequencyResult& r : farResult.rows) {
+      for (const SweepRow& r : farResult.rows) {
         FarFieldCheck c;
         c.frequency = r.frequency;
         c.modelDb = closedBoxFarFieldLevel(box, r.frequency, sourceHeight, 0.0, micHeight);

@@ -133,12 +133,12 @@ struct Runner {
     o.threads = threads;
     std::vector<Solved> out;
     if (refusal) return out;
-    const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+    const SweepResult r = runAccurateSweep(c.settings, c.image, o);
     if (r.refusal) {
       refusal = r.refusal;
       return out;
     }
-    for (const AccurateFrequencyResult& row : r.rows) {
+    for (const SweepRow& row : r.rows) {
       out.push_back({row.frequency, row.impedance, row.impedancePhaseDeg, row.settled});
     }
     solved += static_cast<long long>(out.size());
