@@ -15,9 +15,9 @@
 
 #include "accuracy/accurate_field.h"
 #include "accuracy/accurate_run.h"
-#include "accuracy/cylinder_reference.h"
+#include "references/cylinder_reference.h"
 #include "accuracy/level_scaling.h"
-#include "accuracy/lumped_model.h"
+#include "references/lumped_model.h"
 #include "box_run.h"
 #include "engine/simulation_run.h"
 #include "geometry/closed_box_drawing.h"

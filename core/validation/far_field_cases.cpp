@@ -11,9 +11,9 @@
 
 #include "accuracy/accurate_run.h"
 #include "accuracy/far_field.h"
-#include "accuracy/lumped_model.h"
+#include "references/lumped_model.h"
 #include "accuracy/radiation_surface.h"
-#include "accuracy/sphere_cap_reference.h"
+#include "references/sphere_cap_reference.h"
 #include "geometry/bitmap_writer.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"

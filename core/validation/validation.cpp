@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "accuracy/lumped_model.h"
+#include "references/lumped_model.h"
 #include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"

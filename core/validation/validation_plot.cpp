@@ -6,7 +6,7 @@
 #include <numbers>
 #include <string_view>
 
-#include "accuracy/lumped_model.h"
+#include "references/lumped_model.h"
 #include "display/plot_canvas.h"
 #include "display/text_raster.h"
 #include "io/png_file.h"

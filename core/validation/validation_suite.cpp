@@ -8,8 +8,8 @@
 #include <numbers>
 
 #include "accuracy/accurate_run.h"
-#include "accuracy/cylinder_reference.h"
-#include "accuracy/duct_references.h"
+#include "references/cylinder_reference.h"
+#include "references/duct_references.h"
 #include "geometry/bitmap_writer.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"

@@ -61,7 +61,7 @@
 #include <optional>
 #include <vector>
 
-#include "accuracy/lumped_model.h"
+#include "references/lumped_model.h"
 #include "geometry/closed_box_drawing.h"
 #include "geometry/simulation_grids.h"
 #include "settings/model_settings.h"
