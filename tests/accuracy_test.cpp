@@ -15,9 +15,7 @@
 
 #include "accuracy/accurate_field.h"
 #include "accuracy/accurate_run.h"
-#include "references/cylinder_reference.h"
 #include "accuracy/level_scaling.h"
-#include "references/lumped_model.h"
 #include "box_run.h"
 #include "engine/simulation_run.h"
 #include "geometry/closed_box_drawing.h"
@@ -25,6 +23,8 @@
 #include "io/response_files.h"
 #include "io/response_tables.h"
 #include "recording_host.h"
+#include "references/cylinder_reference.h"
+#include "references/lumped_model.h"
 #include "sanitized_build.h"
 #include "scratch_path.h"
 #include "small_closed_box.h"

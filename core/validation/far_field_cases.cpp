@@ -11,12 +11,12 @@
 
 #include "accuracy/accurate_run.h"
 #include "accuracy/far_field.h"
-#include "references/lumped_model.h"
 #include "accuracy/radiation_surface.h"
-#include "references/sphere_cap_reference.h"
 #include "geometry/bitmap_writer.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
+#include "references/lumped_model.h"
+#include "references/sphere_cap_reference.h"
 
 namespace zozava {
 namespace {

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "references/lumped_model.h"
 #include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
+#include "references/lumped_model.h"
 #include "support/number_text.h"
 
 namespace zozava {

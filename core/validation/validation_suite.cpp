@@ -8,11 +8,11 @@
 #include <numbers>
 
 #include "accuracy/accurate_run.h"
-#include "references/cylinder_reference.h"
-#include "references/duct_references.h"
 #include "geometry/bitmap_writer.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
+#include "references/cylinder_reference.h"
+#include "references/duct_references.h"
 #include "support/number_text.h"
 #include "validation/far_field_cases.h"
 
