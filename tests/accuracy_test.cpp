@@ -529,6 +529,26 @@ TEST(AccurateRunTest, RefusesWhatItCannotRun) {
   EXPECT_EQ(r.refusal->caption, "Driver (in red color) is not found in the BMP image");
 }
 
+// The solvers' names are what both programs read from their users: each kind's name leads
+// back to it, and a name no solver has (a letter's case or a space away) to none. The
+// request's default is the programs' own, the frequency solver.
+TEST(AccurateRunTest, SolverNamesLeadBackToTheirSolvers) {
+  struct Case {
+    AccurateSolverKind kind;
+    std::string_view name;
+  };
+  for (const Case& c : {Case{AccurateSolverKind::kFrequency, "frequency"},
+                        Case{AccurateSolverKind::kTime, "time"}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(solverName(c.kind), c.name);
+    EXPECT_EQ(solverKindFromName(c.name), c.kind);
+  }
+  for (const std::string_view unknown : {"", "Time", "frequency ", "fdtd"}) {
+    EXPECT_FALSE(solverKindFromName(unknown)) << unknown;
+  }
+  EXPECT_EQ(AccurateRunOptions{}.solver, AccurateSolverKind::kFrequency);
+}
+
 // A stop asked for while the sweep runs ends it with no rows and says so, with either solver.
 // It is asked for once the first frequency has finished, so that it meets a running sweep.
 TEST(AccurateRunTest, AStopEndsTheSweepWithNoRows) {

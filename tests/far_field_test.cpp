@@ -212,22 +212,24 @@ TEST(FarFieldTest, RefusesWhatItCannotForm) {
     const SweepResult* sweep;
     FarFieldOptions options;
     const char* text;
+    RequestField remedy;  // what the front end offers to lift it
   };
   FarFieldOptions inside;
   inside.distance = 0.05;
   FarFieldOptions below;
   below.anglesDeg = {0, 120};
   const Case cases[] = {
-      {"no surface", &plain, {}, "surface around the drawing"},
-      {"no room for it", &cramped, {}, "no space for the far field's surface"},
-      {"inside it", &surfaced, inside, "inside the far field's surface"},
-      {"below the floor", &surfaced, below, "0 to 90 degrees above the floor"},
+      {"no surface", &plain, {}, "surface around the drawing", RequestField::kNone},
+      {"no room for it", &cramped, {}, "no space for the far field's surface", RequestField::kNone},
+      {"inside it", &surfaced, inside, "inside the far field's surface", RequestField::kDistance},
+      {"below the floor", &surfaced, below, "0 to 90 degrees above the floor", RequestField::kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const FarFieldResponse r = farFieldResponse(*c.sweep, c.options);
     ASSERT_TRUE(r.refusal);
     EXPECT_NE(r.refusal->text.find(c.text), std::string::npos) << r.refusal->text;
+    EXPECT_EQ(r.refusal->remedy.field, c.remedy);
   }
 }
 

@@ -283,6 +283,9 @@ TEST(FrequencySolverTest, RefusesWhatDoesNotFitTheMemoryBudget) {
   const std::string& text = r.refusal->text;
   EXPECT_NE(text.find("frequency-domain solver needs"), std::string::npos) << text;
   EXPECT_NE(text.find("memory budget of 1.0 MB"), std::string::npos) << text;
+  // What lifts it is the time solver, for each front end to word.
+  EXPECT_EQ(r.refusal->remedy.field, RequestField::kSolver);
+  EXPECT_EQ(r.refusal->remedy.value, "time");
   // The same run within the default budget goes through.
   o.memoryBudget = 0;
   EXPECT_FALSE(runAccurateSweep(c.settings, c.image, o).refusal);

@@ -1,13 +1,14 @@
-// The accuracy mode: each frequency of a sweep run on the double-precision staggered grid
-// with a matched absorbing layer until it has reached its steady state, then measured by the
-// fundamental (a single-frequency DFT over whole periods): levels in dB SPL re 20 uPa, the
-// impedance with its phase, the diaphragm's peak excursion. Opt-in; the default run is
-// untouched. Used by the batch runner (sweep --accurate) and the validation.
+// The accuracy mode's request and entry point: each frequency's steady state on the
+// double-precision staggered grid with a matched absorbing layer, solved directly or stepped
+// in time until it settles: levels in dB SPL re 20 uPa, the impedance with its phase, the
+// diaphragm's peak excursion. Opt-in; the built-in run is untouched. Used by both programs
+// (the batch runner's sweep --accurate, the desktop's "Accurate sweep…") and the validation.
 #pragma once
 
 #include <complex>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "geometry/imported_image.h"
@@ -33,6 +34,11 @@ inline constexpr const char* kAccurateStoppedText = "The accurate sweep was stop
 // How each frequency's steady state is found: by time-stepping until it settles, or by
 // solving the same discretisation's complex steady-state equations directly.
 enum class AccurateSolverKind { kTime, kFrequency };
+
+// The solver's name as both programs offer it ("frequency", "time"), and back; nullopt for a
+// name no solver has.
+std::string_view solverName(AccurateSolverKind kind);
+std::optional<AccurateSolverKind> solverKindFromName(std::string_view name);
 
 struct AccurateRunOptions {
   // The programs' default; the time solver is asked for by name.
