@@ -69,7 +69,8 @@ struct AccurateRunOptions {
   double minimumBlockSeconds = kMinimumBlockSeconds;
   double maximumSettleSeconds = kMaximumSettleSeconds;
   double softStartSeconds = kSoftStartSeconds;
-  // Also accept the steady state that the last windows extrapolate to (see accurate_run.cpp).
+  // Also accept the steady state that the last windows extrapolate to (see
+  // time_stepping_solver.cpp).
   bool extrapolate = true;
   int threads = 1;               // frequencies run in parallel (0: every core)
   std::size_t memoryBudget = 0;  // of the jobs together; 0: the sweep runner's default
