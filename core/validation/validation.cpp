@@ -69,6 +69,17 @@ double wrapDegrees(double d) {
   return d;
 }
 
+// The check's sweeps: the time solver's, which this check has always judged.
+AccurateRunOptions timeSweep(int pointsPerOctave, double fromHz, double toHz, int threads) {
+  AccurateRunOptions run;
+  run.solver = AccurateSolverKind::kTime;
+  run.pointsPerOctave = pointsPerOctave;
+  run.fromHz = fromHz;
+  run.toHz = toHz;
+  run.threads = threads;
+  return run;
+}
+
 // The box as the grid holds it: the air region just below the diaphragm (its volume); and
 // its top face, the top of the highest row of the drawing with a solid cell.
 std::optional<Refusal> measureBox(const ModelSettings& s, const ImportedImage& image,
@@ -100,12 +111,7 @@ bool runFarFieldCase(const ValidationOptions& o, const ModelSettings& s, const I
   const double h = o.cellSize;
   ModelSettings far = s;
   far.radialCells = (radial + 3) / 4 * 4;
-  AccurateRunOptions farRun;
-  farRun.solver = AccurateSolverKind::kTime;
-  farRun.pointsPerOctave = o.farPointsPerOctave;
-  farRun.fromHz = o.farFromHz;
-  farRun.toHz = o.farToHz;
-  farRun.threads = o.threads;
+  AccurateRunOptions farRun = timeSweep(o.farPointsPerOctave, o.farFromHz, o.farToHz, o.threads);
   // Heights above the floor's surface: the top face of axial cell 0, or of the raised
   // floor's top row. The source: on the axis, at the diaphragm's front face when the box
   // stands on the floor, and at the floor's surface when it is built in (its front face
@@ -186,12 +192,7 @@ ValidationReport runValidation(const ValidationOptions& o) {
   report.model = box;
 
   // Impedance: the sweep, then a fine sweep around its peak.
-  AccurateRunOptions run;
-  run.solver = AccurateSolverKind::kTime;
-  run.pointsPerOctave = o.pointsPerOctave;
-  run.fromHz = o.fromHz;
-  run.toHz = o.toHz;
-  run.threads = o.threads;
+  AccurateRunOptions run = timeSweep(o.pointsPerOctave, o.fromHz, o.toHz, o.threads);
   say("impedance sweep: " + std::to_string(accurateFrequencies(s, run).size()) + " frequencies");
   SweepResult coarse = runAccurateSweep(s, image, run);
   if (coarse.refusal) {
