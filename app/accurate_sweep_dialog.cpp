@@ -65,7 +65,8 @@ std::string label(RequestField field) {
 // blanks or semicolons in their one field.
 AccurateRequestText requestText(const AccurateSweepFields& f) {
   AccurateRequestText t;
-  t.solver = f.frequencySolver ? kFrequencySolverName : kTimeSolverName;
+  t.solver =
+      solverName(f.frequencySolver ? AccurateSolverKind::kFrequency : AccurateSolverKind::kTime);
   t.dispersion = f.dispersion;
   t.fromHz = f.fromHz;
   t.toHz = f.toHz;

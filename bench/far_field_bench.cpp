@@ -28,6 +28,7 @@ struct Example {
 
 AccurateRunOptions timeOptions(bool farField) {
   AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kTime;
   o.frequencies = {80.0, 320.0};
   o.threads = 1;
   o.radiationSurfaceMargin = farField ? kDefaultSurfaceMargin : 0;
@@ -38,7 +39,7 @@ void timeSweep(benchmark::State& st, bool farField) {
   const Example e;
   const AccurateRunOptions o = timeOptions(farField);
   for (auto _ : st) {
-    const AccurateSweepResult r = runAccurateSweep(e.settings, e.image, o);
+    const SweepResult r = runAccurateSweep(e.settings, e.image, o);
     if (farField) {
       FarFieldOptions f;
       f.sourceRmsVoltage = e.settings.sourceRmsVoltage;
@@ -62,7 +63,7 @@ void sweep(benchmark::State& st, bool farField) {
   const Example e;
   const AccurateRunOptions o = sweepOptions(farField);
   for (auto _ : st) {
-    const AccurateSweepResult r = runAccurateSweep(e.settings, e.image, o);
+    const SweepResult r = runAccurateSweep(e.settings, e.image, o);
     if (farField) {
       FarFieldOptions f;
       f.sourceRmsVoltage = e.settings.sourceRmsVoltage;
@@ -75,7 +76,7 @@ void sweep(benchmark::State& st, bool farField) {
 
 void farFieldStage(benchmark::State& st, double distance) {
   const Example e;
-  const AccurateSweepResult r = runAccurateSweep(e.settings, e.image, sweepOptions(true));
+  const SweepResult r = runAccurateSweep(e.settings, e.image, sweepOptions(true));
   FarFieldOptions f;
   f.sourceRmsVoltage = e.settings.sourceRmsVoltage;
   f.distance = distance;

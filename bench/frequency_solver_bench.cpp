@@ -88,7 +88,7 @@ void sweep(benchmark::State& state) {
   AccurateRunOptions o = example().options;
   o.threads = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    const AccurateSweepResult r = runAccurateSweep(example().settings, example().image, o);
+    const SweepResult r = runAccurateSweep(example().settings, example().image, o);
     if (r.refusal || r.rows.empty()) state.SkipWithError("refused");
     state.counters["frequencies"] = static_cast<double>(r.rows.size());
   }

@@ -17,6 +17,7 @@
 
 #include "accuracy/accurate_run.h"
 #include "accuracy/frequency_domain_solver.h"
+#include "accuracy/level_scaling.h"
 #include "geometry/enclosure_bitmap.h"
 #include "support/number_text.h"
 
@@ -38,8 +39,8 @@ struct RowGap {
 };
 
 // `lagged`: x comes from the solver without the dispersion, so the run's phases lag.
-RowGap gapOf(const AccurateSweepResult& solved, const SweepRow& x, const SweepRow& timed,
-             double cellSize, double soundSpeed, bool lagged) {
+RowGap gapOf(const SweepResult& solved, const SweepRow& x, const SweepRow& timed, double cellSize,
+             double soundSpeed, bool lagged) {
   RowGap g;
   // The leapfrog lets a wave of w travel as one of (2/dt) sin(w dt/2): over a path d its phase
   // lags by (w - that) d / c, about k d (w dt)^2 / 24.
@@ -97,10 +98,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   layOutRoom(s, true);
-  const AccurateSweepResult plain = runAccurateSweep(s, image, exact);
-  const AccurateSweepResult dispersed = runAccurateSweep(s, image, matched);
-  const AccurateSweepResult run = runAccurateSweep(s, image, timed);
-  for (const AccurateSweepResult* r : {&plain, &dispersed, &run}) {
+  const SweepResult plain = runAccurateSweep(s, image, exact);
+  const SweepResult dispersed = runAccurateSweep(s, image, matched);
+  const SweepResult run = runAccurateSweep(s, image, timed);
+  for (const SweepResult* r : {&plain, &dispersed, &run}) {
     if (r->refusal) {
       std::cerr << r->refusal->text << '\n';
       return 1;

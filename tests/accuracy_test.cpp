@@ -1,7 +1,6 @@
-// The accuracy mode: the lumped reference's functions, the grid's box volume, fast path =
-// plain path bit for bit, the absorbing layer against a larger room, the steady state, a
-// plain cylinder against its exact reference, the closed-box targets on a coarse grid, the
-// exports' format, and the default mode unchanged against a stored table.
+// The accuracy mode: fast path = plain path bit for bit, the absorbing layer against a larger
+// room, the steady state, a plain cylinder against its exact reference, the solvers' names,
+// and the closed-box targets on a coarse grid.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,8 +14,7 @@
 
 #include "accuracy/accurate_field.h"
 #include "accuracy/accurate_run.h"
-#include "accuracy/cylinder_reference.h"
-#include "accuracy/lumped_model.h"
+#include "accuracy/level_scaling.h"
 #include "box_run.h"
 #include "engine/simulation_run.h"
 #include "geometry/closed_box_drawing.h"
@@ -24,6 +22,8 @@
 #include "io/response_files.h"
 #include "io/response_tables.h"
 #include "recording_host.h"
+#include "references/cylinder_reference.h"
+#include "references/lumped_model.h"
 #include "sanitized_build.h"
 #include "scratch_path.h"
 #include "small_closed_box.h"
@@ -37,13 +37,6 @@
 
 namespace zozava {
 namespace {
-
-// The channel files and the impedance file in one list, the impedance named `zmaName` last.
-std::vector<ExportFile> inOneList(const ResponseFileSet& set, const std::string& zmaName) {
-  std::vector<ExportFile> files = set.channels;
-  files.push_back({zmaName, set.impedance.text});
-  return files;
-}
 
 constexpr double kPi = std::numbers::pi;
 
@@ -74,60 +67,6 @@ bool drawPlainCylinder(int innerRadius, int innerHeight, int discCells, double c
   out.settings.cellSize = static_cast<float>(cellSize);
   deriveRecordingTimes(out.settings);
   return true;
-}
-
-// ---- The lumped reference ----
-
-double struveByIntegral(double x) {
-  // H1(x) = (2x/pi) integral_0^1 sqrt(1 - t^2) sin(x t) dt, Simpson on a fine grid.
-  const int n = 20000;
-  double sum = 0.0;
-  for (int i = 0; i <= n; ++i) {
-    const double t = static_cast<double>(i) / n;
-    const double w = (i == 0 || i == n) ? 1.0 : (i % 2 ? 4.0 : 2.0);
-    sum += w * std::sqrt(1.0 - t * t) * std::sin(x * t);
-  }
-  return 2.0 * x / kPi * sum / (3.0 * n);
-}
-
-TEST(LumpedModelTest, BesselAndStruveAgainstIndependentValues) {
-  for (double x : {0.05, 0.5, 1.0, 2.0, 3.7, 7.5, 12.0, 19.5, 20.5, 35.0, 80.0}) {
-    SCOPED_TRACE(x);
-    EXPECT_NEAR(besselJ1(x), std::cyl_bessel_j(1.0, x), 2e-8);
-    // The integral's square-root end point limits it to about 1e-7.
-    EXPECT_NEAR(struveH1(x), struveByIntegral(x), 3e-6);
-  }
-  EXPECT_EQ(besselJ1(0.0), 0.0);
-  EXPECT_EQ(struveH1(0.0), 0.0);
-}
-
-TEST(LumpedModelTest, PistonRadiationLimits) {
-  const double area = 0.032, rho = 1.26, c = 340.0;
-  const double a = std::sqrt(area / kPi);
-  // Low ka: R = rho c S (ka)^2 / 2, X = rho c S 8 ka / (3 pi) (mass 8 rho a^3 / 3).
-  const double f = 5.0, k = 2.0 * kPi * f / c;
-  const std::complex<double> low = pistonRadiationImpedance(area, f, rho, c);
-  EXPECT_NEAR(low.real() / (rho * c * area * (k * a) * (k * a) / 2.0), 1.0, 1e-3);
-  EXPECT_NEAR(low.imag() / (rho * c * area * 8.0 * k * a / (3.0 * kPi)), 1.0, 1e-3);
-  // High ka: the resistance tends to rho c S.
-  EXPECT_NEAR(pistonRadiationImpedance(area, 20000.0, rho, c).real() / (rho * c * area), 1.0, 2e-2);
-}
-
-TEST(LumpedModelTest, BoxVolumeIsTheCylinderTheGridHolds) {
-  // Air cells j = 0 .. 6, k = 2 .. 5 inside walls: exactly pi (7 - 1/2)^2 4 h^3.
-  MaterialMap map;
-  map.radialCount = 12;
-  map.axialCount = 10;
-  map.cells.assign(120, kWall);
-  for (int j = 0; j < 7; ++j) {
-    for (int k = 2; k < 6; ++k) map.at(j, k) = kAir;
-  }
-  const double h = 0.02;
-  EXPECT_NEAR(enclosedAirVolume(map, 0, 3, h), kPi * 6.5 * 6.5 * 4 * h * h * h, 1e-15);
-  map.at(7, 3) = kAir;                               // a hole toward ...
-  for (int j = 8; j < 12; ++j) map.at(j, 3) = kAir;  // ... the room's edge
-  EXPECT_LT(enclosedAirVolume(map, 0, 3, h), 0.0);
-  EXPECT_LT(enclosedAirVolume(map, 0, 0, h), 0.0);  // a wall cell is no box
 }
 
 // ---- The field: fast loop = plain loop ----
@@ -183,11 +122,11 @@ TEST(AccurateFieldTest, FastLoopEqualsPlainLoopBitForBit) {
   }
 }
 
-void expectSameBits(const AccurateSweepResult& a, const AccurateSweepResult& b) {
+void expectSameBits(const SweepResult& a, const SweepResult& b) {
   ASSERT_EQ(a.rows.size(), b.rows.size());
   for (std::size_t i = 0; i < a.rows.size(); ++i) {
-    const AccurateFrequencyResult& x = a.rows[i];
-    const AccurateFrequencyResult& y = b.rows[i];
+    const SweepRow& x = a.rows[i];
+    const SweepRow& y = b.rows[i];
     EXPECT_EQ(std::bit_cast<std::uint64_t>(x.impedance), std::bit_cast<std::uint64_t>(y.impedance));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(x.impedancePhaseDeg),
               std::bit_cast<std::uint64_t>(y.impedancePhaseDeg));
@@ -206,11 +145,12 @@ TEST(AccurateRunTest, FastPathAndThreadsGiveThePlainPathsBits) {
   // Under the sanitizers on 4 cm cells, an eighth of the work; the bits must agree on any grid.
   SmallClosedBox c(false, testing::kSanitizedBuild ? 0.04 : 0.02);  // open bottom: layer on 3 sides
   AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kTime;
   o.frequencies = {25.0, 160.0};
   if (testing::kSanitizedBuild) o.frequencies = {160.0};
   o.extraMicrophones = {{3, 5}};
   o.fastPath = false;
-  const AccurateSweepResult plain = runAccurateSweep(c.settings, c.image, o);
+  const SweepResult plain = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(plain.refusal);
   o.fastPath = true;
   o.threads = 2;
@@ -225,15 +165,16 @@ TEST(AccurateRunTest, FastPathAndThreadsGiveThePlainPathsBits) {
 TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
   SmallClosedBox c;
   AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kTime;
   o.frequencies = {10.0, 41.0, 300.0};
   if (testing::kSanitizedBuild) o.frequencies = {300.0};
-  const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+  const SweepResult r = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(r.refusal);
   AccurateRunOptions strict = o;
   strict.steadyTolerance = 1e-6;  // run on long after the default criterion is met
-  const AccurateSweepResult longer = runAccurateSweep(c.settings, c.image, strict);
+  const SweepResult longer = runAccurateSweep(c.settings, c.image, strict);
   for (std::size_t i = 0; i < r.rows.size(); ++i) {
-    const AccurateFrequencyResult& row = r.rows[i];
+    const SweepRow& row = r.rows[i];
     SCOPED_TRACE(row.frequency);
     EXPECT_TRUE(row.settled);
     // A whole number of steps per period.
@@ -253,9 +194,10 @@ TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
   }
   // The cost: at most 3 x a default sweep's steps for the same frequencies.
   AccurateRunOptions sweep;
+  sweep.solver = AccurateSolverKind::kTime;
   sweep.pointsPerOctave = 0;  // the default sweep's own frequencies
   sweep.threads = 4;
-  const AccurateSweepResult all = runAccurateSweep(c.settings, c.image, sweep);
+  const SweepResult all = runAccurateSweep(c.settings, c.image, sweep);
   ASSERT_EQ(all.rows.size(), 40u);
   EXPECT_LE(all.totalSteps, 3 * all.defaultModeSteps);
 }
@@ -265,9 +207,10 @@ TEST(AccurateRunTest, SteadyStateOverWholePeriods) {
 TEST(AccurateRunTest, ExtrapolatedSteadyStateIsWhatALongRunReaches) {
   SmallClosedBox c;
   AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kTime;
   o.frequencies = {640.0};  // next to the 47 L box's first axial mode (2 cm cells)
   o.threads = 2;
-  const AccurateSweepResult quick = runAccurateSweep(c.settings, c.image, o);
+  const SweepResult quick = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(quick.refusal);
   if (testing::kSanitizedBuild) {
     ASSERT_EQ(quick.rows.size(), 1u);
@@ -281,10 +224,10 @@ TEST(AccurateRunTest, ExtrapolatedSteadyStateIsWhatALongRunReaches) {
   slow.extrapolate = false;
   slow.steadyTolerance = 5e-5;
   slow.maximumSettleSeconds = 6.0;
-  const AccurateSweepResult reference = runAccurateSweep(c.settings, c.image, slow);
+  const SweepResult reference = runAccurateSweep(c.settings, c.image, slow);
   for (std::size_t i = 0; i < quick.rows.size(); ++i) {
-    const AccurateFrequencyResult& row = quick.rows[i];
-    const AccurateFrequencyResult& ref = reference.rows[i];
+    const SweepRow& row = quick.rows[i];
+    const SweepRow& ref = reference.rows[i];
     SCOPED_TRACE(row.frequency);
     EXPECT_TRUE(row.settled);
     EXPECT_TRUE(row.extrapolated);
@@ -303,12 +246,12 @@ TEST(AccurateRunTest, ExtrapolatedSteadyStateIsWhatALongRunReaches) {
   AccurateRunOptions direct = o;
   direct.solver = AccurateSolverKind::kFrequency;
   direct.matchTimeStep = true;
-  const AccurateSweepResult solved = runAccurateSweep(c.settings, c.image, direct);
+  const SweepResult solved = runAccurateSweep(c.settings, c.image, direct);
   ASSERT_FALSE(solved.refusal);
   ASSERT_EQ(solved.rows.size(), reference.rows.size());
   for (std::size_t i = 0; i < solved.rows.size(); ++i) {
-    const AccurateFrequencyResult& row = solved.rows[i];
-    const AccurateFrequencyResult& ref = reference.rows[i];
+    const SweepRow& row = solved.rows[i];
+    const SweepRow& ref = reference.rows[i];
     EXPECT_NEAR(row.impedance / ref.impedance, 1.0, 5e-4);
     EXPECT_NEAR(row.impedancePhaseDeg, ref.impedancePhaseDeg, 0.05);
     for (std::size_t ch = 0; ch < row.levelDb.size(); ++ch) {
@@ -327,11 +270,12 @@ TEST(AccurateRunTest, LevelsDoNotDependOnTheRoomSize) {
   big.radialCells = c.settings.radialCells + 240;
   big.axialCells = c.settings.axialCells + 240;
   AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kTime;
   o.frequencies = {10.0, 14.1, 20.0, 28.3, 40.0, 56.6, 80.0, 113.0, 160.0, 226.0};
   if (testing::kSanitizedBuild) o.frequencies = {160.0};
   o.threads = 4;
-  const AccurateSweepResult small = runAccurateSweep(c.settings, c.image, o);
-  const AccurateSweepResult large = runAccurateSweep(big, c.image, o);
+  const SweepResult small = runAccurateSweep(c.settings, c.image, o);
+  const SweepResult large = runAccurateSweep(big, c.image, o);
   ASSERT_FALSE(small.refusal);
   ASSERT_FALSE(large.refusal);
   double worst = 0.0;
@@ -363,14 +307,15 @@ TEST(AccurateRunTest, DiaphragmCouplingMovesTheVolumeSdV) {
     layOutRoom(s, true);
     s.cellSize = 0.02f;
     AccurateRunOptions o;
+    o.solver = AccurateSolverKind::kTime;
     o.frequencies = {20.0, 40.0};
     if (testing::kSanitizedBuild) o.frequencies = {40.0};
     o.extraMicrophones = {{0, 101}};  // 2 m above the diaphragm's face
-    const AccurateSweepResult r = runAccurateSweep(s, image, o);
+    const SweepResult r = runAccurateSweep(s, image, o);
     ASSERT_FALSE(r.refusal);
     EXPECT_EQ(r.driverRadiusCells, disc - 1);
     EXPECT_EQ(r.lowerArea, 0.0);  // the floor seals the back
-    for (const AccurateFrequencyResult& row : r.rows) {
+    for (const SweepRow& row : r.rows) {
       const double w = 2.0 * kPi * row.frequency;
       const double distance = microphoneDistance(r, r.microphones.back(), s.cellSize);
       const double model =
@@ -411,12 +356,13 @@ TEST(AccurateRunTest, PlainCylinderTendsToItsExactReference) {
     const std::optional<CylinderResonance> resonance = cylinderBoxResonance(*box);
     ASSERT_TRUE(resonance);
     AccurateRunOptions o;
+    o.solver = AccurateSolverKind::kTime;
     o.frequencies = {20.0, resonance->phaseZero, 200.0};
     o.raisedFloorRows = drawing.baffleTop() + 1;
-    const AccurateSweepResult r = runAccurateSweep(s, image, o);
+    const SweepResult r = runAccurateSweep(s, image, o);
     ASSERT_FALSE(r.refusal);
     ASSERT_EQ(r.rows.size(), 3u);
-    for (const AccurateFrequencyResult& row : r.rows) {
+    for (const SweepRow& row : r.rows) {
       SCOPED_TRACE(row.frequency);
       EXPECT_TRUE(row.settled);
       const std::complex<double> reference = cylinderBoxResponse(*box, row.frequency).impedance;
@@ -463,13 +409,13 @@ TEST(AccurateRunTest, DiscCarriesTheExactCylindersAirMassAndStiffness) {
     o.solver = AccurateSolverKind::kFrequency;
     o.frequencies = {6.0, 12.0};
     o.raisedFloorRows = drawing.baffleTop() + 1;
-    const AccurateSweepResult r = runAccurateSweep(s, image, o);
+    const SweepResult r = runAccurateSweep(s, image, o);
     ASSERT_FALSE(r.refusal);
     ASSERT_EQ(r.rows.size(), 2u);
     const double mms = s.mms, cms = s.cms, rms = s.rms, bl = s.bl, re = s.re;
     double run[2], exact[2], w[2];
     for (int n = 0; n < 2; ++n) {
-      const AccurateFrequencyResult& row = r.rows[n];
+      const SweepRow& row = r.rows[n];
       w[n] = 2.0 * kPi * row.frequency;
       const std::complex<double> z = std::polar(row.impedance, row.impedancePhaseDeg * kPi / 180.0);
       const std::complex<double> air =
@@ -514,17 +460,38 @@ TEST(AccurateRunTest, RefusesWhatItCannotRun) {
     SCOPED_TRACE(k.name);
     SmallClosedBox c;
     AccurateRunOptions o;
+    o.solver = AccurateSolverKind::kTime;
     o.frequencies = {50.0};
     k.change(c.settings, o);
-    const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+    const SweepResult r = runAccurateSweep(c.settings, c.image, o);
     ASSERT_TRUE(r.refusal);
     EXPECT_NE(r.refusal->text.find(k.text), std::string::npos) << r.refusal->text;
   }
   SmallClosedBox none;
   ImportedImage empty;
-  const AccurateSweepResult r = runAccurateSweep(none.settings, empty, AccurateRunOptions{});
+  const SweepResult r = runAccurateSweep(none.settings, empty, AccurateRunOptions{});
   ASSERT_TRUE(r.refusal);
   EXPECT_EQ(r.refusal->caption, "Driver (in red color) is not found in the BMP image");
+}
+
+// The solvers' names are what both programs read from their users: each kind's name leads
+// back to it, and a name no solver has (a letter's case or a space away) to none. The
+// request's default is the programs' own, the frequency solver.
+TEST(AccurateRunTest, SolverNamesLeadBackToTheirSolvers) {
+  struct Case {
+    AccurateSolverKind kind;
+    std::string_view name;
+  };
+  for (const Case& c : {Case{AccurateSolverKind::kFrequency, "frequency"},
+                        Case{AccurateSolverKind::kTime, "time"}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(solverName(c.kind), c.name);
+    EXPECT_EQ(solverKindFromName(c.name), c.kind);
+  }
+  for (const std::string_view unknown : {"", "Time", "frequency ", "fdtd"}) {
+    EXPECT_FALSE(solverKindFromName(unknown)) << unknown;
+  }
+  EXPECT_EQ(AccurateRunOptions{}.solver, AccurateSolverKind::kFrequency);
 }
 
 // A stop asked for while the sweep runs ends it with no rows and says so, with either solver.
@@ -545,7 +512,7 @@ TEST(AccurateRunTest, AStopEndsTheSweepWithNoRows) {
       ++asked;
       return done >= 1;
     };
-    const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+    const SweepResult r = runAccurateSweep(c.settings, c.image, o);
     ASSERT_TRUE(r.refusal);
     EXPECT_EQ(r.refusal->text, kAccurateStoppedText);
     EXPECT_TRUE(r.rows.empty());
@@ -558,12 +525,13 @@ TEST(AccurateRunTest, AStopEndsTheSweepWithNoRows) {
 TEST(AccurateRunTest, NormalisedLevelsScaleToTwoPointEightThreeVoltsAndOneMetre) {
   SmallClosedBox c;
   AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kTime;
   o.frequencies = {60.0};
   o.extraMicrophones = {{20, 80}};
-  AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+  SweepResult r = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(r.refusal);
-  const AccurateSweepResult raw = r;
-  normalizeLevels(r, c.settings.sourceRmsVoltage, c.settings.cellSize);
+  const SweepResult raw = r;
+  scaleToNormalVoltageAtOneMetre(r, c.settings.sourceRmsVoltage, c.settings.cellSize);
   for (std::size_t m : {std::size_t{0}, r.microphones.size() - 1}) {
     const double d = microphoneDistance(r, r.microphones[m], c.settings.cellSize);
     const std::size_t ch = m < kMicrophoneCount ? m : m + 1;
@@ -663,166 +631,6 @@ TEST(ValidationTest, ClosedBoxTargetsOnACoarseGrid) {
   EXPECT_LT(r.standing.checks.back().errorDb, -kFarFieldToleranceDb);
   EXPECT_NE(formatValidationReport(r).find("Resonance (impedance peak)"), std::string::npos);
   expectPlotIsAPng(r);
-}
-
-// ---- Exports ----
-
-std::vector<std::string> dataLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line[0] != '*') lines.push_back(line);
-  }
-  return lines;
-}
-
-TEST(ExportTest, ResponseFileLinesRiseStrictlyAndLeaveOutWhatIsNotFinite) {
-  // A comma-decimal locale must not change a single character.
-  const char* previous = std::setlocale(LC_ALL, nullptr);
-  const std::string saved = previous ? previous : "C";
-  std::setlocale(LC_ALL, "de_DE.UTF-8");
-  const std::string text = formatResponseFile({"ZOZAVA test", "mode: test"},
-                                              {{20.0, 81.25, -12.5},
-                                               {10.0, 80.0, 5.0},
-                                               {20.0, 99.0, 0.0},
-                                               {40.0, -INFINITY, 0.0},
-                                               {80.0, -1000.0, 0.0},
-                                               {160.0, 70.5, std::nan("")}},
-                                              "dB");
-  std::setlocale(LC_ALL, saved.c_str());
-  EXPECT_EQ(text.rfind("* ZOZAVA test\n* mode: test\n", 0), 0u);
-  EXPECT_NE(text.find("* 40.0000 Hz left out: the value is not finite"), std::string::npos);
-  EXPECT_NE(text.find("* 80.0000 Hz left out: no sample fell inside the recording window"),
-            std::string::npos);
-  EXPECT_NE(text.find("* 160.0000 Hz left out"), std::string::npos);
-  const std::vector<std::string> lines = dataLines(text);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "10.0000 80.0000 5.000");
-  EXPECT_EQ(lines[1], "20.0000 81.2500 -12.500");
-}
-
-// A frequency that gave up waiting for its steady state keeps its values everywhere and is
-// marked: 0 in the CSV's last column, one comment line in every FRD and in the ZMA. An
-// extrapolated steady state counts as settled.
-TEST(ExportTest, UnsettledFrequenciesAreKeptAndMarkedInEveryFile) {
-  SweepResult r;
-  r.microphones.resize(kMicrophoneCount);
-  const struct {
-    double frequency;
-    bool settled, extrapolated;
-  } rows[] = {{50.0, true, false}, {905.0, false, false}, {1000.0, true, true}};
-  for (const auto& c : rows) {
-    SweepRow& row = r.rows.emplace_back();
-    row.frequency = c.frequency;
-    row.levelDb.assign(kChannelCount, 90.0);
-    row.phaseDeg.assign(kChannelCount, 0.0);
-    row.hasPhases = true;
-    row.impedance = 7.0;
-    row.settled = c.settled;
-    row.extrapolated = c.extrapolated;
-  }
-  const std::string csv = accurateCsv(r);
-  std::istringstream in(csv);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0].substr(lines[0].rfind(',')), ",settled");
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(lines[i + 1].substr(lines[i + 1].rfind(',')), rows[i].settled ? ",1" : ",0") << i;
-  }
-  const ExportHeader header{"box.bmp", driverDescription(startupSettings())};
-  const std::vector<ExportFile> files =
-      inOneList(accurateResponseFiles(r, header, MicrophoneScaling::kAsSolved, 2.83), "box.zma");
-  ASSERT_EQ(files.size(), 10u);
-  for (const ExportFile& f : files) {
-    SCOPED_TRACE(f.name);
-    EXPECT_EQ(dataLines(f.text).size(), 3u);
-    const std::string mark = "* 905.0000 Hz not settled";
-    const std::size_t at = f.text.find(mark);
-    EXPECT_NE(at, std::string::npos);
-    EXPECT_EQ(f.text.find(mark, at + 1), std::string::npos);
-    EXPECT_EQ(f.text.find(" Hz not settled"), at + mark.find(" Hz"));  // only 905 Hz marked
-  }
-}
-
-TEST(ExportTest, DefaultAndAccurateExportsNameEveryChannel) {
-  std::vector<ResponseEntry> entries(3);
-  for (int e = 0; e < 3; ++e) {
-    entries[e].frequency = 10.0f * static_cast<float>(e + 1);
-    for (int c = 0; c < kChannelCount; ++c) entries[e].levelDb[c] = 90.0f + static_cast<float>(c);
-    entries[e].impedance = 12.0f;
-  }
-  const ExportHeader header{"box.bmp", driverDescription(startupSettings())};
-  const std::vector<ExportFile> files =
-      inOneList(builtInResponseFiles(rowsFromEntries(entries), header), "box.zma");
-  ASSERT_EQ(files.size(), 10u);
-  EXPECT_EQ(files[0].name, "mic0.frd");
-  EXPECT_EQ(files[8].name, "mic8.frd");
-  EXPECT_EQ(files[9].name, "box.zma");
-  EXPECT_NE(files[0].text.find("* drawing: box.bmp"), std::string::npos);
-  EXPECT_NE(files[0].text.find("* driver: Mms 0.05 kg"), std::string::npos);
-  EXPECT_NE(files[0].text.find("mode: default"), std::string::npos);
-  EXPECT_NE(files[0].text.find("2.98 dB above dB SPL re 20 uPa"), std::string::npos);
-  EXPECT_EQ(dataLines(files[3].text)[1], "20.0000 93.0000 0.000");
-  EXPECT_EQ(dataLines(files[9].text)[2], "30.0000 12.0000 0.000");
-
-  SmallClosedBox c;
-  AccurateRunOptions o;
-  o.frequencies = {50.0, 70.0};
-  o.extraMicrophones = {{0, 120}, {30, 30}};
-  const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
-  ASSERT_FALSE(r.refusal);
-  const std::vector<ExportFile> accurate =
-      inOneList(accurateResponseFiles(r, header, MicrophoneScaling::kAsSolved, 2.83), "z.zma");
-  ASSERT_EQ(accurate.size(), 12u);
-  EXPECT_EQ(accurate[10].name, "mic10.frd");
-  EXPECT_NE(accurate[10].text.find("radial 30, axial 30 cells"), std::string::npos);
-  EXPECT_NE(accurate[0].text.find("dB SPL re 20 uPa"), std::string::npos);
-  const std::vector<std::string> z = dataLines(accurate[11].text);
-  ASSERT_EQ(z.size(), 2u);
-  EXPECT_EQ(z[0].rfind("50.0000 ", 0), 0u);
-
-  const std::string csv = accurateCsv(r);
-  EXPECT_EQ(csv.substr(0, csv.find('\n')),
-            "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance,impedancePhaseDeg,excursionMm,L9,L10,"
-            "settled");
-  EXPECT_EQ(dataLines(csv).size(), 3u);
-}
-
-// ---- The default mode, unchanged ----
-
-std::string defaultSweepCsv() {
-  // The small sweep of the run tests: a closed box 10 x 12 on the floor, R = 3, window 2.5 m.
-  testing::BoxRun run;  // the fixture's defaults are that small sweep
-  run.start(1);
-  const ResponseTable& table = run.table;
-  SimulationContext& ctx = run.ctx;
-  runSimulation(ctx);
-  std::string out = "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance\n";
-  for (int e = 0; e < ctx.frequencyIndex; ++e) {
-    out.append(formatExact(table.frequency[e]));
-    for (int c = 0; c < kChannelCount; ++c)
-      out.append(",").append(formatExact(table.levelDb[c][e]));
-    out.append(",").append(formatExact(table.impedance[e])).append("\n");
-  }
-  return out;
-}
-
-TEST(DefaultModeTest, SweepEqualsTheStoredTableBitForBit) {
-  const std::filesystem::path stored =
-      std::filesystem::path(ZOZAVA_TEST_DATA_DIR) / "default_sweep.csv";
-  std::ifstream in(stored);
-  ASSERT_TRUE(in) << stored;
-  std::stringstream expected;
-  expected << in.rdbuf();
-  const std::string actual = defaultSweepCsv();
-  // Every float is written as the shortest text that reads back as the same value, so equal
-  // text is equal bits.
-  // A differing table is kept in the test's temporary folder, never in the source tree.
-  const std::filesystem::path kept =
-      std::filesystem::path(::testing::TempDir()) / "default_sweep.actual.csv";
-  if (actual != expected.str()) std::ofstream(kept) << actual;
-  EXPECT_EQ(actual, expected.str()) << "the actual table is in " << kept.string();
 }
 
 }  // namespace

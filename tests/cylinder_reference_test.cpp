@@ -10,11 +10,11 @@
 #include <optional>
 #include <vector>
 
-#include "accuracy/cylinder_reference.h"
-#include "accuracy/lumped_model.h"
 #include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
+#include "references/cylinder_reference.h"
+#include "references/lumped_model.h"
 #include "validation/validation.h"
 
 namespace zozava {

@@ -8,9 +8,9 @@
 #include <numbers>
 #include <vector>
 
-#include "accuracy/cylinder_reference.h"
-#include "accuracy/duct_references.h"
-#include "accuracy/lumped_model.h"
+#include "references/cylinder_reference.h"
+#include "references/duct_references.h"
+#include "references/lumped_model.h"
 #include "settings/model_settings.h"
 
 namespace zozava {

@@ -79,7 +79,7 @@ TEST(FarFieldTest, SurfaceIntegralGivesTheSolvedFieldNearTheDrawing) {
     // (radial, axial offset from the diaphragm row) in cells: above, beside, low and far.
     const int points[][2] = {{0, 30}, {25, 20}, {40, 0}, {30, -5}, {10, 50}, {45, 25}};
     for (const auto& pt : points) o.extraMicrophones.push_back({pt[0], base + pt[1]});
-    const AccurateSweepResult r = runAccurateSweep(box.settings, box.image, o);
+    const SweepResult r = runAccurateSweep(box.settings, box.image, o);
     ASSERT_FALSE(r.refusal) << r.refusal->text;
     const double h = box.settings.cellSize;
     double worstDb = 0.0, worstDeg = 0.0;
@@ -112,9 +112,9 @@ TEST(FarFieldTest, TwoSurfacesGiveTheSameFarFieldAndPowerMatchesTheFlux) {
     SCOPED_TRACE(onFloor ? "on the floor" : "floating");
     BoxCase box(onFloor);
     const double frequencies[] = {60.0, 200.0};
-    const AccurateSweepResult near =
+    const SweepResult near =
         runAccurateSweep(box.settings, box.image, frequencyOptions({60.0, 200.0}, 3));
-    const AccurateSweepResult far =
+    const SweepResult far =
         runAccurateSweep(box.settings, box.image, frequencyOptions({60.0, 200.0}, 9));
     ASSERT_FALSE(near.refusal);
     ASSERT_FALSE(far.refusal);
@@ -151,14 +151,15 @@ TEST(FarFieldTest, TimeDomainRunGivesTheFrequencySolversFarField) {
   // window). Its microphones must not notice the surface at all: the same bits without it.
   BoxCase box(false);
   AccurateRunOptions time;
+  time.solver = AccurateSolverKind::kTime;
   time.frequencies = {60.0, 200.0};
   if (testing::kSanitizedBuild) time.frequencies = {200.0};
-  const AccurateSweepResult plain = runAccurateSweep(box.settings, box.image, time);
+  const SweepResult plain = runAccurateSweep(box.settings, box.image, time);
   time.radiationSurfaceMargin = kDefaultSurfaceMargin;
-  const AccurateSweepResult timed = runAccurateSweep(box.settings, box.image, time);
+  const SweepResult timed = runAccurateSweep(box.settings, box.image, time);
   AccurateRunOptions frequency = frequencyOptions(time.frequencies, kDefaultSurfaceMargin);
   frequency.matchTimeStep = true;
-  const AccurateSweepResult solved = runAccurateSweep(box.settings, box.image, frequency);
+  const SweepResult solved = runAccurateSweep(box.settings, box.image, frequency);
   ASSERT_FALSE(plain.refusal);
   ASSERT_FALSE(timed.refusal);
   ASSERT_FALSE(solved.refusal);
@@ -198,36 +199,37 @@ TEST(FarFieldTest, RefusesWhatItCannotForm) {
   // A run without the surface, a room with no space for it, a distance whose points lie
   // inside it, an angle beyond the half space: each a refusal that says why.
   BoxCase box(true);
-  const AccurateSweepResult plain =
-      runAccurateSweep(box.settings, box.image, frequencyOptions({60.0}, 0));
-  const AccurateSweepResult surfaced =
+  const SweepResult plain = runAccurateSweep(box.settings, box.image, frequencyOptions({60.0}, 0));
+  const SweepResult surfaced =
       runAccurateSweep(box.settings, box.image, frequencyOptions({60.0}, kDefaultSurfaceMargin));
-  const AccurateSweepResult cramped =
+  const SweepResult cramped =
       runAccurateSweep(box.settings, box.image, frequencyOptions({60.0}, box.settings.radialCells));
   ASSERT_FALSE(plain.refusal);
   ASSERT_FALSE(surfaced.refusal);
   ASSERT_FALSE(cramped.refusal);  // the microphones' row is still good
   struct Case {
     const char* name;
-    const AccurateSweepResult* sweep;
+    const SweepResult* sweep;
     FarFieldOptions options;
     const char* text;
+    RequestField remedy;  // what the front end offers to lift it
   };
   FarFieldOptions inside;
   inside.distance = 0.05;
   FarFieldOptions below;
   below.anglesDeg = {0, 120};
   const Case cases[] = {
-      {"no surface", &plain, {}, "surface around the drawing"},
-      {"no room for it", &cramped, {}, "no space for the far field's surface"},
-      {"inside it", &surfaced, inside, "inside the far field's surface"},
-      {"below the floor", &surfaced, below, "0 to 90 degrees above the floor"},
+      {"no surface", &plain, {}, "surface around the drawing", RequestField::kNone},
+      {"no room for it", &cramped, {}, "no space for the far field's surface", RequestField::kNone},
+      {"inside it", &surfaced, inside, "inside the far field's surface", RequestField::kDistance},
+      {"below the floor", &surfaced, below, "0 to 90 degrees above the floor", RequestField::kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const FarFieldResponse r = farFieldResponse(*c.sweep, c.options);
     ASSERT_TRUE(r.refusal);
     EXPECT_NE(r.refusal->text.find(c.text), std::string::npos) << r.refusal->text;
+    EXPECT_EQ(r.refusal->remedy.field, c.remedy);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "accuracy/accurate_plan.h"
 #include "accuracy/accurate_run.h"
 #include "accuracy/frequency_domain_solver.h"
+#include "accuracy/level_scaling.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
 #include "small_closed_box.h"
@@ -182,7 +183,7 @@ struct Agreement {
 
 // The worst differences of the rows of b from those of a: levels, |Z| and the excursion (in
 // percent), phases of the microphones and of Z beyond `phaseAllowance` of the row.
-Agreement compare(const AccurateSweepResult& a, const AccurateSweepResult& b,
+Agreement compare(const SweepResult& a, const SweepResult& b,
                   const std::vector<double>& phaseAllowance) {
   Agreement worst;
   EXPECT_EQ(a.rows.size(), b.rows.size());
@@ -206,16 +207,17 @@ Agreement compare(const AccurateSweepResult& a, const AccurateSweepResult& b,
 TEST(FrequencySolverTest, RowsAgreeWithTheTimeDomainRun) {
   SmallClosedBox c;
   AccurateRunOptions o;
+  o.solver = AccurateSolverKind::kTime;
   o.frequencies = {30.0, 120.0, 300.0};
   o.extraMicrophones = {{3, 20}};
   o.threads = 0;
-  const AccurateSweepResult timeDomain = runAccurateSweep(c.settings, c.image, o);
+  const SweepResult timeDomain = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(timeDomain.refusal);
   o.solver = AccurateSolverKind::kFrequency;
-  const AccurateSweepResult exact = runAccurateSweep(c.settings, c.image, o);
+  const SweepResult exact = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(exact.refusal);
   o.matchTimeStep = true;
-  const AccurateSweepResult matched = runAccurateSweep(c.settings, c.image, o);
+  const SweepResult matched = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(matched.refusal);
 
   // Without the dispersion the time-domain run's leapfrog lets a wave of w travel as one of
@@ -247,10 +249,10 @@ TEST(FrequencySolverTest, SameBitsOnOneAndFourThreads) {
   o.solver = AccurateSolverKind::kFrequency;
   o.frequencies = {20.0, 55.0, 150.0, 400.0, 1000.0, 1200.0};
   o.threads = 1;
-  const AccurateSweepResult one = runAccurateSweep(c.settings, c.image, o);
+  const SweepResult one = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(one.refusal);
   o.threads = 4;
-  const AccurateSweepResult four = runAccurateSweep(c.settings, c.image, o);
+  const SweepResult four = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(four.refusal);
   ASSERT_EQ(one.rows.size(), four.rows.size());
   ASSERT_EQ(one.rows.size(), o.frequencies.size());
@@ -275,12 +277,15 @@ TEST(FrequencySolverTest, RefusesWhatDoesNotFitTheMemoryBudget) {
   o.solver = AccurateSolverKind::kFrequency;
   o.frequencies = {100.0};
   o.memoryBudget = 1 << 20;  // 1 MB: not even the system's own arrays fit
-  const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+  const SweepResult r = runAccurateSweep(c.settings, c.image, o);
   ASSERT_TRUE(r.refusal);
   EXPECT_TRUE(r.rows.empty());
   const std::string& text = r.refusal->text;
   EXPECT_NE(text.find("frequency-domain solver needs"), std::string::npos) << text;
   EXPECT_NE(text.find("memory budget of 1.0 MB"), std::string::npos) << text;
+  // What lifts it is the time solver, for each front end to word.
+  EXPECT_EQ(r.refusal->remedy.field, RequestField::kSolver);
+  EXPECT_EQ(r.refusal->remedy.value, "time");
   // The same run within the default budget goes through.
   o.memoryBudget = 0;
   EXPECT_FALSE(runAccurateSweep(c.settings, c.image, o).refusal);

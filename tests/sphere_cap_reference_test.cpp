@@ -2,7 +2,7 @@
 // (the cap the whole sphere), the monopole of the cap's volume velocity at small ka, a point
 // source on a large sphere (a baffle: twice the free monopole on axis), the power through the
 // sphere against the far-field power, and the series converged.
-#include "accuracy/sphere_cap_reference.h"
+#include "references/sphere_cap_reference.h"
 
 #include <gtest/gtest.h>
 

@@ -47,7 +47,7 @@ TEST(StudyRequestTest, EachProblemNamesItsFieldAndKind) {
        RequestProblemKind::kBadValue, RequestField::kPointsPerOctave},
       {[](AccurateRequestText& t) { t.microphones = {"3"}; }, RequestProblemKind::kBadValue,
        RequestField::kMicrophones},
-      {[](AccurateRequestText& t) { t.solver = kTimeSolverName, t.dispersion = true; },
+      {[](AccurateRequestText& t) { t.solver = std::string("time"), t.dispersion = true; },
        RequestProblemKind::kNeedsFrequencySolver, RequestField::kDispersion},
       {[](AccurateRequestText& t) { t.distance = std::string("2"); },
        RequestProblemKind::kNeedsFarField, RequestField::kDistance},

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "accuracy/cylinder_reference.h"
-#include "accuracy/duct_references.h"
 #include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
+#include "references/cylinder_reference.h"
+#include "references/duct_references.h"
 #include "sanitized_build.h"
 #include "validation/validation_suite.h"
 

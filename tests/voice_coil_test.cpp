@@ -68,12 +68,12 @@ TEST(VoiceCoilTest, TheInductanceAddsExactlyItsOwnImpedanceAtTheTerminals) {
     o.matchTimeStep = dispersion;
     o.frequencies = {30.0, 300.0, 1000.0};
     o.threads = 0;
-    const AccurateSweepResult plain = runAccurateSweep(box.settings, box.image, o);
+    const SweepResult plain = runAccurateSweep(box.settings, box.image, o);
     ASSERT_FALSE(plain.refusal);
     for (const Coil& c : coils) {
       SCOPED_TRACE(::testing::Message() << "dispersion " << dispersion << " le " << c.le << " l2 "
                                         << c.l2 << " r2 " << c.r2);
-      const AccurateSweepResult coil = runAccurateSweep(withCoil(box.settings, c), box.image, o);
+      const SweepResult coil = runAccurateSweep(withCoil(box.settings, c), box.image, o);
       ASSERT_FALSE(coil.refusal);
       ASSERT_EQ(coil.rows.size(), plain.rows.size());
       for (std::size_t i = 0; i < coil.rows.size(); ++i) {
@@ -94,11 +94,11 @@ TEST(VoiceCoilTest, ABranchWithOneOfItsTwoAtZeroIsNoBranchBitForBit) {
   AccurateRunOptions o;
   o.solver = AccurateSolverKind::kFrequency;
   o.frequencies = {40.0, 400.0};
-  const AccurateSweepResult plain = runAccurateSweep(box.settings, box.image, o);
+  const SweepResult plain = runAccurateSweep(box.settings, box.image, o);
   ASSERT_FALSE(plain.refusal);
   auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   for (const Coil& c : {Coil{0.0f, 1e-3f, 0.0f}, Coil{0.0f, 0.0f, 5.0f}}) {
-    const AccurateSweepResult r = runAccurateSweep(withCoil(box.settings, c), box.image, o);
+    const SweepResult r = runAccurateSweep(withCoil(box.settings, c), box.image, o);
     ASSERT_FALSE(r.refusal);
     ASSERT_EQ(r.rows.size(), plain.rows.size());
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
@@ -129,16 +129,17 @@ TEST(VoiceCoilTest, TimeDomainRunAgreesWithTheFrequencySolverOnAnInductiveCoil) 
                  << "le " << c.coil.le << " l2 " << c.coil.l2 << " r2 " << c.coil.r2);
     const ModelSettings s = withCoil(box.settings, c.coil);
     AccurateRunOptions o;
+    o.solver = AccurateSolverKind::kTime;
     o.frequencies = c.frequencies;
     o.threads = 0;
-    const AccurateSweepResult timeDomain = runAccurateSweep(s, box.image, o);
+    const SweepResult timeDomain = runAccurateSweep(s, box.image, o);
     ASSERT_FALSE(timeDomain.refusal);
     // The resistive coil's rows for comparison: the inductance must show in them.
-    const AccurateSweepResult resistive = runAccurateSweep(box.settings, box.image, o);
+    const SweepResult resistive = runAccurateSweep(box.settings, box.image, o);
     ASSERT_FALSE(resistive.refusal);
     o.solver = AccurateSolverKind::kFrequency;
     o.matchTimeStep = true;
-    const AccurateSweepResult matched = runAccurateSweep(s, box.image, o);
+    const SweepResult matched = runAccurateSweep(s, box.image, o);
     ASSERT_FALSE(matched.refusal);
     ASSERT_EQ(timeDomain.rows.size(), matched.rows.size());
     for (std::size_t i = 0; i < matched.rows.size(); ++i) {

@@ -1,7 +1,7 @@
 // What the accuracy mode's two solvers share: the run's plan (settings, material map, disc,
-// microphones, frequencies), the disc's faces on the staggered grid, a frequency's time step
-// and field, and the phase reference of a row. Used by accurate_run.cpp (the time-domain
-// run) and frequency_domain_solver.cpp (the steady state solved directly).
+// microphones, frequencies), the disc's faces on the staggered grid, a frequency's time step,
+// field and steady-state rates, and the phase reference of a row. Used by both solvers
+// (time_stepping_solver.cpp, frequency_domain_solver.cpp) and the entry point (accurate_run.cpp).
 #pragma once
 
 #include <complex>
@@ -66,6 +66,16 @@ FrequencyTiming frequencyTiming(const ModelSettings& s, const AccurateRunOptions
 // The staggered field with time step dt, and the microphones' cells in it.
 AccurateField frequencyField(const AccurateRunPlan& p, const AccurateRunOptions& o, double dt,
                              std::vector<std::size_t>& micCells);
+
+// What stands for d/dt in the steady state: i rate, with the loss terms of the leapfrog's
+// Crank-Nicolson means scaled by `average`. Exact: rate = w, average = 1. With the time
+// step's dispersion: rate = (2/dt) sin(w dt/2), average = cos(w dt/2).
+struct HarmonicRates {
+  double omega = 0.0;
+  double rate = 0.0;
+  double average = 1.0;
+};
+HarmonicRates harmonicRates(double frequency, double timeStep);  // timeStep 0: exact
 
 // x with the phase of `ref` taken off (ref: the amplifier's open-circuit voltage).
 std::complex<double> relativeTo(const std::complex<double>& x, const std::complex<double>& ref);

@@ -1,13 +1,14 @@
-// The accuracy mode: each frequency of a sweep run on the double-precision staggered grid
-// with a matched absorbing layer until it has reached its steady state, then measured by the
-// fundamental (a single-frequency DFT over whole periods): levels in dB SPL re 20 uPa, the
-// impedance with its phase, the diaphragm's peak excursion. Opt-in; the default run is
-// untouched. Used by the batch runner (sweep --accurate) and the validation.
+// The accuracy mode's request and entry point: each frequency's steady state on the
+// double-precision staggered grid with a matched absorbing layer, solved directly or stepped
+// in time until it settles: levels in dB SPL re 20 uPa, the impedance with its phase, the
+// diaphragm's peak excursion. Opt-in; the built-in run is untouched. Used by both programs
+// (the batch runner's sweep --accurate, the desktop's "Accurate sweep…") and the validation.
 #pragma once
 
 #include <complex>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "geometry/imported_image.h"
@@ -34,8 +35,14 @@ inline constexpr const char* kAccurateStoppedText = "The accurate sweep was stop
 // solving the same discretisation's complex steady-state equations directly.
 enum class AccurateSolverKind { kTime, kFrequency };
 
+// The solver's name as both programs offer it ("frequency", "time"), and back; nullopt for a
+// name no solver has.
+std::string_view solverName(AccurateSolverKind kind);
+std::optional<AccurateSolverKind> solverKindFromName(std::string_view name);
+
 struct AccurateRunOptions {
-  AccurateSolverKind solver = AccurateSolverKind::kTime;
+  // The programs' default; the time solver is asked for by name.
+  AccurateSolverKind solver = AccurateSolverKind::kFrequency;
   // Frequency solver only: the time-domain run's dispersion put in (i w becomes
   // i (2/dt) sin(w dt/2), with the time step that run takes at each frequency), so that the
   // two solvers can be compared exactly.
@@ -62,7 +69,8 @@ struct AccurateRunOptions {
   double minimumBlockSeconds = kMinimumBlockSeconds;
   double maximumSettleSeconds = kMaximumSettleSeconds;
   double softStartSeconds = kSoftStartSeconds;
-  // Also accept the steady state that the last windows extrapolate to (see accurate_run.cpp).
+  // Also accept the steady state that the last windows extrapolate to (see
+  // time_stepping_solver.cpp).
   bool extrapolate = true;
   int threads = 1;               // frequencies run in parallel (0: every core)
   std::size_t memoryBudget = 0;  // of the jobs together; 0: the sweep runner's default
@@ -74,17 +82,12 @@ struct AccurateRunOptions {
   std::function<bool()> stopRequested;
 };
 
-// A row of the accuracy mode: levels dB SPL re 20 uPa, phases relative to the amplifier's
-// open-circuit voltage, |Z| with its phase, the diaphragm's peak excursion, the settling.
-using AccurateFrequencyResult = SweepRow;
-using AccurateSweepResult = SweepResult;
-
 // The frequencies the options ask for (strictly rising).
 std::vector<double> accurateFrequencies(const ModelSettings& s, const AccurateRunOptions& o);
 
 // Runs the sweep. The settings are the run's (a copy is taken); the image is the drawing.
-AccurateSweepResult runAccurateSweep(const ModelSettings& settings, const ImportedImage& image,
-                                     const AccurateRunOptions& options);
+SweepResult runAccurateSweep(const ModelSettings& settings, const ImportedImage& image,
+                             const AccurateRunOptions& options);
 
 // At most how many cell updates a sweep of these options computes: the room and its matched
 // layer at every step of every frequency up to its give-up time.
@@ -92,13 +95,5 @@ double accurateSweepCellUpdates(const ModelSettings& s, const AccurateRunOptions
 
 // The nine channel levels plus the extra microphones from the complex pressures.
 std::vector<double> channelLevels(const std::vector<std::complex<double>>& pressure);
-
-// Distance (m) from the diaphragm's front-face centre to a microphone cell.
-double microphoneDistance(const AccurateSweepResult& r, const MicrophonePosition& m,
-                          double cellSize);
-
-// Scales every level to 2.83 V rms from the amplifier and 1 m from the diaphragm's centre
-// (far field, pressure falling as 1/r).
-void normalizeLevels(AccurateSweepResult& r, double sourceRmsVoltage, double cellSize);
 
 }  // namespace zozava

@@ -200,8 +200,9 @@ std::optional<Refusal> farFieldProblem(const RadiationSurface& s, const FarField
     if (o.distance > 0.0 &&
         insideSurface(s, o.distance * std::sin(radians(a)), o.distance * std::cos(radians(a)))) {
       return makeRefusal("At " + std::to_string(a) + " degrees a point " + formatG9(o.distance) +
-                         " m from the diaphragm lies inside the far field's surface around the "
-                         "drawing: give a larger --distance.");
+                             " m from the diaphragm lies inside the far field's surface around the "
+                             "drawing: give a larger distance.",
+                         Remedy{RequestField::kDistance, ""});
     }
   }
   return std::nullopt;

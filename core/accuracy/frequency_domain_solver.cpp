@@ -39,7 +39,7 @@
 #include <string>
 #include <type_traits>
 
-#include "accuracy/radiation_surface.h"
+#include "accuracy/steady_state_solver.h"
 #include "accuracy/symmetric_factor.h"
 #include "support/number_text.h"
 #include "sweep/run_checks.h"
@@ -330,10 +330,9 @@ SweepRow closeDriver(const AccurateRunPlan& p, const HarmonicGeometry& g,
   return row;
 }
 
-class FrequencyDomainSolver final : public FrequencySolver {
+class FrequencyDomainSolver final : public SteadyStateSolver {
  public:
-  FrequencyDomainSolver(const AccurateRunPlan& plan, const AccurateRunOptions& options)
-      : plan_(plan), options_(options) {}
+  using SteadyStateSolver::SteadyStateSolver;
 
   std::variant<Refusal, SolverReady> prepare(const std::vector<double>& /*plan*/) override {
     try {
@@ -347,106 +346,68 @@ class FrequencyDomainSolver final : public FrequencySolver {
     if (bytes > budget) {
       return makeRefusal(
           "The frequency-domain solver needs " + formatFixed(bytes / kMegabyte, 1) +
-          " MB for one frequency (" + std::to_string(geometry_.unknowns) +
-          " air cells), more than the memory budget of " + formatFixed(budget / kMegabyte, 1) +
-          " MB: give it more memory, coarser cells or a smaller room, or use --solver time.");
+              " MB for one frequency (" + std::to_string(geometry_.unknowns) +
+              " air cells), more than the memory budget of " + formatFixed(budget / kMegabyte, 1) +
+              " MB: give it more memory, coarser cells or a smaller room, or use the time solver.",
+          Remedy{RequestField::kSolver, "time"});
     }
     return SolverReady{bytes};
   }
 
-  SolverJob* makeJob(int /*index*/, int /*jobCount*/, int /*teamSize*/) override {
-    try {
-      jobs_.push_back(std::make_unique<Job>(*this));
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
-    return jobs_.back().get();
-  }
-
-  Refusal noMemory() const override { return noGridMemory(); }
-
  private:
-  class Job final : public SolverJob {
+  class Job final : public SteadyStateJob {
    public:
     explicit Job(const FrequencyDomainSolver& solver) : solver_(solver) {}
-    SolvedFrequency solve(std::size_t /*index*/, double frequency, const std::atomic<bool>& stop,
-                          RunObserver* /*observer*/) override {
-      SolvedFrequency solved;
-      if (stop.load(std::memory_order_relaxed)) return solved;
+
+   private:
+    SolvedFrequency solveFrequency(double frequency, const std::atomic<bool>& /*stop*/) override {
       const AccurateRunPlan& p = solver_.plan_;
       const AccurateRunOptions& o = solver_.options_;
       const HarmonicGeometry& g = solver_.geometry_;
-      try {
-        const HarmonicRates r = ratesFor(p, o, frequency);
-        assembleFor(p, g, r, system_);
-        SymmetricSolve status =
-            solveSymmetricAir(g.field, system_, r, g.symmetric, work_, pressure_);
-        // L L^T does not pivot: where a leading minor (nearly) vanishes, UMFPACK's pivoting LU
-        // of the same rows solves the frequency instead, slower and with more memory.
-        if (status != SymmetricSolve::kSolved) {
-          pressure_ = solveHarmonicAir(system_);
-          if (!pressure_.empty() &&
-              relativeResidual(system_, pressure_, work_.correction) <= kResidualTolerance) {
-            status = SymmetricSolve::kSolved;
-          }
+      const HarmonicRates r = ratesFor(p, o, frequency);
+      assembleFor(p, g, r, system_);
+      SymmetricSolve status = solveSymmetricAir(g.field, system_, r, g.symmetric, work_, pressure_);
+      // L L^T does not pivot: where a leading minor (nearly) vanishes, UMFPACK's pivoting LU
+      // of the same rows solves the frequency instead, slower and with more memory.
+      if (status != SymmetricSolve::kSolved) {
+        pressure_ = solveHarmonicAir(system_);
+        if (!pressure_.empty() &&
+            relativeResidual(system_, pressure_, work_.correction) <= kResidualTolerance) {
+          status = SymmetricSolve::kSolved;
         }
-        if (status != SymmetricSolve::kSolved) {
-          solved.outcome = FrequencyOutcome::kRefused;
-          solved.messages.push_back(
-              {makeRefusal("The frequency-domain solver could not solve " +
-                           formatFixed(frequency, 2) + " Hz: " +
-                           (status == SymmetricSolve::kZeroPivot
-                                ? "a pivot of its factorisation vanished"
-                                : "its solution did not reach the accuracy it needs") +
-                           "; use --solver time."),
-               true});
-          return solved;
-        }
-        const double dt = o.matchTimeStep ? frequencyTiming(p.settings, o, frequency).dt : 0.0;
-        solved.row = closeDriver(p, g, system_, pressure_, r, frequency, dt);
-        // For the far-field stage: the field on a surface around the drawing, at the solved
-        // velocity (the row's velocity is the displacement times i w; the air's is i rate).
-        if (o.radiationSurfaceMargin > 0) {
-          solved.row.extras = sampleRadiationSurface(p, g.field, system_.unknownOfCell, pressure_,
-                                                     solved.row.velocity * (r.rate / r.omega),
-                                                     frequency, r.rate, o.radiationSurfaceMargin);
-        }
-        solved.outcome = FrequencyOutcome::kFinished;
-      } catch (const std::bad_alloc&) {
-        solved.outcome = FrequencyOutcome::kRefused;
-        solved.messages.push_back({solver_.noMemory(), true});
       }
-      return solved;
+      if (status != SymmetricSolve::kSolved) {
+        return refusedFrequency(makeRefusal(
+            "The frequency-domain solver could not solve " + formatFixed(frequency, 2) + " Hz: " +
+                (status == SymmetricSolve::kZeroPivot
+                     ? "a pivot of its factorisation vanished"
+                     : "its solution did not reach the accuracy it needs") +
+                "; use the time solver.",
+            Remedy{RequestField::kSolver, "time"}));
+      }
+      const double dt = o.matchTimeStep ? frequencyTiming(p.settings, o, frequency).dt : 0.0;
+      SweepRow row = closeDriver(p, g, system_, pressure_, r, frequency, dt);
+      // The monitors see the field at the solved velocity (the row's velocity is the
+      // displacement times i w; the air's is i rate).
+      const std::complex<double> scale = row.velocity * (r.rate / r.omega);
+      for (const SteadyStateMonitor* m : solver_.monitors_) {
+        m->finish(row, SteadyPressures{g.field, system_.unknownOfCell, pressure_, scale, r.rate});
+      }
+      return finishedFrequency(std::move(row));
     }
 
-   private:
     const FrequencyDomainSolver& solver_;
     HarmonicAirSystem system_;
     SymmetricAirWork work_;
     std::vector<std::complex<double>> pressure_;
   };
 
-  const AccurateRunPlan& plan_;
-  const AccurateRunOptions& options_;
+  std::unique_ptr<SteadyStateJob> newJob() override { return std::make_unique<Job>(*this); }
+
   HarmonicGeometry geometry_;
-  std::vector<std::unique_ptr<Job>> jobs_;
 };
 
 }  // namespace
-
-HarmonicRates harmonicRates(double frequency, double timeStep) {
-  HarmonicRates r;
-  r.omega = 2.0 * kPi * frequency;
-  if (timeStep > 0.0) {
-    const double half = 0.5 * r.omega * timeStep;
-    r.rate = 2.0 / timeStep * std::sin(half);
-    r.average = std::cos(half);
-  } else {
-    r.rate = r.omega;
-    r.average = 1.0;
-  }
-  return r;
-}
 
 std::complex<double> coilImpedance(const ModelSettings& s, const HarmonicRates& r) {
   // The time-domain run integrates the coil's currents with the trapezoidal rule: each
@@ -598,8 +559,9 @@ void useOneBlasThread() {
 }
 
 std::unique_ptr<FrequencySolver> makeFrequencyDomainSolver(const AccurateRunPlan& plan,
-                                                           const AccurateRunOptions& options) {
-  return std::make_unique<FrequencyDomainSolver>(plan, options);
+                                                           const AccurateRunOptions& options,
+                                                           SteadyStateMonitors monitors) {
+  return std::make_unique<FrequencyDomainSolver>(plan, options, std::move(monitors));
 }
 
 }  // namespace zozava

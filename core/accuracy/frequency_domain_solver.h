@@ -2,8 +2,8 @@
 // discretisation the time-domain run steps (staggered grid, matched layer, disc coupling),
 // solved directly: the air once for unit disc velocity as a sparse complex-symmetric system
 // in the pressures (symmetric_factor.h), then the driver's lumped equation closed on the
-// air's load. Used by runAccurateSweep (the --solver frequency of the batch runner) and its
-// tests.
+// air's load. Made by runAccurateSweep's table of solvers (the frequency solver, both
+// programs' default); its parts are used by the tests and the benchmarks.
 #pragma once
 
 #include <complex>
@@ -13,19 +13,10 @@
 #include <vector>
 
 #include "accuracy/accurate_plan.h"
+#include "accuracy/steady_state_monitor.h"
 #include "sweep/frequency_solver.h"
 
 namespace zozava {
-
-// What stands for d/dt in the steady state: i rate, with the loss terms of the leapfrog's
-// Crank-Nicolson means scaled by `average`. Exact: rate = w, average = 1. With the time
-// step's dispersion: rate = (2/dt) sin(w dt/2), average = cos(w dt/2).
-struct HarmonicRates {
-  double omega = 0.0;
-  double rate = 0.0;
-  double average = 1.0;
-};
-HarmonicRates harmonicRates(double frequency, double timeStep);  // timeStep 0: exact
 
 // The voice coil's electrical impedance Re + i W Le + i W L2 R2 / (R2 + i W L2), the branch
 // left out when L2 or R2 is 0. W is w exactly, or with the time step's dispersion the
@@ -82,6 +73,7 @@ std::variant<Refusal, HarmonicCost> harmonicCost(const ModelSettings& settings,
 void useOneBlasThread();
 
 std::unique_ptr<FrequencySolver> makeFrequencyDomainSolver(const AccurateRunPlan& plan,
-                                                           const AccurateRunOptions& options);
+                                                           const AccurateRunOptions& options,
+                                                           SteadyStateMonitors monitors = {});
 
 }  // namespace zozava

@@ -1,16 +1,36 @@
-// The microphones' levels at the normal voltage.
+// The microphones' levels at the normal voltage, and at the normal distance.
 #include "accuracy/level_scaling.h"
+
+#include <cmath>
 
 namespace zozava {
 
-void scaleToNormalVoltage(AccurateSweepResult& r, double sourceRmsVoltage) {
-  for (AccurateFrequencyResult& row : r.rows) {
+double microphoneDistance(const SweepResult& r, const MicrophonePosition& m, double cellSize) {
+  return cellSize * std::hypot(m.radial, m.axial - (r.driverRow + 0.5));
+}
+
+void scaleToNormalVoltageAtOneMetre(SweepResult& r, double sourceRmsVoltage, double cellSize) {
+  std::vector<double> factor;
+  for (const MicrophonePosition& m : r.microphones) {
+    factor.push_back(kNormalVoltage / sourceRmsVoltage * microphoneDistance(r, m, cellSize) /
+                     kNormalDistance);
+  }
+  for (SweepRow& row : r.rows) {
+    for (std::size_t i = 0; i < row.pressure.size() && i < factor.size(); ++i) {
+      row.pressure[i] *= factor[i];
+    }
+    row.levelDb = channelLevels(row.pressure);
+  }
+}
+
+void scaleToNormalVoltage(SweepResult& r, double sourceRmsVoltage) {
+  for (SweepRow& row : r.rows) {
     for (std::complex<double>& p : row.pressure) p *= kNormalVoltage / sourceRmsVoltage;
     row.levelDb = channelLevels(row.pressure);
   }
 }
 
-void scaleLevels(AccurateSweepResult& r, MicrophoneScaling levels, double sourceRmsVoltage,
+void scaleLevels(SweepResult& r, MicrophoneScaling levels, double sourceRmsVoltage,
                  double cellSize) {
   switch (levels) {
     case MicrophoneScaling::kAsSolved:
@@ -19,7 +39,7 @@ void scaleLevels(AccurateSweepResult& r, MicrophoneScaling levels, double source
       scaleToNormalVoltage(r, sourceRmsVoltage);
       break;
     case MicrophoneScaling::kAtNormalVoltageAndOneMetre:
-      normalizeLevels(r, sourceRmsVoltage, cellSize);
+      scaleToNormalVoltageAtOneMetre(r, sourceRmsVoltage, cellSize);
       break;
   }
 }

@@ -139,21 +139,13 @@ std::vector<std::size_t> radiationSurfaceCells(const AccurateRunPlan& p, const A
   return cells;
 }
 
-void attachRadiationSurface(const AccurateRunPlan& p, const AccurateField& f,
-                            const std::vector<std::size_t>& cells, std::size_t microphones,
-                            int margin, double rate, SweepRow& row) {
-  std::vector<std::int64_t> index(f.solid.size(), -1);
-  std::vector<std::complex<double>> pressure;
-  for (std::size_t i = 0; i < cells.size() && microphones + i < row.pressure.size(); ++i) {
-    index[cells[i]] = static_cast<std::int64_t>(i);
-    pressure.push_back(row.pressure[microphones + i]);
-  }
-  row.extras = sampleRadiationSurface(p, f, index, pressure, 1.0, row.frequency, rate, margin);
-  // The microphones' columns as they were: channel 8 stands after the eighth.
-  const std::size_t channels = microphones + (microphones >= kMicrophoneCount ? 1 : 0);
-  row.pressure.resize(microphones);
-  row.levelDb.resize(std::min(row.levelDb.size(), channels));
-  row.phaseDeg.resize(std::min(row.phaseDeg.size(), channels));
+std::vector<std::size_t> RadiationSurfaceMonitor::cells(const AccurateField& field) const {
+  return radiationSurfaceCells(plan_, field, margin_);
+}
+
+void RadiationSurfaceMonitor::finish(SweepRow& row, const SteadyPressures& pressures) const {
+  row.extras = sampleRadiationSurface(plan_, pressures.field, pressures.index, pressures.values,
+                                      pressures.scale, row.frequency, pressures.rate, margin_);
 }
 
 }  // namespace zozava

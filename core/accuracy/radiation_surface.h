@@ -1,8 +1,8 @@
 // The closed surface of cell faces around the drawing that the far-field stage integrates
 // over: chosen from the field's solid cells with a margin (inside the room, clear of the
 // matched layer, closed by the floor when the drawing stands on it), and each frequency's
-// pressure and normal velocity sampled on it. Filled by the frequency-domain solver, read by
-// far_field.cpp.
+// pressure and normal velocity sampled on it, as a monitor both solvers feed
+// (RadiationSurfaceMonitor). Read by far_field.cpp.
 #pragma once
 
 #include <complex>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "accuracy/accurate_plan.h"
+#include "accuracy/steady_state_monitor.h"
 
 namespace zozava {
 
@@ -73,14 +74,17 @@ RadiationSurface sampleRadiationSurface(const AccurateRunPlan& p, const Accurate
 std::vector<std::size_t> radiationSurfaceCells(const AccurateRunPlan& p, const AccurateField& f,
                                                int margin);
 
-// The time-domain run's hand-over: the row's pressures from index `microphones` on are the
-// fundamentals of `cells` (relative to the source, over the window the row is measured by,
-// extrapolated with the microphones when they were). They leave the row's microphone columns
-// and become its RadiationSurface. The velocity follows from the pressure gradient at whole
-// steps, so the leapfrog's half-step offset of the face velocities does not enter; `rate` is
-// the leapfrog's (2/dt) sin(w dt/2).
-void attachRadiationSurface(const AccurateRunPlan& p, const AccurateField& f,
-                            const std::vector<std::size_t>& cells, std::size_t microphones,
-                            int margin, double rate, SweepRow& row);
+// The far field's surface as a monitor of the run: its cells, and each solved frequency's
+// field on it in the row's extras (a RadiationSurface; its refusal when there is no room).
+class RadiationSurfaceMonitor final : public SteadyStateMonitor {
+ public:
+  RadiationSurfaceMonitor(const AccurateRunPlan& plan, int margin) : plan_(plan), margin_(margin) {}
+  std::vector<std::size_t> cells(const AccurateField& field) const override;
+  void finish(SweepRow& row, const SteadyPressures& pressures) const override;
+
+ private:
+  const AccurateRunPlan& plan_;
+  int margin_;
+};
 
 }  // namespace zozava

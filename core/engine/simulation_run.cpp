@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/time_domain_solver.h"
+#include "engine/built_in_solver.h"
 #include "support/checked_math.h"
 
 namespace zozava {
@@ -262,7 +262,7 @@ RunResult runSimulation(SimulationContext& ctx, const RunLimits& limits) {
   if (frequencies.size() > static_cast<std::size_t>(ctx.table.capacity())) {
     frequencies.resize(ctx.table.capacity());
   }
-  TimeDomainSolver solver(ctx);
+  BuiltInSolver solver(ctx);
   SweepEvents events;
   events.stopRequested = [&] { return ctx.state.stopRequested != 0; };
   events.message = [&](const MessageToShow& m) {

@@ -19,12 +19,6 @@ RequestProblem badValue(RequestField field, const std::string& text, std::string
   return p;
 }
 
-std::optional<AccurateSolverKind> solverNamed(const std::string& name) {
-  if (name.empty() || name == kFrequencySolverName) return AccurateSolverKind::kFrequency;
-  if (name == kTimeSolverName) return AccurateSolverKind::kTime;
-  return std::nullopt;
-}
-
 }  // namespace
 
 MicrophoneScaling AccurateRequest::levels() const {
@@ -36,11 +30,12 @@ MicrophoneScaling AccurateRequest::levels() const {
 std::variant<AccurateRequest, RequestProblem> readAccurateRequest(const AccurateRequestText& t,
                                                                   bool onFloor) {
   AccurateRequest r;
-  const std::optional<AccurateSolverKind> solver = solverNamed(t.solver);
+  const std::optional<AccurateSolverKind> solver =
+      t.solver.empty() ? AccurateSolverKind::kFrequency : solverKindFromName(t.solver);
   if (!solver) {
-    return badValue(
-        RequestField::kSolver, t.solver,
-        std::string("not a solver (") + kFrequencySolverName + " or " + kTimeSolverName + ")");
+    return badValue(RequestField::kSolver, t.solver,
+                    "not a solver (" + std::string(solverName(AccurateSolverKind::kFrequency)) +
+                        " or " + std::string(solverName(AccurateSolverKind::kTime)) + ")");
   }
   r.solver = *solver;
   for (const auto& [field, text, target] : {std::tuple<RequestField, const std::string&, double*>{

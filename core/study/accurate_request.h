@@ -18,10 +18,6 @@ namespace zozava {
 inline constexpr double kDefaultFromHz = 10.0;
 inline constexpr double kDefaultToHz = 1000.0;
 
-// The solvers by the names the front ends offer.
-inline constexpr const char* kFrequencySolverName = "frequency";
-inline constexpr const char* kTimeSolverName = "time";
-
 struct AccurateRequest {
   AccurateSolverKind solver = AccurateSolverKind::kFrequency;
   // The frequency solver with the time solver's step dispersion put in (to compare the two).
@@ -47,7 +43,8 @@ struct AccurateRequest {
 // The request as the user typed it: texts where the front ends take text, empty for "not
 // given" (its default).
 struct AccurateRequestText {
-  std::string solver = kFrequencySolverName;  // or kTimeSolverName
+  // By the solver table's names (solverName): "frequency" or "time"; empty: frequency.
+  std::string solver = std::string(solverName(AccurateSolverKind::kFrequency));
   bool dispersion = false;
   std::string fromHz;
   std::string toHz;

@@ -11,12 +11,12 @@
 
 #include "accuracy/accurate_run.h"
 #include "accuracy/far_field.h"
-#include "accuracy/lumped_model.h"
 #include "accuracy/radiation_surface.h"
-#include "accuracy/sphere_cap_reference.h"
 #include "geometry/bitmap_writer.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
+#include "references/lumped_model.h"
+#include "references/sphere_cap_reference.h"
 
 namespace zozava {
 namespace {
@@ -52,7 +52,7 @@ Laid layOut(const ModelSettings& base, const std::vector<unsigned char>& bmp, do
   return l;
 }
 
-AccurateSweepResult solve(const Laid& l, std::vector<double> f, int raisedFloorRows, int threads) {
+SweepResult solve(const Laid& l, std::vector<double> f, int raisedFloorRows, int threads) {
   AccurateRunOptions o;
   o.solver = AccurateSolverKind::kFrequency;
   o.frequencies = std::move(f);
@@ -81,7 +81,7 @@ void summarise(FarFieldCaseResult& r) {
 }
 
 // The run's rows with their surfaces, or the refusal.
-bool takeRows(const AccurateSweepResult& run, FarFieldCaseResult& r) {
+bool takeRows(const SweepResult& run, FarFieldCaseResult& r) {
   if (run.refusal) {
     r.refusal = run.refusal;
     return false;
@@ -135,13 +135,13 @@ FarFieldCaseResult flushPistonCase(const ModelSettings& base, int cells, double 
   const int raised = l.driverRow + 1;  // up to the diaphragm's face
   const double c = l.settings.soundSpeed, rho = l.settings.airDensity, sd = l.settings.sd;
   // The disc drives its faces at u = Sd v / A, A their area: a = sqrt(A / pi).
-  const AccurateSweepResult probe = solve(l, {100.0}, raised, threads);
+  const SweepResult probe = solve(l, {100.0}, raised, threads);
   if (!takeRows(probe, r)) return r;
   const double area = probe.upperArea;
   r.radius = std::sqrt(area / kPi);
   std::vector<double> f;
   for (double ka : kas) f.push_back(ka * c / (2.0 * kPi * r.radius));
-  const AccurateSweepResult run = solve(l, f, raised, threads);
+  const SweepResult run = solve(l, f, raised, threads);
   if (!takeRows(run, r)) return r;
   for (const SweepRow& row : run.rows) {
     const RadiationSurface& s = *surfaceOf(row);
@@ -186,7 +186,7 @@ FarFieldCaseResult sphereCase(const ModelSettings& base, const SphereMeasures& m
   r.capHalfAngle = cap.halfAngle;
   std::vector<double> f;
   for (double ka : kas) f.push_back(ka * cap.soundSpeed / (2.0 * kPi * m.radius));
-  const AccurateSweepResult run = solve(l, f, 0, threads);
+  const SweepResult run = solve(l, f, 0, threads);
   if (!takeRows(run, r)) return r;
   const double capArea = 2.0 * kPi * m.radius * m.radius * (1.0 - std::cos(cap.halfAngle));
   for (const SweepRow& row : run.rows) {
@@ -227,7 +227,7 @@ FarFieldCaseResult boxCase(const ModelSettings& base, const ClosedBoxMeasures& m
     r.refusal = l.refusal;
     return r;
   }
-  const AccurateSweepResult run = solve(l, frequencies, flush ? l.driverRow + 1 : 0, threads);
+  const SweepResult run = solve(l, frequencies, flush ? l.driverRow + 1 : 0, threads);
   if (!takeRows(run, r)) return r;
   const double rho = l.settings.airDensity, c = l.settings.soundSpeed, sd = l.settings.sd;
   for (const SweepRow& row : run.rows) {

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
-#include "accuracy/lumped_model.h"
 #include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
+#include "references/lumped_model.h"
 #include "support/number_text.h"
 
 namespace zozava {
@@ -68,6 +69,93 @@ double wrapDegrees(double d) {
   return d;
 }
 
+// The check's sweeps: the time solver's, which this check has always judged.
+AccurateRunOptions timeSweep(int pointsPerOctave, double fromHz, double toHz, int threads) {
+  AccurateRunOptions run;
+  run.solver = AccurateSolverKind::kTime;
+  run.pointsPerOctave = pointsPerOctave;
+  run.fromHz = fromHz;
+  run.toHz = toHz;
+  run.threads = threads;
+  return run;
+}
+
+// The box as the grid holds it: the air region just below the diaphragm (its volume); and
+// its top face, the top of the highest row of the drawing with a solid cell.
+std::optional<Refusal> measureBox(const ModelSettings& s, const ImportedImage& image,
+                                  double cellSize, double& volume, int& topRow) {
+  const DrawingMap drawn = mapOfDrawing(s, image);
+  if (drawn.refusal) return drawn.refusal;
+  const MaterialMap& map = drawn.map;
+  volume = enclosedAirVolume(map, 0, drawn.driverRow - 1, cellSize);
+  for (int k = 1; k < map.axialCount; ++k) {
+    for (int j = 0; j < map.radialCount; ++j) {
+      if (map.at(j, k) != kAir) topRow = k;
+    }
+  }
+  if (!(volume > 0.0)) return makeRefusal("The air below the driver is not a closed box.");
+  return std::nullopt;
+}
+
+// One far-field run of the closed box: built into a floor raised to its front face (`flush`)
+// or standing on the floor, with a microphone far above it and one on the floor; false with
+// the report's refusal when it cannot run.
+bool runFarFieldCase(const ValidationOptions& o, const ModelSettings& s, const ImportedImage& image,
+                     const ClosedBox& box, int boxTopRow, int driverRow, bool flush,
+                     const std::function<void(const std::string&)>& say, ValidationReport& report) {
+  const int surfaceRows = boxTopRow + 1;
+  const int farCells = cells(o.farDistance, o.cellSize);
+  const int marginCells = cells(o.farMargin, o.cellSize);
+  const int radial =
+      std::max(cells(o.farDistance + o.farMargin, o.cellSize), s.imageWidth + kMicrophoneSideCells);
+  const double h = o.cellSize;
+  ModelSettings far = s;
+  far.radialCells = (radial + 3) / 4 * 4;
+  AccurateRunOptions farRun = timeSweep(o.farPointsPerOctave, o.farFromHz, o.farToHz, o.threads);
+  // Heights above the floor's surface: the top face of axial cell 0, or of the raised
+  // floor's top row. The source: on the axis, at the diaphragm's front face when the box
+  // stands on the floor, and at the floor's surface when it is built in (its front face
+  // is that surface; the diaphragm may lie a cell or two below it, in a cut-out).
+  const int floorRow = flush ? surfaceRows - 1 : 0;
+  const int sourceRow = flush ? floorRow : driverRow;
+  far.axialCells = std::max<int>(s.axialCells, sourceRow + farCells + marginCells);
+  if (flush) farRun.raisedFloorRows = surfaceRows;
+  const MicrophonePosition mic{0, sourceRow + farCells};
+  const MicrophonePosition floorMic{farCells, floorRow + 1};
+  farRun.extraMicrophones = {mic, floorMic};
+  say(std::string(flush ? "far field, box built into the floor" : "far field, box on the floor") +
+      ", " + formatFixed(farCells * h, 2) +
+      " m: " + std::to_string(accurateFrequencies(far, farRun).size()) + " frequencies, room " +
+      std::to_string(far.radialCells) + " x " + std::to_string(far.axialCells) + " cells");
+  const SweepResult farResult = runAccurateSweep(far, image, farRun);
+  if (farResult.refusal) {
+    report.refusal = farResult.refusal;
+    return false;
+  }
+  const double surface = floorRow * h;
+  const double sourceHeight = sourceRow * h - surface;
+  const double micHeight = mic.axial * h - 0.5 * h - surface;
+  const double floorMicHeight = floorMic.axial * h - 0.5 * h - surface;
+  FarFieldCase& out = flush ? report.builtIn : report.standing;
+  out.distance = micHeight - sourceHeight;
+  out.sourceHeight = flush ? 0.0 : sourceHeight;
+  for (const SweepRow& r : farResult.rows) {
+    FarFieldCheck c;
+    c.frequency = r.frequency;
+    c.modelDb = closedBoxFarFieldLevel(box, r.frequency, sourceHeight, 0.0, micHeight);
+    c.simulatedDb = r.levelDb[kChannelCount];
+    c.errorDb = c.simulatedDb - c.modelDb;
+    c.floorModelDb =
+        closedBoxFarFieldLevel(box, r.frequency, sourceHeight, floorMic.radial * h, floorMicHeight);
+    c.floorSimulatedDb = r.levelDb[kChannelCount + 1];
+    c.floorErrorDb = c.floorSimulatedDb - c.floorModelDb;
+    out.worstErrorDb = std::max(out.worstErrorDb, std::abs(c.errorDb));
+    report.allSettled = report.allSettled && r.settled;
+    out.checks.push_back(c);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<unsigned char> closedBoxBitmap(const ClosedBoxMeasures& d, double cellSize) {
@@ -95,38 +183,18 @@ ValidationReport runValidation(const ValidationOptions& o) {
     return report;
   }
 
-  // The box as the grid holds it: the air region just below the diaphragm; and its top face,
-  // the top of the highest row of the drawing with a solid cell.
   int boxTopRow = 0;
-  {
-    const DrawingMap drawn = mapOfDrawing(s, image);
-    if (drawn.refusal) {
-      report.refusal = drawn.refusal;
-      return report;
-    }
-    const MaterialMap& map = drawn.map;
-    report.boxVolume = enclosedAirVolume(map, 0, drawn.driverRow - 1, o.cellSize);
-    for (int k = 1; k < map.axialCount; ++k) {
-      for (int j = 0; j < map.radialCount; ++j) {
-        if (map.at(j, k) != kAir) boxTopRow = k;
-      }
-    }
-    if (!(report.boxVolume > 0.0)) {
-      report.refusal = makeRefusal("The air below the driver is not a closed box.");
-      return report;
-    }
+  if (std::optional<Refusal> r = measureBox(s, image, o.cellSize, report.boxVolume, boxTopRow)) {
+    report.refusal = r;
+    return report;
   }
   const ClosedBox box = closedBoxFromSettings(s, report.boxVolume);
   report.model = box;
 
   // Impedance: the sweep, then a fine sweep around its peak.
-  AccurateRunOptions run;
-  run.pointsPerOctave = o.pointsPerOctave;
-  run.fromHz = o.fromHz;
-  run.toHz = o.toHz;
-  run.threads = o.threads;
+  AccurateRunOptions run = timeSweep(o.pointsPerOctave, o.fromHz, o.toHz, o.threads);
   say("impedance sweep: " + std::to_string(accurateFrequencies(s, run).size()) + " frequencies");
-  AccurateSweepResult coarse = runAccurateSweep(s, image, run);
+  SweepResult coarse = runAccurateSweep(s, image, run);
   if (coarse.refusal) {
     report.refusal = coarse.refusal;
     return report;
@@ -144,14 +212,14 @@ ValidationReport runValidation(const ValidationOptions& o) {
   fineRun.toHz = roughPeak * (1.0 + o.fineSpan);
   say("fine sweep around " + formatFixed(roughPeak, 1) +
       " Hz: " + std::to_string(accurateFrequencies(s, fineRun).size()) + " frequencies");
-  AccurateSweepResult fine = runAccurateSweep(s, image, fineRun);
+  SweepResult fine = runAccurateSweep(s, image, fineRun);
   if (fine.refusal) {
     report.refusal = fine.refusal;
     return report;
   }
 
   std::vector<std::pair<double, double>> finePeak;
-  for (const AccurateFrequencyResult& r : fine.rows) finePeak.push_back({r.frequency, r.impedance});
+  for (const SweepRow& r : fine.rows) finePeak.push_back({r.frequency, r.impedance});
   interpolatePeak(finePeak, report.simulatedResonance, report.simulatedPeak);
   const ImpedancePeak model = closedBoxPeak(box, report.simulatedResonance * (1 - kPeakSearchSpan),
                                             report.simulatedResonance * (1 + kPeakSearchSpan));
@@ -160,7 +228,7 @@ ValidationReport runValidation(const ValidationOptions& o) {
   report.resonanceError = report.simulatedResonance / report.modelResonance - 1.0;
   report.peakError = report.simulatedPeak / report.modelPeak - 1.0;
 
-  auto check = [&](const AccurateFrequencyResult& r, bool isFine) {
+  auto check = [&](const SweepRow& r, bool isFine) {
     ImpedanceCheck c;
     c.frequency = r.frequency;
     c.model = closedBoxImpedance(box, r.frequency);
@@ -177,8 +245,8 @@ ValidationReport runValidation(const ValidationOptions& o) {
     report.allSettled = report.allSettled && r.settled;
     report.impedance.push_back(c);
   };
-  for (const AccurateFrequencyResult& r : coarse.rows) check(r, false);
-  for (const AccurateFrequencyResult& r : fine.rows) check(r, true);
+  for (const SweepRow& r : coarse.rows) check(r, false);
+  for (const SweepRow& r : fine.rows) check(r, true);
   std::sort(
       report.impedance.begin(), report.impedance.end(),
       [](const ImpedanceCheck& a, const ImpedanceCheck& b) { return a.frequency < b.frequency; });
@@ -189,61 +257,9 @@ ValidationReport runValidation(const ValidationOptions& o) {
   // into a floor raised to its front face (the target) and once standing on the floor.
   bool farPassed = true;
   if (o.farField) {
-    const int surfaceRows = boxTopRow + 1;
-    const int farCells = cells(o.farDistance, o.cellSize);
-    const int marginCells = cells(o.farMargin, o.cellSize);
-    const int radial = std::max(cells(o.farDistance + o.farMargin, o.cellSize),
-                                s.imageWidth + kMicrophoneSideCells);
-    const double h = o.cellSize;
     for (const bool flush : {true, false}) {
-      ModelSettings far = s;
-      far.radialCells = (radial + 3) / 4 * 4;
-      AccurateRunOptions farRun;
-      farRun.pointsPerOctave = o.farPointsPerOctave;
-      farRun.fromHz = o.farFromHz;
-      farRun.toHz = o.farToHz;
-      farRun.threads = o.threads;
-      // Heights above the floor's surface: the top face of axial cell 0, or of the raised
-      // floor's top row. The source: on the axis, at the diaphragm's front face when the box
-      // stands on the floor, and at the floor's surface when it is built in (its front face
-      // is that surface; the diaphragm may lie a cell or two below it, in a cut-out).
-      const int floorRow = flush ? surfaceRows - 1 : 0;
-      const int sourceRow = flush ? floorRow : coarse.driverRow;
-      far.axialCells = std::max<int>(s.axialCells, sourceRow + farCells + marginCells);
-      if (flush) farRun.raisedFloorRows = surfaceRows;
-      const MicrophonePosition mic{0, sourceRow + farCells};
-      const MicrophonePosition floorMic{farCells, floorRow + 1};
-      farRun.extraMicrophones = {mic, floorMic};
-      say(std::string(flush ? "far field, box built into the floor"
-                            : "far field, box on the floor") +
-          ", " + formatFixed(farCells * h, 2) +
-          " m: " + std::to_string(accurateFrequencies(far, farRun).size()) + " frequencies, room " +
-          std::to_string(far.radialCells) + " x " + std::to_string(far.axialCells) + " cells");
-      const AccurateSweepResult farResult = runAccurateSweep(far, image, farRun);
-      if (farResult.refusal) {
-        report.refusal = farResult.refusal;
+      if (!runFarFieldCase(o, s, image, box, boxTopRow, coarse.driverRow, flush, say, report)) {
         return report;
-      }
-      const double surface = floorRow * h;
-      const double sourceHeight = sourceRow * h - surface;
-      const double micHeight = mic.axial * h - 0.5 * h - surface;
-      const double floorMicHeight = floorMic.axial * h - 0.5 * h - surface;
-      FarFieldCase& out = flush ? report.builtIn : report.standing;
-      out.distance = micHeight - sourceHeight;
-      out.sourceHeight = flush ? 0.0 : sourceHeight;
-      for (const AccurateFrequencyResult& r : farResult.rows) {
-        FarFieldCheck c;
-        c.frequency = r.frequency;
-        c.modelDb = closedBoxFarFieldLevel(box, r.frequency, sourceHeight, 0.0, micHeight);
-        c.simulatedDb = r.levelDb[kChannelCount];
-        c.errorDb = c.simulatedDb - c.modelDb;
-        c.floorModelDb = closedBoxFarFieldLevel(box, r.frequency, sourceHeight, floorMic.radial * h,
-                                                floorMicHeight);
-        c.floorSimulatedDb = r.levelDb[kChannelCount + 1];
-        c.floorErrorDb = c.floorSimulatedDb - c.floorModelDb;
-        out.worstErrorDb = std::max(out.worstErrorDb, std::abs(c.errorDb));
-        report.allSettled = report.allSettled && r.settled;
-        out.checks.push_back(c);
       }
     }
     report.farField = report.builtIn.checks;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "accuracy/accurate_run.h"
-#include "accuracy/lumped_model.h"
+#include "references/lumped_model.h"
 #include "support/refusal.h"
 
 namespace zozava {

@@ -6,10 +6,10 @@
 #include <numbers>
 #include <string_view>
 
-#include "accuracy/lumped_model.h"
 #include "display/plot_canvas.h"
 #include "display/text_raster.h"
 #include "io/png_file.h"
+#include "references/lumped_model.h"
 #include "support/colours.h"
 #include "support/number_text.h"
 #include "validation/validation.h"

@@ -8,11 +8,11 @@
 #include <numbers>
 
 #include "accuracy/accurate_run.h"
-#include "accuracy/cylinder_reference.h"
-#include "accuracy/duct_references.h"
 #include "geometry/bitmap_writer.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
+#include "references/cylinder_reference.h"
+#include "references/duct_references.h"
 #include "support/number_text.h"
 #include "validation/far_field_cases.h"
 
@@ -133,12 +133,12 @@ struct Runner {
     o.threads = threads;
     std::vector<Solved> out;
     if (refusal) return out;
-    const AccurateSweepResult r = runAccurateSweep(c.settings, c.image, o);
+    const SweepResult r = runAccurateSweep(c.settings, c.image, o);
     if (r.refusal) {
       refusal = r.refusal;
       return out;
     }
-    for (const AccurateFrequencyResult& row : r.rows) {
+    for (const SweepRow& row : r.rows) {
       out.push_back({row.frequency, row.impedance, row.impedancePhaseDeg, row.settled});
     }
     solved += static_cast<long long>(out.size());

@@ -1,6 +1,6 @@
 // The lumped closed box. J1 and H1 by their power series up to x = 20 (where the series
 // still keeps nine digits) and by the leading Hankel expansions beyond.
-#include "accuracy/lumped_model.h"
+#include "references/lumped_model.h"
 
 #include <cmath>
 #include <numbers>

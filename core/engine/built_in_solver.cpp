@@ -1,4 +1,4 @@
-#include "engine/time_domain_solver.h"
+#include "engine/built_in_solver.h"
 
 #include <new>
 
@@ -37,9 +37,9 @@ struct JobState {
 }  // namespace
 
 // One job: the prototype itself, or a copy of it.
-class TimeDomainSolver::Job final : public SolverJob {
+class BuiltInSolver::Job final : public SolverJob {
  public:
-  Job(TimeDomainSolver& solver, SimulationContext& ctx, std::unique_ptr<JobState> own)
+  Job(BuiltInSolver& solver, SimulationContext& ctx, std::unique_ptr<JobState> own)
       : solver_(solver), own_(std::move(own)), ctx_(own_ ? own_->ctx : ctx) {}
 
   SolvedFrequency solve(std::size_t index, double frequency, const std::atomic<bool>& stop,
@@ -65,23 +65,23 @@ class TimeDomainSolver::Job final : public SolverJob {
   SharedWork* sharedWork() override { return &ctx_.fieldTeam; }
 
  private:
-  TimeDomainSolver& solver_;
+  BuiltInSolver& solver_;
   std::unique_ptr<JobState> own_;
   SimulationContext& ctx_;
 };
 
-TimeDomainSolver::TimeDomainSolver(SimulationContext& prototype) : prototype_(prototype) {}
+BuiltInSolver::BuiltInSolver(SimulationContext& prototype) : prototype_(prototype) {}
 
-TimeDomainSolver::~TimeDomainSolver() = default;
+BuiltInSolver::~BuiltInSolver() = default;
 
-std::variant<Refusal, SolverReady> TimeDomainSolver::prepare(const std::vector<double>& plan) {
+std::variant<Refusal, SolverReady> BuiltInSolver::prepare(const std::vector<double>& plan) {
   frequencies_ = plan.size();
   lastLevel_ = nullptr;
   const SimulationGrids& g = prototype_.grids;
   return SolverReady{jobGridBytes(g.radialCount(), g.axialCount())};
 }
 
-SolverJob* TimeDomainSolver::makeJob(int /*index*/, int jobCount, int teamSize) {
+SolverJob* BuiltInSolver::makeJob(int /*index*/, int jobCount, int teamSize) {
   if (jobCount == 1 && teamSize == 1) {
     jobs_.push_back(std::make_unique<Job>(*this, prototype_, nullptr));
     return jobs_.back().get();
@@ -114,7 +114,7 @@ SolverJob* TimeDomainSolver::makeJob(int /*index*/, int jobCount, int teamSize) 
   return jobs_.back().get();
 }
 
-Refusal TimeDomainSolver::noMemory() const {
+Refusal BuiltInSolver::noMemory() const {
   return noGridMemory();
 }
 

@@ -1,11 +1,11 @@
 // The vented box's circuit and the driven pipe's transmission line, and the search for their
 // |Z| extremes.
-#include "accuracy/duct_references.h"
+#include "references/duct_references.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "accuracy/cylinder_reference.h"
+#include "references/cylinder_reference.h"
 
 namespace zozava {
 namespace {

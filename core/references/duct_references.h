@@ -37,7 +37,7 @@
 #include <optional>
 #include <vector>
 
-#include "accuracy/lumped_model.h"
+#include "references/lumped_model.h"
 
 namespace zozava {
 

@@ -1,6 +1,6 @@
 // The series of sphere_cap_reference.h: Legendre polynomials by their three-term recurrence,
 // spherical Bessel and Neumann functions from the standard library.
-#include "accuracy/sphere_cap_reference.h"
+#include "references/sphere_cap_reference.h"
 
 #include <algorithm>
 #include <cmath>

@@ -61,9 +61,9 @@
 #include <optional>
 #include <vector>
 
-#include "accuracy/lumped_model.h"
 #include "geometry/closed_box_drawing.h"
 #include "geometry/simulation_grids.h"
+#include "references/lumped_model.h"
 #include "settings/model_settings.h"
 
 namespace zozava {

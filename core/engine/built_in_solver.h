@@ -17,12 +17,12 @@ namespace zozava {
 // Bytes one job's grids take for a room of radialCells x axialCells.
 std::size_t jobGridBytes(int radialCells, int axialCells);
 
-class TimeDomainSolver final : public FrequencySolver {
+class BuiltInSolver final : public FrequencySolver {
  public:
   // `prototype` has passed prepareRun; it must outlive the solver. Nothing of it is written
   // unless a run of one job works in it.
-  explicit TimeDomainSolver(SimulationContext& prototype);
-  ~TimeDomainSolver() override;
+  explicit BuiltInSolver(SimulationContext& prototype);
+  ~BuiltInSolver() override;
 
   std::variant<Refusal, SolverReady> prepare(const std::vector<double>& plan) override;
   SolverJob* makeJob(int index, int jobCount, int teamSize) override;

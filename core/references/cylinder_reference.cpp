@@ -3,7 +3,7 @@
 // out to arguments of 1e5, where J0 and J1 are still 2e-3: far more than the sum needs). Each
 // mode's axial factor cot(x L) / x is taken from k_n^2 directly, so that no branch of k_n is ever
 // chosen.
-#include "accuracy/cylinder_reference.h"
+#include "references/cylinder_reference.h"
 
 #include <algorithm>
 #include <cmath>
