@@ -82,84 +82,35 @@ std::vector<unsigned char> closedBoxBitmap(const ClosedBoxMeasures& d, double ce
   return closedBoxBmp(box);
 }
 
-ValidationReport runValidation(const ValidationOptions& o) {
-  ValidationReport report;
-  report.cellSize = o.cellSize;
-  auto say = [&](const std::string& line) {
-    if (o.progress) o.progress(line);
-  };
-  ModelSettings s;
-  ImportedImage image;
-  if (std::optional<Refusal> r = loadCase(o, s, image)) {
-    report.refusal = r;
-    return report;
-  }
+namespace {
 
-  // The box as the grid holds it: the air region just below the diaphragm; and its top face,
-  // the top of the highest row of the drawing with a solid cell.
-  int boxTopRow = 0;
-  {
-    const DrawingMap drawn = mapOfDrawing(s, image);
-    if (drawn.refusal) {
-      report.refusal = drawn.refusal;
-      return report;
-    }
-    const MaterialMap& map = drawn.map;
-    report.boxVolume = enclosedAirVolume(map, 0, drawn.driverRow - 1, o.cellSize);
-    for (int k = 1; k < map.axialCount; ++k) {
-      for (int j = 0; j < map.radialCount; ++j) {
-        if (map.at(j, k) != kAir) boxTopRow = k;
-      }
-    }
-    if (!(report.boxVolume > 0.0)) {
-      report.refusal = makeRefusal("The air below the driver is not a closed box.");
-      return report;
+void say(const ValidationOptions& o, const std::string& line) {
+  if (o.progress) o.progress(line);
+}
+
+// The box as the grid holds it: the air region just below the diaphragm (`boxVolume`); and its
+// top face, the top of the highest row of the drawing with a solid cell (`boxTopRow`).
+std::optional<Refusal> measureBox(const ModelSettings& s, const ImportedImage& image,
+                                  double cellSize, ValidationReport& report, int& boxTopRow) {
+  const DrawingMap drawn = mapOfDrawing(s, image);
+  if (drawn.refusal) return drawn.refusal;
+  const MaterialMap& map = drawn.map;
+  report.boxVolume = enclosedAirVolume(map, 0, drawn.driverRow - 1, cellSize);
+  for (int k = 1; k < map.axialCount; ++k) {
+    for (int j = 0; j < map.radialCount; ++j) {
+      if (map.at(j, k) != kAir) boxTopRow = k;
     }
   }
-  const ClosedBox box = closedBoxFromSettings(s, report.boxVolume);
-  report.model = box;
-
-  // Impedance: the sweep, then a fine sweep around its peak.
-  AccurateRunOptions run;
-  run.pointsPerOctave = o.pointsPerOctave;
-  run.fromHz = o.fromHz;
-  run.toHz = o.toHz;
-  run.threads = o.threads;
-  say("impedance sweep: " + std::to_string(accurateFrequencies(s, run).size()) + " frequencies");
-  AccurateSweepResult coarse = runAccurateSweep(s, image, run);
-  if (coarse.refusal) {
-    report.refusal = coarse.refusal;
-    return report;
+  if (!(report.boxVolume > 0.0)) {
+    return makeRefusal("The air below the driver is not a closed box.");
   }
-  report.driverRadiusCells = coarse.driverRadiusCells;
-  report.discArea = coarse.upperArea;
-  std::size_t top = 0;
-  for (std::size_t i = 0; i < coarse.rows.size(); ++i) {
-    if (coarse.rows[i].impedance > coarse.rows[top].impedance) top = i;
-  }
-  const double roughPeak = coarse.rows[top].frequency;
-  AccurateRunOptions fineRun = run;
-  fineRun.pointsPerOctave = o.finePointsPerOctave;
-  fineRun.fromHz = roughPeak * (1.0 - o.fineSpan);
-  fineRun.toHz = roughPeak * (1.0 + o.fineSpan);
-  say("fine sweep around " + formatFixed(roughPeak, 1) +
-      " Hz: " + std::to_string(accurateFrequencies(s, fineRun).size()) + " frequencies");
-  AccurateSweepResult fine = runAccurateSweep(s, image, fineRun);
-  if (fine.refusal) {
-    report.refusal = fine.refusal;
-    return report;
-  }
+  return std::nullopt;
+}
 
-  std::vector<std::pair<double, double>> finePeak;
-  for (const AccurateFrequencyResult& r : fine.rows) finePeak.push_back({r.frequency, r.impedance});
-  interpolatePeak(finePeak, report.simulatedResonance, report.simulatedPeak);
-  const ImpedancePeak model = closedBoxPeak(box, report.simulatedResonance * (1 - kPeakSearchSpan),
-                                            report.simulatedResonance * (1 + kPeakSearchSpan));
-  report.modelResonance = model.frequency;
-  report.modelPeak = model.magnitude;
-  report.resonanceError = report.simulatedResonance / report.modelResonance - 1.0;
-  report.peakError = report.simulatedPeak / report.modelPeak - 1.0;
-
+// Every frequency of both sweeps against the lumped model, rising, with the worst errors away
+// from the resonance and whether every frequency settled.
+void addImpedanceChecks(const ClosedBox& box, const AccurateSweepResult& coarse,
+                        const AccurateSweepResult& fine, ValidationReport& report) {
   auto check = [&](const AccurateFrequencyResult& r, bool isFine) {
     ImpedanceCheck c;
     c.frequency = r.frequency;
@@ -182,73 +133,145 @@ ValidationReport runValidation(const ValidationOptions& o) {
   std::sort(
       report.impedance.begin(), report.impedance.end(),
       [](const ImpedanceCheck& a, const ImpedanceCheck& b) { return a.frequency < b.frequency; });
+}
+
+// Far field: the same box in a room tall enough for a microphone far above it, once built
+// into a floor raised to its front face (the target) and once standing on the floor.
+std::optional<Refusal> runFarFieldChecks(const ValidationOptions& o, const ModelSettings& s,
+                                         const ImportedImage& image, const ClosedBox& box,
+                                         int boxTopRow, int driverRow, ValidationReport& report) {
+  const int surfaceRows = boxTopRow + 1;
+  const int farCells = cells(o.farDistance, o.cellSize);
+  const int marginCells = cells(o.farMargin, o.cellSize);
+  const int radial =
+      std::max(cells(o.farDistance + o.farMargin, o.cellSize), s.imageWidth + kMicrophoneSideCells);
+  const double h = o.cellSize;
+  for (const bool flush : {true, false}) {
+    ModelSettings far = s;
+    far.radialCells = (radial + 3) / 4 * 4;
+    AccurateRunOptions farRun;
+    farRun.pointsPerOctave = o.farPointsPerOctave;
+    farRun.fromHz = o.farFromHz;
+    farRun.toHz = o.farToHz;
+    farRun.threads = o.threads;
+    // Heights above the floor's surface: the top face of axial cell 0, or of the raised
+    // floor's top row. The source: on the axis, at the diaphragm's front face when the box
+    // stands on the floor, and at the floor's surface when it is built in (its front face
+    // is that surface; the diaphragm may lie a cell or two below it, in a cut-out).
+    const int floorRow = flush ? surfaceRows - 1 : 0;
+    const int sourceRow = flush ? floorRow : driverRow;
+    far.axialCells = std::max<int>(s.axialCells, sourceRow + farCells + marginCells);
+    if (flush) farRun.raisedFloorRows = surfaceRows;
+    const MicrophonePosition mic{0, sourceRow + farCells};
+    const MicrophonePosition floorMic{farCells, floorRow + 1};
+    farRun.extraMicrophones = {mic, floorMic};
+    say(o,
+        std::string(flush ? "far field, box built into the floor" : "far field, box on the floor") +
+            ", " + formatFixed(farCells * h, 2) + " m: " +
+            std::to_string(accurateFrequencies(far, farRun).size()) + " frequencies, room " +
+            std::to_string(far.radialCells) + " x " + std::to_string(far.axialCells) + " cells");
+    const AccurateSweepResult farResult = runAccurateSweep(far, image, farRun);
+    if (farResult.refusal) return farResult.refusal;
+    const double surface = floorRow * h;
+    const double sourceHeight = sourceRow * h - surface;
+    const double micHeight = mic.axial * h - 0.5 * h - surface;
+    const double floorMicHeight = floorMic.axial * h - 0.5 * h - surface;
+    FarFieldCase& out = flush ? report.builtIn : report.standing;
+    out.distance = micHeight - sourceHeight;
+    out.sourceHeight = flush ? 0.0 : sourceHeight;
+    for (const AccurateFrequencyResult& r : farResult.rows) {
+      FarFieldCheck c;
+      c.frequency = r.frequency;
+      c.modelDb = closedBoxFarFieldLevel(box, r.frequency, sourceHeight, 0.0, micHeight);
+      c.simulatedDb = r.levelDb[kChannelCount];
+      c.errorDb = c.simulatedDb - c.modelDb;
+      c.floorModelDb = closedBoxFarFieldLevel(box, r.frequency, sourceHeight, floorMic.radial * h,
+                                              floorMicHeight);
+      c.floorSimulatedDb = r.levelDb[kChannelCount + 1];
+      c.floorErrorDb = c.floorSimulatedDb - c.floorModelDb;
+      out.worstErrorDb = std::max(out.worstErrorDb, std::abs(c.errorDb));
+      report.allSettled = report.allSettled && r.settled;
+      out.checks.push_back(c);
+    }
+  }
+  report.farField = report.builtIn.checks;
+  report.farDistance = report.builtIn.distance;
+  report.worstFarFieldErrorDb = report.builtIn.worstErrorDb;
+  return std::nullopt;
+}
+
+}  // namespace
+
+ValidationReport runValidation(const ValidationOptions& o) {
+  ValidationReport report;
+  report.cellSize = o.cellSize;
+  ModelSettings s;
+  ImportedImage image;
+  if (std::optional<Refusal> r = loadCase(o, s, image)) {
+    report.refusal = r;
+    return report;
+  }
+
+  int boxTopRow = 0;
+  if (std::optional<Refusal> r = measureBox(s, image, o.cellSize, report, boxTopRow)) {
+    report.refusal = r;
+    return report;
+  }
+  const ClosedBox box = closedBoxFromSettings(s, report.boxVolume);
+  report.model = box;
+
+  // Impedance: the sweep, then a fine sweep around its peak.
+  AccurateRunOptions run;
+  run.pointsPerOctave = o.pointsPerOctave;
+  run.fromHz = o.fromHz;
+  run.toHz = o.toHz;
+  run.threads = o.threads;
+  say(o, "impedance sweep: " + std::to_string(accurateFrequencies(s, run).size()) + " frequencies");
+  AccurateSweepResult coarse = runAccurateSweep(s, image, run);
+  if (coarse.refusal) {
+    report.refusal = coarse.refusal;
+    return report;
+  }
+  report.driverRadiusCells = coarse.driverRadiusCells;
+  report.discArea = coarse.upperArea;
+  std::size_t top = 0;
+  for (std::size_t i = 0; i < coarse.rows.size(); ++i) {
+    if (coarse.rows[i].impedance > coarse.rows[top].impedance) top = i;
+  }
+  const double roughPeak = coarse.rows[top].frequency;
+  AccurateRunOptions fineRun = run;
+  fineRun.pointsPerOctave = o.finePointsPerOctave;
+  fineRun.fromHz = roughPeak * (1.0 - o.fineSpan);
+  fineRun.toHz = roughPeak * (1.0 + o.fineSpan);
+  say(o, "fine sweep around " + formatFixed(roughPeak, 1) +
+             " Hz: " + std::to_string(accurateFrequencies(s, fineRun).size()) + " frequencies");
+  AccurateSweepResult fine = runAccurateSweep(s, image, fineRun);
+  if (fine.refusal) {
+    report.refusal = fine.refusal;
+    return report;
+  }
+
+  std::vector<std::pair<double, double>> finePeak;
+  for (const AccurateFrequencyResult& r : fine.rows) finePeak.push_back({r.frequency, r.impedance});
+  interpolatePeak(finePeak, report.simulatedResonance, report.simulatedPeak);
+  const ImpedancePeak model = closedBoxPeak(box, report.simulatedResonance * (1 - kPeakSearchSpan),
+                                            report.simulatedResonance * (1 + kPeakSearchSpan));
+  report.modelResonance = model.frequency;
+  report.modelPeak = model.magnitude;
+  report.resonanceError = report.simulatedResonance / report.modelResonance - 1.0;
+  report.peakError = report.simulatedPeak / report.modelPeak - 1.0;
+
+  addImpedanceChecks(box, coarse, fine, report);
   report.steps = coarse.totalSteps + fine.totalSteps;
   report.defaultModeSteps = coarse.defaultModeSteps + fine.defaultModeSteps;
 
-  // Far field: the same box in a room tall enough for a microphone far above it, once built
-  // into a floor raised to its front face (the target) and once standing on the floor.
   bool farPassed = true;
   if (o.farField) {
-    const int surfaceRows = boxTopRow + 1;
-    const int farCells = cells(o.farDistance, o.cellSize);
-    const int marginCells = cells(o.farMargin, o.cellSize);
-    const int radial = std::max(cells(o.farDistance + o.farMargin, o.cellSize),
-                                s.imageWidth + kMicrophoneSideCells);
-    const double h = o.cellSize;
-    for (const bool flush : {true, false}) {
-      ModelSettings far = s;
-      far.radialCells = (radial + 3) / 4 * 4;
-      AccurateRunOptions farRun;
-      farRun.pointsPerOctave = o.farPointsPerOctave;
-      farRun.fromHz = o.farFromHz;
-      farRun.toHz = o.farToHz;
-      farRun.threads = o.threads;
-      // Heights above the floor's surface: the top face of axial cell 0, or of the raised
-      // floor's top row. The source: on the axis, at the diaphragm's front face when the box
-      // stands on the floor, and at the floor's surface when it is built in (its front face
-      // is that surface; the diaphragm may lie a cell or two below it, in a cut-out).
-      const int floorRow = flush ? surfaceRows - 1 : 0;
-      const int sourceRow = flush ? floorRow : coarse.driverRow;
-      far.axialCells = std::max<int>(s.axialCells, sourceRow + farCells + marginCells);
-      if (flush) farRun.raisedFloorRows = surfaceRows;
-      const MicrophonePosition mic{0, sourceRow + farCells};
-      const MicrophonePosition floorMic{farCells, floorRow + 1};
-      farRun.extraMicrophones = {mic, floorMic};
-      say(std::string(flush ? "far field, box built into the floor"
-                            : "far field, box on the floor") +
-          ", " + formatFixed(farCells * h, 2) +
-          " m: " + std::to_string(accurateFrequencies(far, farRun).size()) + " frequencies, room " +
-          std::to_string(far.radialCells) + " x " + std::to_string(far.axialCells) + " cells");
-      const AccurateSweepResult farResult = runAccurateSweep(far, image, farRun);
-      if (farResult.refusal) {
-        report.refusal = farResult.refusal;
-        return report;
-      }
-      const double surface = floorRow * h;
-      const double sourceHeight = sourceRow * h - surface;
-      const double micHeight = mic.axial * h - 0.5 * h - surface;
-      const double floorMicHeight = floorMic.axial * h - 0.5 * h - surface;
-      FarFieldCase& out = flush ? report.builtIn : report.standing;
-      out.distance = micHeight - sourceHeight;
-      out.sourceHeight = flush ? 0.0 : sourceHeight;
-      for (const AccurateFrequencyResult& r : farResult.rows) {
-        FarFieldCheck c;
-        c.frequency = r.frequency;
-        c.modelDb = closedBoxFarFieldLevel(box, r.frequency, sourceHeight, 0.0, micHeight);
-        c.simulatedDb = r.levelDb[kChannelCount];
-        c.errorDb = c.simulatedDb - c.modelDb;
-        c.floorModelDb = closedBoxFarFieldLevel(box, r.frequency, sourceHeight, floorMic.radial * h,
-                                                floorMicHeight);
-        c.floorSimulatedDb = r.levelDb[kChannelCount + 1];
-        c.floorErrorDb = c.floorSimulatedDb - c.floorModelDb;
-        out.worstErrorDb = std::max(out.worstErrorDb, std::abs(c.errorDb));
-        report.allSettled = report.allSettled && r.settled;
-        out.checks.push_back(c);
-      }
+    if (std::optional<Refusal> r =
+            runFarFieldChecks(o, s, image, box, boxTopRow, coarse.driverRow, report)) {
+      report.refusal = r;
+      return report;
     }
-    report.farField = report.builtIn.checks;
-    report.farDistance = report.builtIn.distance;
-    report.worstFarFieldErrorDb = report.builtIn.worstErrorDb;
     farPassed = report.worstFarFieldErrorDb <= kFarFieldToleranceDb;
   }
 
