@@ -9,6 +9,23 @@
 
 namespace zozava {
 namespace suite {
+namespace {
+
+// A row that shows its error alone, no simulated and reference values: a worst figure or an
+// error in dB.
+CaseCheck errorRow(const std::string& name, const std::string& quantity, double error,
+                   double target, bool judged) {
+  CaseCheck k;
+  k.caseName = name;
+  k.quantity = quantity;
+  k.error = error;
+  k.simulated = k.reference = std::nan("");
+  k.judged = judged;
+  k.target = target;
+  return k;
+}
+
+}  // namespace
 
 void Table::add(const std::string& name, const std::string& quantity, double sim, double ref,
                 double target, bool judged, const std::string& unit) {
@@ -27,28 +44,16 @@ void Table::add(const std::string& name, const std::string& quantity, double sim
 
 void Table::addWorst(const std::string& name, const std::string& quantity, double worst,
                      bool degrees, double target, bool judged) {
-  CaseCheck k;
-  k.caseName = name;
-  k.quantity = quantity;
-  k.error = worst;
+  CaseCheck k = errorRow(name, quantity, worst, target, judged);
   k.degrees = degrees;
-  k.simulated = k.reference = std::nan("");
-  k.judged = judged;
-  k.target = target;
   k.passed = !judged || worst <= target;
   rows.push_back(k);
 }
 
 void Table::addDb(const std::string& name, const std::string& quantity, double errorDb,
                   double target, bool judged) {
-  CaseCheck k;
-  k.caseName = name;
-  k.quantity = quantity;
-  k.error = errorDb;
+  CaseCheck k = errorRow(name, quantity, errorDb, target, judged);
   k.decibels = true;
-  k.simulated = k.reference = std::nan("");
-  k.judged = judged;
-  k.target = target;
   k.passed = !judged || std::abs(errorDb) <= target;
   rows.push_back(k);
 }
