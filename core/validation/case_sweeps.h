@@ -1,7 +1,6 @@
-// A validation case as one run of the accuracy mode: its settings and drawing (`CaseSetup`),
-// the solving of any set of frequencies (`Runner`), and the narrowing sweeps that find each
-// |Z| extreme from the run's own sweep, never from the reference's. Used by the case runs of
-// validation_suite.cpp and by its solver comparison.
+// A validation case as a run of the accuracy mode (`CaseSetup`), its frequencies solved
+// (`Runner`) and the narrowing sweeps onto each |Z| extreme of the run's own sweep. Used by
+// the case runs of validation_suite.cpp and by the solver comparison.
 #pragma once
 
 #include <cstddef>

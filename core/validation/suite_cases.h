@@ -1,6 +1,6 @@
-// The validation's table of cases and their drawings from measures in metres (the public part,
-// the table, the drivers and the drawings, is in validation_suite.h): the cells a measure takes
-// and the drawing at half its cells, which the case runs use too.
+// The cells a measure in metres takes and a drawing at half its cells: the parts of the case
+// table (suite_cases.cpp; its public part is in validation_suite.h) that the case runs use too.
+// Used by validation_suite.cpp.
 #pragma once
 
 #include <vector>
