@@ -56,6 +56,7 @@ class MainWindow final : public QMainWindow, private RunWindow {
   // false for the numbers the window leaves alone (40041, 40052 and every unknown number).
   bool dispatchCommand(int command);
 
+  ModelSettings& settings() { return settings_; }
   RunState& runState() { return state_; }
   // Read these only while no worker runs (workerRunning() false).
   const SimulationGrids& grids() const { return grids_; }

@@ -28,6 +28,21 @@ QPushButton* makeButton(int control, const QString& text, QWidget* parent, bool 
   return button;
 }
 
+ButtonRow makeButtonRow(QDialog& dialog, int acceptControl, const QString& acceptText,
+                        int cancelControl, std::function<void()> onAccept, QPushButton* leading) {
+  ButtonRow row;
+  row.accept = makeButton(acceptControl, acceptText, &dialog, true);
+  row.cancel = makeButton(cancelControl, QStringLiteral("Cancel"), &dialog, false);
+  row.layout = new QHBoxLayout;
+  if (leading != nullptr) row.layout->addWidget(leading);
+  row.layout->addStretch();
+  row.layout->addWidget(row.accept);
+  row.layout->addWidget(row.cancel);
+  QObject::connect(row.accept, &QPushButton::clicked, &dialog, std::move(onAccept));
+  QObject::connect(row.cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+  return row;
+}
+
 QLineEdit* FieldSet::add(int control, QWidget* parent, bool enabled) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(controlName(control));

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <functional>
 #include <map>
 
 #include "settings/dialog_fields.h"
@@ -29,6 +31,19 @@ void setUpDialog(QDialog& dialog, const QString& caption, const char* fontFamily
 // A push button named after its control number; `isDefault` makes it the button that Enter
 // presses while no other push button has the focus.
 QPushButton* makeButton(int control, const QString& text, QWidget* parent, bool isDefault);
+
+// The row of buttons at the foot of a dialog, as every classic dialog lays it out: `leading`
+// (when given, made by the caller) at the left, a stretch, then the accepting button, the
+// default that Enter presses, and Cancel, which rejects the dialog as Escape does. The
+// accepting button runs `onAccept`; the buttons are made in that order, the order Tab follows.
+struct ButtonRow {
+  QHBoxLayout* layout = nullptr;
+  QPushButton* accept = nullptr;
+  QPushButton* cancel = nullptr;
+};
+ButtonRow makeButtonRow(QDialog& dialog, int acceptControl, const QString& acceptText,
+                        int cancelControl, std::function<void()> onAccept,
+                        QPushButton* leading = nullptr);
 
 // The edit fields of one dialog, keyed by control number.
 class FieldSet {

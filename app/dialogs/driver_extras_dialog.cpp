@@ -2,7 +2,6 @@
 #include "dialogs/driver_extras_dialog.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -40,21 +39,14 @@ DriverExtrasDialog::DriverExtrasDialog(QWidget* owner, ModelSettings& s)
   }
   auto* note = new QLabel(QString::fromUtf8(kNote), this);
 
-  auto* okButton = makeButton(ctl::kOk, QStringLiteral("OK"), this, true);
-  auto* cancelButton = makeButton(ctl::kCancel, QStringLiteral("Cancel"), this, false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okButton);
-  buttons->addWidget(cancelButton);
+  const ButtonRow buttons =
+      makeButtonRow(*this, ctl::kOk, QStringLiteral("OK"), ctl::kCancel, [this] { save(); });
 
   auto* layout = new QVBoxLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addLayout(grid);
   layout->addWidget(note);
-  layout->addLayout(buttons);
-
-  connect(okButton, &QPushButton::clicked, this, [this] { save(); });
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  layout->addLayout(buttons.layout);
 
   fields_.show(openDriverExtrasDialog(settings_));
 }

@@ -3,7 +3,6 @@
 #include "dialogs/driver_parameter_dialogs.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -50,14 +49,6 @@ void addRows(QGridLayout* grid, QWidget* parent, FieldSet& fields, const FieldRo
   }
 }
 
-QHBoxLayout* buttonRow(QPushButton* first, QPushButton* second) {
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  row->addWidget(first);
-  row->addWidget(second);
-  return row;
-}
-
 }  // namespace
 
 DriverParametersDialog::DriverParametersDialog(QWidget* owner, ModelSettings& s)
@@ -71,16 +62,14 @@ DriverParametersDialog::DriverParametersDialog(QWidget* owner, ModelSettings& s)
   grid->addWidget(new QLabel(QStringLiteral("Dependent Parameters:"), this), grid->rowCount(), 0);
   addRows(grid, this, fields_, kDependentRows, false);
 
-  auto* saveButton = makeButton(ctl::kSave, QStringLiteral("Save"), this, true);
-  auto* cancelButton = makeButton(ctl::kCancel, QStringLiteral("Cancel"), this, false);
+  const ButtonRow buttons =
+      makeButtonRow(*this, ctl::kSave, QStringLiteral("Save"), ctl::kCancel, [this] { save(); });
   auto* layout = new QVBoxLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addLayout(grid);
-  layout->addLayout(buttonRow(saveButton, cancelButton));
+  layout->addLayout(buttons.layout);
 
   connect(calculateButton, &QPushButton::clicked, this, [this] { calculate(); });
-  connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
   fields_.show(openDriverDialog(settings_));
 }
@@ -102,16 +91,13 @@ CalculateDialog::CalculateDialog(QWidget* owner, ModelSettings& s) : QDialog(own
   auto* grid = new QGridLayout;
   addRows(grid, this, fields_, kSmallSignalRows, true);
 
-  auto* okButton = makeButton(ctl::kSave, QStringLiteral("OK"), this, true);
-  auto* cancelButton = makeButton(ctl::kCancel, QStringLiteral("Cancel"), this, false);
+  const ButtonRow buttons =
+      makeButtonRow(*this, ctl::kSave, QStringLiteral("OK"), ctl::kCancel, [this] { ok(); });
   auto* layout = new QVBoxLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addWidget(new QLabel(QStringLiteral("Enter parameters:"), this));
   layout->addLayout(grid);
-  layout->addLayout(buttonRow(okButton, cancelButton));
-
-  connect(okButton, &QPushButton::clicked, this, [this] { ok(); });
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  layout->addLayout(buttons.layout);
 
   fields_.show(openCalculateDialog(settings_));
 }

@@ -42,24 +42,17 @@ GridSizeDialog::GridSizeDialog(QWidget* owner, ModelSettings& s)
   rescaleRow->addWidget(rescale_);
   rescaleRow->addWidget(rescaleLabel, 1);
 
-  auto* acceptButton = makeButton(ctl::kAccept, QStringLiteral("Accept changes"), this, true);
-  auto* cancelButton = makeButton(ctl::kCancel, QStringLiteral("Cancel"), this, false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(acceptButton);
-  buttons->addWidget(cancelButton);
+  const ButtonRow buttons = makeButtonRow(*this, ctl::kAccept, QStringLiteral("Accept changes"),
+                                          ctl::kCancel, [this] { acceptChanges(); });
 
   auto* layout = new QVBoxLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addLayout(grid);
   layout->addWidget(warning);
   layout->addLayout(rescaleRow);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.layout);
   // The text is wrapped at a width of its own; without a width the label would ask for one line.
   warning->setFixedWidth(rescaleLabel->sizeHint().width() + rescale_->sizeHint().width());
-
-  connect(acceptButton, &QPushButton::clicked, this, [this] { acceptChanges(); });
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
   const GridSizeDialogFields opened = openGridSizeDialog(settings_);
   fields_.show(opened.texts);

@@ -94,30 +94,24 @@ ImportDialog::ImportDialog(QWidget* owner, ModelSettings& s, ImportedImage& imag
   top->addLayout(rules);
 
   auto* selectButton = makeButton(kSelectControl, QStringLiteral("Select BMP file"), this, false);
-  auto* saveButton = makeButton(kSaveControl, QStringLiteral("Save"), this, true);
-  saveButton_ = saveButton;
-  auto* cancelButton = makeButton(kCancelControl, QStringLiteral("Cancel"), this, false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(selectButton);
-  buttons->addStretch();
-  buttons->addWidget(saveButton);
-  buttons->addWidget(cancelButton);
+  const ButtonRow buttons = makeButtonRow(
+      *this, kSaveControl, QStringLiteral("Save"), kCancelControl, [this] { save(); },
+      selectButton);
+  saveButton_ = buttons.accept;
 
   auto* layout = new QVBoxLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addLayout(top);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.layout);
 
   connect(selectButton, &QPushButton::clicked, this, [this] { selectFile(); });
-  connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
   onFloor_->setChecked(settings_.speakerOnFloor == 1);
   // Tab goes as the eye reads the dialog: the box under the rules, then the buttons left to
   // right; the first thing to do is to choose a file.
   setTabOrder(onFloor_, selectButton);
-  setTabOrder(selectButton, saveButton);
-  setTabOrder(saveButton, cancelButton);
+  setTabOrder(selectButton, buttons.accept);
+  setTabOrder(buttons.accept, buttons.cancel);
   selectButton->setFocus();
 }
 

@@ -2,7 +2,6 @@
 #include "dialogs/recording_window_dialog.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -34,20 +33,13 @@ RecordingWindowDialog::RecordingWindowDialog(QWidget* owner, ModelSettings& s)
     grid->addWidget(new QLabel(QStringLiteral("millisec"), this), i, 4);
   }
 
-  auto* saveButton = makeButton(ctl::kSave, QStringLiteral("Save"), this, true);
-  auto* cancelButton = makeButton(ctl::kCancel, QStringLiteral("Cancel"), this, false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(saveButton);
-  buttons->addWidget(cancelButton);
+  const ButtonRow buttons =
+      makeButtonRow(*this, ctl::kSave, QStringLiteral("Save"), ctl::kCancel, [this] { save(); });
 
   auto* layout = new QVBoxLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addLayout(grid);
-  layout->addLayout(buttons);
-
-  connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  layout->addLayout(buttons.layout);
 
   fields_.show(openRecordingWindowDialog(settings_));
 }

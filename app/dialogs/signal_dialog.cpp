@@ -5,7 +5,6 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -70,22 +69,15 @@ SignalDialog::SignalDialog(QWidget* owner, ModelSettings& s) : QDialog(owner), s
   waveforms->addButton(sine_);
   waveforms->addButton(packet_);
 
-  auto* saveButton = makeButton(ctl::kSave, QStringLiteral("Save"), this, true);
-  auto* cancelButton = makeButton(ctl::kCancel, QStringLiteral("Cancel"), this, false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(saveButton);
-  buttons->addWidget(cancelButton);
+  const ButtonRow buttons =
+      makeButtonRow(*this, ctl::kSave, QStringLiteral("Save"), ctl::kCancel, [this] { save(); });
 
   auto* layout = new QVBoxLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addWidget(amplifier);
   layout->addWidget(sineBox);
   layout->addWidget(packetBox);
-  layout->addLayout(buttons);
-
-  connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  layout->addLayout(buttons.layout);
 
   const SignalDialogFields opened = openSignalDialog(settings_);
   fields_.show(opened.texts);

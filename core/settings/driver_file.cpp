@@ -228,70 +228,134 @@ std::string shortestNumber(const TextKey& key, float stored) {
   return formatExact(shown);
 }
 
+// What the lines have given so far: each key's stored value and its line (0: not given).
+struct GivenValues {
+  std::array<float, kTextKeys.size()> value{};
+  std::array<int, kTextKeys.size()> lineOf{};  // 0: not given
+  int lines = 0;
+  int groupLine[2] = {0, 0};  // the first line of the moving parts, of the small-signal values
+  float of(std::string_view name) const { return value[keyIndex(*findKey(name))]; }
+  int lineOfName(std::string_view name) const { return lineOf[keyIndex(*findKey(name))]; }
+};
+
+// Takes one line, numbered `line`, into `g`; the refusal when it cannot be taken.
+std::optional<DriverTextRead> readLine(std::string_view content, int line, GivenValues& g) {
+  if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+  for (const char c : content) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7f) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      return refusedAt(line, std::string("holds a byte that is not text (0x") + kHex[byte >> 4] +
+                                 kHex[byte & 15] + "); " + kTwoForms);
+    }
+  }
+  content = trimmed(content.substr(0, content.find('#')));
+  if (content.empty()) return std::nullopt;
+  const std::size_t eq = content.find('=');
+  if (eq == std::string_view::npos) {
+    return refusedAt(line, "expected NAME = VALUE, got " + quoted(content));
+  }
+  const std::string_view name = trimmed(content.substr(0, eq));
+  const std::string_view number = trimmed(content.substr(eq + 1));
+  if (name.empty()) return refusedAt(line, "a name is missing before '='");
+  const TextKey* key = findKey(name);
+  if (key == nullptr) {
+    return refusedAt(line, "unknown name " + quoted(name) + " (the names are " + kNameList + ")");
+  }
+  const std::size_t k = keyIndex(*key);
+  if (g.lineOf[k] != 0) {
+    return refusedAt(line, std::string(key->name) + " is given twice (first on line " +
+                               std::to_string(g.lineOf[k]) + ")");
+  }
+  if (key->group == KeyGroup::kMoving || isSmallSignal(key->group)) {
+    const bool moving = key->group == KeyGroup::kMoving;
+    const int other = g.groupLine[moving ? 1 : 0];
+    if (other != 0) {
+      return refusedAt(line, std::string(key->name) + " cannot go with the " +
+                                 (moving ? "small-signal values" : "moving parts") + " of line " +
+                                 std::to_string(other) + ": " + kWhatADriverNeeds);
+    }
+    int& first = g.groupLine[moving ? 0 : 1];
+    if (first == 0) first = line;
+  }
+  float stored = 0.0f;
+  if (auto refused = valueRefusal(*key, number, stored)) return refusedAt(line, *refused);
+  g.value[k] = stored;
+  g.lineOf[k] = line;
+  return std::nullopt;
+}
+
+// The moving parts from the small-signal values given, into `fields` as --driver-ts computes
+// them; the refusal when the qualities disagree or a result is out of its field's range.
+std::optional<DriverTextRead> smallSignalFields(
+    const GivenValues& g, const ModelSettings& air,
+    std::vector<std::pair<std::string_view, float>>& fields) {
+  auto given = [&](std::string_view name) { return g.of(name); };
+  const auto lineOfName = [&](std::string_view name) { return g.lineOfName(name); };
+  int lastSmallSignal = 0;
+  for (std::string_view name : {"fs", "vas", "qts", "qms", "qes"}) {
+    lastSmallSignal = std::max(lastSmallSignal, lineOfName(name));
+  }
+  // Qms and Qes from the two Qs given, 1/Qts = 1/Qms + 1/Qes.
+  float qms = given("qms"), qes = given("qes");
+  const double qts = given("qts");
+  if (lineOfName("qms") != 0 && lineOfName("qes") != 0) {
+    const double total = 1.0 / (1.0 / qms + 1.0 / qes);
+    if (lineOfName("qts") != 0 && !(std::fabs(qts / total - 1.0) <= kQualityAgreement)) {
+      return refusedAt(lineOfName("qts"), "qts = " + formatExact(given("qts")) +
+                                              " does not agree with qms and qes, which give " +
+                                              formatSignificant(total, 4) +
+                                              " (1/qts = 1/qms + 1/qes)");
+    }
+  } else {
+    const bool hasQms = lineOfName("qms") != 0;
+    const double other = hasQms ? qms : qes;
+    const std::string_view otherName = hasQms ? "qms" : "qes";
+    const double inverse = 1.0 / qts - 1.0 / other;
+    if (!(inverse > 0.0)) {
+      return refusedAt(std::max(lineOfName("qts"), lineOfName(otherName)),
+                       "qts = " + formatExact(given("qts")) + " must be smaller than " +
+                           std::string(otherName) + " = " + formatExact(static_cast<float>(other)) +
+                           " (1/qts = 1/qms + 1/qes)");
+    }
+    (hasQms ? qes : qms) = static_cast<float>(1.0 / inverse);
+  }
+  // The moving parts as --driver-ts computes them, from the file's sd and re and the air.
+  ModelSettings scratch = air;
+  scratch.sd = given("sd");
+  scratch.re = given("re");
+  applySmallSignalDriver({given("fs"), qms, qes, given("vas")}, scratch);
+  for (std::string_view name : {"sd", "re", "mms", "cms", "rms", "bl", "fs", "qms", "qes", "vas"}) {
+    const SettingsField* field = findSettingsField(name);
+    const double v = field->value(scratch);
+    if (auto refused = field->refusal(v)) {
+      return refusedAt(lastSmallSignal, "the small-signal values give " + std::string(name) +
+                                            " = " + formatG9(v) + ": " + *refused);
+    }
+    fields.emplace_back(field->name, static_cast<float>(v));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 DriverTextRead readDriverText(std::string_view text, const ModelSettings& air) {
-  std::array<float, kTextKeys.size()> value{};
-  std::array<int, kTextKeys.size()> lineOf{};  // 0: not given
-  int line = 0;
-  int groupLine[2] = {0, 0};  // the first line of the moving parts, of the small-signal values
+  GivenValues g;
   std::size_t start = 0;
   while (start < text.size()) {
-    ++line;
+    ++g.lines;
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view content = text.substr(start, end - start);
+    const std::string_view content = text.substr(start, end - start);
     start = end + 1;
-    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
-    for (const char c : content) {
-      const auto byte = static_cast<unsigned char>(c);
-      if ((byte < 0x20 && c != '\t') || byte == 0x7f) {
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        return refusedAt(line, std::string("holds a byte that is not text (0x") + kHex[byte >> 4] +
-                                   kHex[byte & 15] + "); " + kTwoForms);
-      }
-    }
-    content = trimmed(content.substr(0, content.find('#')));
-    if (content.empty()) continue;
-    const std::size_t eq = content.find('=');
-    if (eq == std::string_view::npos) {
-      return refusedAt(line, "expected NAME = VALUE, got " + quoted(content));
-    }
-    const std::string_view name = trimmed(content.substr(0, eq));
-    const std::string_view number = trimmed(content.substr(eq + 1));
-    if (name.empty()) return refusedAt(line, "a name is missing before '='");
-    const TextKey* key = findKey(name);
-    if (key == nullptr) {
-      return refusedAt(line, "unknown name " + quoted(name) + " (the names are " + kNameList + ")");
-    }
-    const std::size_t k = keyIndex(*key);
-    if (lineOf[k] != 0) {
-      return refusedAt(line, std::string(key->name) + " is given twice (first on line " +
-                                 std::to_string(lineOf[k]) + ")");
-    }
-    if (key->group == KeyGroup::kMoving || isSmallSignal(key->group)) {
-      const bool moving = key->group == KeyGroup::kMoving;
-      const int other = groupLine[moving ? 1 : 0];
-      if (other != 0) {
-        return refusedAt(line, std::string(key->name) + " cannot go with the " +
-                                   (moving ? "small-signal values" : "moving parts") + " of line " +
-                                   std::to_string(other) + ": " + kWhatADriverNeeds);
-      }
-      int& first = groupLine[moving ? 0 : 1];
-      if (first == 0) first = line;
-    }
-    float stored = 0.0f;
-    if (auto refused = valueRefusal(*key, number, stored)) return refusedAt(line, *refused);
-    value[k] = stored;
-    lineOf[k] = line;
+    if (auto refused = readLine(content, g.lines, g)) return *refused;
   }
-  const int last = std::max(line, 1);
-  std::string missing = missingOf(KeyGroup::kCommon, lineOf);
-  const KeyGroup described = groupLine[1] != 0 ? KeyGroup::kSmallSignal : KeyGroup::kMoving;
-  std::string partMissing = missingOf(described, lineOf);
-  const auto lineOfName = [&](std::string_view name) { return lineOf[keyIndex(*findKey(name))]; };
+  const int last = std::max(g.lines, 1);
+  std::string missing = missingOf(KeyGroup::kCommon, g.lineOf);
+  const KeyGroup described = g.groupLine[1] != 0 ? KeyGroup::kSmallSignal : KeyGroup::kMoving;
+  std::string partMissing = missingOf(described, g.lineOf);
   const int qualities =
-      (lineOfName("qts") != 0) + (lineOfName("qms") != 0) + (lineOfName("qes") != 0);
+      (g.lineOfName("qts") != 0) + (g.lineOfName("qms") != 0) + (g.lineOfName("qes") != 0);
   if (described == KeyGroup::kSmallSignal && qualities < 2) {
     partMissing += (partMissing.empty() ? "" : ", ") + std::string("two of qts, qms, qes");
   }
@@ -300,61 +364,16 @@ DriverTextRead readDriverText(std::string_view text, const ModelSettings& air) {
     return refusedAt(last, "the file ends without " + missing + ": " + kWhatADriverNeeds);
   }
 
-  auto given = [&](std::string_view name) { return value[keyIndex(*findKey(name))]; };
   DriverTextRead read;
   if (described == KeyGroup::kMoving) {
     for (std::string_view name : {"sd", "re", "mms", "cms", "rms", "bl"}) {
-      read.fields.emplace_back(findKey(name)->field, given(name));
+      read.fields.emplace_back(findKey(name)->field, g.of(name));
     }
-  } else {
-    int lastSmallSignal = 0;
-    for (std::string_view name : {"fs", "vas", "qts", "qms", "qes"}) {
-      lastSmallSignal = std::max(lastSmallSignal, lineOfName(name));
-    }
-    // Qms and Qes from the two Qs given, 1/Qts = 1/Qms + 1/Qes.
-    float qms = given("qms"), qes = given("qes");
-    const double qts = given("qts");
-    if (lineOfName("qms") != 0 && lineOfName("qes") != 0) {
-      const double total = 1.0 / (1.0 / qms + 1.0 / qes);
-      if (lineOfName("qts") != 0 && !(std::fabs(qts / total - 1.0) <= kQualityAgreement)) {
-        return refusedAt(lineOfName("qts"), "qts = " + formatExact(given("qts")) +
-                                                " does not agree with qms and qes, which give " +
-                                                formatSignificant(total, 4) +
-                                                " (1/qts = 1/qms + 1/qes)");
-      }
-    } else {
-      const bool hasQms = lineOfName("qms") != 0;
-      const double other = hasQms ? qms : qes;
-      const std::string_view otherName = hasQms ? "qms" : "qes";
-      const double inverse = 1.0 / qts - 1.0 / other;
-      if (!(inverse > 0.0)) {
-        return refusedAt(std::max(lineOfName("qts"), lineOfName(otherName)),
-                         "qts = " + formatExact(given("qts")) + " must be smaller than " +
-                             std::string(otherName) + " = " +
-                             formatExact(static_cast<float>(other)) + " (1/qts = 1/qms + 1/qes)");
-      }
-      (hasQms ? qes : qms) = static_cast<float>(1.0 / inverse);
-    }
-    // The moving parts as --driver-ts computes them, from the file's sd and re and the air.
-    ModelSettings scratch = air;
-    scratch.sd = given("sd");
-    scratch.re = given("re");
-    applySmallSignalDriver({given("fs"), qms, qes, given("vas")}, scratch);
-    for (std::string_view name :
-         {"sd", "re", "mms", "cms", "rms", "bl", "fs", "qms", "qes", "vas"}) {
-      const SettingsField* field = findSettingsField(name);
-      const double v = field->value(scratch);
-      if (auto refused = field->refusal(v)) {
-        return refusedAt(lastSmallSignal, "the small-signal values give " + std::string(name) +
-                                              " = " + formatG9(v) + ": " + *refused);
-      }
-      read.fields.emplace_back(field->name, static_cast<float>(v));
-    }
+  } else if (auto refused = smallSignalFields(g, air, read.fields)) {
+    return *refused;
   }
-  for (std::string_view name : {"le", "l2", "r2"}) read.fields.emplace_back(name, given(name));
-  if (lineOf[keyIndex(*findKey("rg"))] != 0) {
-    read.fields.emplace_back("sourceResistance", given("rg"));
-  }
+  for (std::string_view name : {"le", "l2", "r2"}) read.fields.emplace_back(name, g.of(name));
+  if (g.lineOfName("rg") != 0) read.fields.emplace_back("sourceResistance", g.of("rg"));
   return read;
 }
 

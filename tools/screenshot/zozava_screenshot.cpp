@@ -84,27 +84,30 @@ void runAccurateSweep(zozava::app::MainWindow& window) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+// What the command line asks for.
+struct Arguments {
   std::string out;
   std::string drawing = std::string(ZOZAVA_EXAMPLES_DIR) + "/closed_box.bmp";
   std::string driver = std::string(ZOZAVA_EXAMPLES_DIR) + "/woofer.driver";
   bool wholeWindow = false;
   bool results = false;
   bool startOnly = false;
+};
+
+// Reads the command line into `args`; the exit status when the tool ends here (the help, or
+// the usage on a wrong line).
+std::optional<int> readArguments(int argc, char** argv, Arguments& args) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--window") {
-      wholeWindow = true;
+      args.wholeWindow = true;
     } else if (a == "--results") {
-      results = true;
+      args.results = true;
     } else if (a == "--start-only") {
-      startOnly = true;
+      args.startOnly = true;
     } else if (a == "--driver" && i + 1 < argc) {
-      driver = argv[++i];
+      args.driver = argv[++i];
     } else if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -112,43 +115,32 @@ int main(int argc, char** argv) {
       positional.push_back(a);
     }
   }
-  if (positional.empty() || positional.size() > (results || startOnly ? 1u : 2u)) {
+  if (positional.empty() || positional.size() > (args.results || args.startOnly ? 1u : 2u)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  out = positional[0];
-  if (positional.size() == 2) drawing = positional[1];
+  args.out = positional[0];
+  if (positional.size() == 2) args.drawing = positional[1];
+  return std::nullopt;
+}
 
-  int qtArgc = 1;
-  QApplication application(qtArgc, argv);
-  // Boxes are told on stderr instead of waiting for a click; an "Error" box fails the tool.
-  bool refused = false;
-  zozava::platform::setMessageBoxHandler([&](const zozava::platform::MessageBoxRecord& box) {
-    std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
-    if (box.caption == "Error") refused = true;
-  });
-
-  zozava::ModelSettings settings = zozava::startupSettings();
-  zozava::app::MainWindow window(settings);
-  window.show();
-  if (startOnly) {
-    while (window.clientArea().width() == 0) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    const QImage picture = window.grab().toImage();
-    if (picture.isNull() || !picture.save(QString::fromStdString(out), "PNG")) {
-      std::fprintf(stderr, "zozava-screenshot: cannot write %s\n", out.c_str());
-      return 1;
-    }
-    return 0;
+// Writes the picture as a PNG; false, said on stderr, when it cannot.
+bool savePicture(const QImage& picture, const std::string& out) {
+  if (picture.isNull() || !picture.save(QString::fromStdString(out), "PNG")) {
+    std::fprintf(stderr, "zozava-screenshot: cannot write %s\n", out.c_str());
+    return false;
   }
+  return true;
+}
 
+// "Import driver TS data from file", its chooser answered with `driver`.
+bool importDriver(zozava::app::MainWindow& window, const std::string& driver) {
   // The command itself says nothing when a file cannot be read: check it here.
   if (std::ifstream probe(driver, std::ios::binary);
       !probe || probe.seekg(0, std::ios::end).tellg() <
                     static_cast<std::streamoff>(zozava::kDriverFileBytes)) {
     std::fprintf(stderr, "zozava-screenshot: cannot read the driver file %s\n", driver.c_str());
-    return 1;
+    return false;
   }
   bool driverChosen = false;
   zozava::platform::setFileChooserHook(
@@ -158,45 +150,50 @@ int main(int argc, char** argv) {
       });
   window.dispatchCommand(zozava::app::kImportDriverFile);
   zozava::platform::setFileChooserHook(nullptr);
-  if (!driverChosen) return 1;
+  return driverChosen;
+}
 
-  if (results) {
-    for (const char* box : {"/closed_box.bmp", "/ported_box.bmp"}) {
-      const std::string path = std::string(ZOZAVA_EXAMPLES_DIR) + box;
-      if (!importDrawing(window, path) || refused) {
-        std::fprintf(stderr, "zozava-screenshot: could not import %s\n", path.c_str());
-        return 1;
-      }
-      runAccurateSweep(window);
-      if (refused) return 1;
-      std::fprintf(stderr, "accurate sweep of %s: %zu frequencies\n", path.c_str(),
-                   window.lastResults().sweep.rows.size());
-    }
-    zozava::app::ResultsWindow* shown = window.resultsWindow();
-    if (shown == nullptr || shown->overlays().runs().size() != 2) {
-      std::fprintf(stderr, "zozava-screenshot: the results window does not show both runs\n");
+// --results: accurate sweeps of both bundled boxes, the results window saved; the exit status.
+// `refused` turns true when an "Error" box has been shown.
+int saveResultsWindow(zozava::app::MainWindow& window, const std::string& out,
+                      const bool& refused) {
+  for (const char* box : {"/closed_box.bmp", "/ported_box.bmp"}) {
+    const std::string path = std::string(ZOZAVA_EXAMPLES_DIR) + box;
+    if (!importDrawing(window, path) || refused) {
+      std::fprintf(stderr, "zozava-screenshot: could not import %s\n", path.c_str());
       return 1;
     }
-    // The readout at a frequency between the two boxes' resonances.
-    if (zozava::app::ResultsPlot* spl = shown->plot(zozava::app::ChartKind::kSpl)) {
-      spl->setCursorFrequency(kResultsCursorHz);
-    }
-    QCoreApplication::processEvents();
-    const QImage picture = shown->grab().toImage();
-    if (picture.isNull() || !picture.save(QString::fromStdString(out), "PNG")) {
-      std::fprintf(stderr, "zozava-screenshot: cannot write %s\n", out.c_str());
-      return 1;
-    }
-    std::fprintf(stderr, "wrote %s (%d x %d)\n", out.c_str(), picture.width(), picture.height());
-    return 0;
+    runAccurateSweep(window);
+    if (refused) return 1;
+    std::fprintf(stderr, "accurate sweep of %s: %zu frequencies\n", path.c_str(),
+                 window.lastResults().sweep.rows.size());
   }
-
-  if (!importDrawing(window, drawing) || refused) {
-    std::fprintf(stderr, "zozava-screenshot: could not import %s\n", drawing.c_str());
+  zozava::app::ResultsWindow* shown = window.resultsWindow();
+  if (shown == nullptr || shown->overlays().runs().size() != 2) {
+    std::fprintf(stderr, "zozava-screenshot: the results window does not show both runs\n");
     return 1;
   }
-  std::fprintf(stderr, "room: %d x %d cells\n", static_cast<int>(settings.radialCells),
-               static_cast<int>(settings.axialCells));
+  // The readout at a frequency between the two boxes' resonances.
+  if (zozava::app::ResultsPlot* spl = shown->plot(zozava::app::ChartKind::kSpl)) {
+    spl->setCursorFrequency(kResultsCursorHz);
+  }
+  QCoreApplication::processEvents();
+  const QImage picture = shown->grab().toImage();
+  if (!savePicture(picture, out)) return 1;
+  std::fprintf(stderr, "wrote %s (%d x %d)\n", out.c_str(), picture.width(), picture.height());
+  return 0;
+}
+
+// The drawing imported, "Start Simulation" run to its end and the window saved; the exit
+// status. `refused` turns true when an "Error" box has been shown.
+int saveSweptWindow(QApplication& application, zozava::app::MainWindow& window,
+                    const Arguments& args, const bool& refused) {
+  if (!importDrawing(window, args.drawing) || refused) {
+    std::fprintf(stderr, "zozava-screenshot: could not import %s\n", args.drawing.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "room: %d x %d cells\n", static_cast<int>(window.settings().radialCells),
+               static_cast<int>(window.settings().axialCells));
 
   QObject::connect(&window, &zozava::app::MainWindow::workerEnded, &application,
                    &QApplication::quit, Qt::QueuedConnection);
@@ -211,11 +208,39 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "sweep: %d frequencies\n", stored);
 
-  const QImage picture = wholeWindow ? window.grab().toImage() : window.clientArea().snapshot();
-  if (picture.isNull() || !picture.save(QString::fromStdString(out), "PNG")) {
-    std::fprintf(stderr, "zozava-screenshot: cannot write %s\n", out.c_str());
-    return 1;
-  }
-  std::fprintf(stderr, "wrote %s (%d x %d)\n", out.c_str(), picture.width(), picture.height());
+  const QImage picture =
+      args.wholeWindow ? window.grab().toImage() : window.clientArea().snapshot();
+  if (!savePicture(picture, args.out)) return 1;
+  std::fprintf(stderr, "wrote %s (%d x %d)\n", args.out.c_str(), picture.width(), picture.height());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  Arguments args;
+  if (std::optional<int> status = readArguments(argc, argv, args)) return *status;
+
+  int qtArgc = 1;
+  QApplication application(qtArgc, argv);
+  // Boxes are told on stderr instead of waiting for a click; an "Error" box fails the tool.
+  bool refused = false;
+  zozava::platform::setMessageBoxHandler([&](const zozava::platform::MessageBoxRecord& box) {
+    std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
+    if (box.caption == "Error") refused = true;
+  });
+
+  zozava::ModelSettings settings = zozava::startupSettings();
+  zozava::app::MainWindow window(settings);
+  window.show();
+  if (args.startOnly) {
+    while (window.clientArea().width() == 0) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return savePicture(window.grab().toImage(), args.out) ? 0 : 1;
+  }
+  if (!importDriver(window, args.driver)) return 1;
+  if (args.results) return saveResultsWindow(window, args.out, refused);
+  return saveSweptWindow(application, window, args, refused);
 }
