@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "accuracy/accurate_run.h"
-#include "references/duct_references.h"
 #include "geometry/imported_image.h"
+#include "references/duct_references.h"
 #include "settings/model_settings.h"
 #include "support/refusal.h"
 #include "validation/validation_suite.h"

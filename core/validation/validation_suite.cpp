@@ -9,9 +9,9 @@
 #include <numbers>
 
 #include "accuracy/accurate_run.h"
+#include "geometry/material_map.h"
 #include "references/cylinder_reference.h"
 #include "references/duct_references.h"
-#include "geometry/material_map.h"
 #include "support/number_text.h"
 #include "validation/case_sweeps.h"
 #include "validation/far_field_cases.h"
