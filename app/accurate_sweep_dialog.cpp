@@ -66,7 +66,7 @@ std::string label(RequestField field) {
 AccurateRequestText requestText(const AccurateSweepFields& f) {
   AccurateRequestText t;
   t.solver =
-      solverName(f.frequencySolver ? AccurateSolverKind::kFrequency : AccurateSolverKind::kTime);
+      solverText(f.frequencySolver ? AccurateSolverKind::kFrequency : AccurateSolverKind::kTime);
   t.dispersion = f.dispersion;
   t.fromHz = f.fromHz;
   t.toHz = f.toHz;

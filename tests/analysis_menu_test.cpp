@@ -34,6 +34,7 @@
 #include "settings/driver_file.h"
 #include "settings/settings_registry.h"
 #include "shown_main_window.h"
+#include "study/run_options.h"
 
 namespace zozava::app {
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "accuracy/accurate_run.h"
 #include "study/accurate_request.h"
 #include "study/accurate_study.h"
 #include "study/export_set.h"

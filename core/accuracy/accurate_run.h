@@ -16,6 +16,7 @@
 #include "settings/model_settings.h"
 #include "support/refusal.h"
 #include "sweep/response_table.h"
+#include "sweep/solver_kind.h"
 #include "sweep/sweep_row.h"
 #include "sweep/sweep_runner.h"
 
@@ -30,10 +31,6 @@ inline constexpr double kSplReference = 20e-6;         // Pa
 inline constexpr double kNormalVoltage = 2.83;         // V rms, for normalised levels
 inline constexpr double kNormalDistance = 1.0;         // m
 inline constexpr const char* kAccurateStoppedText = "The accurate sweep was stopped.";
-
-// How each frequency's steady state is found: by time-stepping until it settles, or by
-// solving the same discretisation's complex steady-state equations directly.
-enum class AccurateSolverKind { kTime, kFrequency };
 
 // The solver's name as both programs offer it ("frequency", "time"), and back; nullopt for a
 // name no solver has.

@@ -1,10 +1,13 @@
 // The one reader of an accurate request's texts.
 #include "study/accurate_request.h"
 
+#include "accuracy/accurate_run.h"
+
 #include <tuple>
 
 #include "accuracy/far_field.h"
 #include "accuracy/radiation_surface.h"
+#include "study/run_options.h"
 #include "support/number_text.h"
 #include "sweep/sweep_option_text.h"
 
@@ -108,6 +111,10 @@ std::variant<AccurateRequest, RequestProblem> readAccurateRequest(const Accurate
     r.distance = std::get<double>(d);
   }
   return r;
+}
+
+std::string solverText(AccurateSolverKind kind) {
+  return std::string(solverName(kind));
 }
 
 std::vector<int> farFieldAngles(const AccurateRequest& r, bool onFloor) {

@@ -8,15 +8,18 @@
 #include <variant>
 #include <vector>
 
-#include "accuracy/accurate_run.h"
 #include "geometry/microphone_layout.h"
 #include "support/refusal.h"
+#include "sweep/solver_kind.h"
 #include "sweep/sweep_row.h"
 
 namespace zozava {
 
 inline constexpr double kDefaultFromHz = 10.0;
 inline constexpr double kDefaultToHz = 1000.0;
+
+// The solver's name as both programs offer it ("frequency", "time"): the solver table's.
+std::string solverText(AccurateSolverKind kind);
 
 struct AccurateRequest {
   AccurateSolverKind solver = AccurateSolverKind::kFrequency;
@@ -43,8 +46,8 @@ struct AccurateRequest {
 // The request as the user typed it: texts where the front ends take text, empty for "not
 // given" (its default).
 struct AccurateRequestText {
-  // By the solver table's names (solverName): "frequency" or "time"; empty: frequency.
-  std::string solver = std::string(solverName(AccurateSolverKind::kFrequency));
+  // By the solver table's names (solverText): "frequency" or "time"; empty: frequency.
+  std::string solver = solverText(AccurateSolverKind::kFrequency);
   bool dispersion = false;
   std::string fromHz;
   std::string toHz;
@@ -76,8 +79,5 @@ std::variant<AccurateRequest, RequestProblem> readAccurateRequest(const Accurate
 
 // The far field's angles of the request: its own, or every 5 degrees over the (half) space.
 std::vector<int> farFieldAngles(const AccurateRequest& request, bool onFloor);
-
-// The run's options for the request (the disc, the frequencies, the solver, the surface).
-AccurateRunOptions runOptions(const AccurateRequest& request);
 
 }  // namespace zozava

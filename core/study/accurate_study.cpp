@@ -6,6 +6,7 @@
 #include "accuracy/frequency_domain_solver.h"
 #include "accuracy/level_scaling.h"
 #include "geometry/microphone_layout.h"
+#include "study/run_options.h"
 #include "sweep/result_guard.h"
 
 namespace zozava {

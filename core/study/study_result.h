@@ -7,12 +7,12 @@
 #include <optional>
 #include <vector>
 
-#include "accuracy/accurate_run.h"
 #include "geometry/simulation_grids.h"
 #include "io/response_files.h"
 #include "settings/model_settings.h"
 #include "support/refusal.h"
 #include "sweep/far_field_response.h"
+#include "sweep/solver_kind.h"
 #include "sweep/sweep_row.h"
 
 namespace zozava {

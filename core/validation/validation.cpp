@@ -7,6 +7,7 @@
 #include <functional>
 #include <numbers>
 
+#include "accuracy/accurate_run.h"
 #include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "accuracy/accurate_run.h"
 #include "references/lumped_model.h"
 #include "support/refusal.h"
 

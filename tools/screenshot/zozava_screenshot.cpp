@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "accuracy/accurate_run.h"
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "dialogs/import_dialog.h"
 #include "platform/file_chooser.h"
 #include "platform/message_box.h"
 #include "settings/driver_file.h"
+#include "study/accurate_request.h"
 
 namespace {
 
