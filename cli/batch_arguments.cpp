@@ -200,8 +200,8 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                    "factorisation per frequency; time runs the same grid until it settles, "
                    "some eight times slower, with the same rows and columns")
       ->type_name("frequency|time")
-      ->check(CLI::IsMember({solverText(AccurateSolverKind::kFrequency),
-                             solverText(AccurateSolverKind::kTime)}))
+      ->check(CLI::IsMember(
+          {solverText(AccurateSolverKind::kFrequency), solverText(AccurateSolverKind::kTime)}))
       ->needs(accurate);
   sweep
       ->add_flag("--dispersion", o.request.dispersion,
