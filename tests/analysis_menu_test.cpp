@@ -790,6 +790,16 @@ TEST(AnalysisMenuTest, AccurateFieldsAreReadOrNamed) {
 
 // The dialog refuses a value for the reason the batch runner gives for the same value: the
 // same readers.
+// The core's neutral refusal is completed with the dialog's own field and value.
+TEST(AnalysisMenuTest, TheDialogNamesARefusalsRemedyByItsLabel) {
+  EXPECT_EQ(completedForDialog(makeRefusal("It needs 900 MB; use the time solver.",
+                                           {RequestField::kSolver, "time"})),
+            "It needs 900 MB; use the time solver (Solver: time).");
+  EXPECT_EQ(
+      completedForDialog(makeRefusal("Give a larger distance.", {RequestField::kDistance, ""})),
+      "Give a larger distance (Distance).");
+}
+
 TEST(AnalysisMenuTest, TheAccurateDialogRefusesAsTheBatchRunnerDoes) {
   struct Case {
     std::function<void(AccurateSweepFields&)> inDialog;

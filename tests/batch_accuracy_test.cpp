@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "batch_request.h"
 #include "batch_runner.h"
 #include "batch_test_support.h"
 #include "support/number_text.h"
@@ -327,6 +328,17 @@ TEST(BatchAccuracyRunTest, NormalizeScalesMicrophonesToTheNormalVoltageOnly) {
     }
     EXPECT_NEAR(std::stod(b[18]), std::stod(a[18]), 1e-3);  // the directivity index
   }
+}
+
+// A refusal the core words neutrally is completed with the option that lifts it; one without
+// a remedy is printed as it is.
+TEST(BatchAccuracyRunTest, ARefusalsRemedyIsNamedByItsOption) {
+  EXPECT_EQ(completedText(makeRefusal("It needs 900 MB; use the time solver.",
+                                      {RequestField::kSolver, "time"})),
+            "It needs 900 MB; use the time solver (--solver time).");
+  EXPECT_EQ(completedText(makeRefusal("Give a larger distance.", {RequestField::kDistance, ""})),
+            "Give a larger distance (--distance).");
+  EXPECT_EQ(completedText(makeRefusal("No remedy.")), "No remedy.");
 }
 
 // The voltage every level is given at depends on the value only: the start-up voltage set
