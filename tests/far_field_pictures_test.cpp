@@ -83,5 +83,27 @@ TEST(FarFieldPicturesTest, NothingIsDrawnFromOneFrequency) {
   EXPECT_EQ(plot.height, 720);
 }
 
+// Every level on one multiple of 10 dB (a flat response, a silent one) still has a scale: the
+// curves are drawn inside the picture, not at an infinite height.
+TEST(FarFieldPicturesTest, LevelsOnOneTenDecibelLineStillGetAScale) {
+  FarFieldResponse flat = fallingResponse();
+  for (FarFieldRow& row : flat.rows) {
+    row.onAxisDb = row.powerDb = row.listeningWindowDb = 70.0;
+    row.directivityIndexDb = 0.0;
+  }
+  const Image24 plot = farFieldPlotImage(flat);
+  ASSERT_TRUE(plot.allocated());
+  int curve = 0;  // pixels of the on-axis curve's red
+  for (int y = 0; y < plot.height; ++y) {
+    for (int x = 0; x < plot.width; ++x) curve += at(plot, x, y) == Rgb{220, 30, 30};
+  }
+  EXPECT_GT(curve, 100);
+  // Two rows at one frequency have no axis to draw on.
+  FarFieldResponse same = fallingResponse();
+  same.rows.resize(2);
+  same.rows[1].frequency = same.rows[0].frequency;
+  EXPECT_FALSE(farFieldPlotImage(same).allocated());
+}
+
 }  // namespace
 }  // namespace zozava

@@ -182,10 +182,13 @@ Image24 farFieldPlotImage(const FarFieldResponse& r) {
   }
   lo = std::floor(lo / 10.0) * 10.0;
   hi = std::ceil(hi / 10.0) * 10.0;
+  // Levels that all lie on one multiple of 10 dB still get a scale of their own.
+  if (!(hi > lo)) hi = lo + 10.0;
   diLo = std::floor(diLo / 5.0) * 5.0;
   diHi = std::ceil(diHi / 5.0) * 5.0 + 5.0;
   const int upperHeight = (kPlotHeight - kTop - kGap - kBottom) * 3 / 5;
   const double fLo = r.rows.front().frequency, fHi = r.rows.back().frequency;
+  if (!(fHi > fLo)) return {};  // no frequency axis to draw on
   const Frame levels{kLeft, kPlotWidth - kRight, kTop, kTop + upperHeight, fLo, fHi, lo, hi};
   const Frame index{
       kLeft, kPlotWidth - kRight, kTop + upperHeight + kGap, kPlotHeight - kBottom, fLo, fHi, diLo,
