@@ -78,9 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (int c = 0; c < kChannelCount; ++c) e.levelDb[c] = static_cast<float>(row.levelDb[c]);
       e.impedance = static_cast<float>(row.impedance);
     }
-    std::ostringstream out;
-    writeResponseCsv(out, entries);
-    const std::variant<ResponseCsv, Refusal> again = parseResponseCsv(out.str(), "again.csv");
+    std::vector<SweepRow> rows;
+    for (const ResponseEntry& e : entries) {
+      SweepRow& row = rows.emplace_back();
+      row.frequency = e.frequency;
+      row.levelDb.assign(e.levelDb.begin(), e.levelDb.end());
+      row.impedance = e.impedance;
+    }
+    const std::variant<ResponseCsv, Refusal> again =
+        parseResponseCsv(builtInCsv(rows), "again.csv");
     require(std::holds_alternative<ResponseCsv>(again));
     const ResponseCsv& back = std::get<ResponseCsv>(again);
     require(back.rows.size() == entries.size());
