@@ -56,6 +56,8 @@ TEST(StudyRequestTest, EachProblemNamesItsFieldAndKind) {
        RequestProblemKind::kBadValue, RequestField::kAngles},  // on the floor: at most 90
       {[](AccurateRequestText& t) { t.farField = true, t.distance = std::string("-1"); },
        RequestProblemKind::kBadValue, RequestField::kDistance},
+      {[](AccurateRequestText& t) { t.farField = true, t.distance = std::string("1e155"); },
+       RequestProblemKind::kBadValue, RequestField::kDistance},  // beyond 10 km
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
@@ -66,6 +68,21 @@ TEST(StudyRequestTest, EachProblemNamesItsFieldAndKind) {
     EXPECT_EQ(std::get<RequestProblem>(read).kind, cases[i].kind);
     EXPECT_EQ(std::get<RequestProblem>(read).field, cases[i].field);
   }
+}
+
+// The edges of the far field's readers: the farthest distance, and a step that would carry the
+// next angle past an int.
+TEST(StudyRequestTest, TheFarFieldsReadersHoldAtTheirEdges) {
+  AccurateRequestText t;
+  t.farField = true;
+  t.distance = std::string("10000");
+  t.angles = std::string("1:90:2147483647");
+  const auto read = readAccurateRequest(t, true);
+  ASSERT_TRUE(std::holds_alternative<AccurateRequest>(read));
+  EXPECT_EQ(std::get<AccurateRequest>(read).distance, 1e4);
+  EXPECT_EQ(std::get<AccurateRequest>(read).anglesDeg, (std::vector<int>{1}));
+  t.angles = std::string("0:2147483647:2147483647");  // off the floor: TO past 180
+  EXPECT_TRUE(std::holds_alternative<RequestProblem>(readAccurateRequest(t, false)));
 }
 
 TEST(StudyRequestTest, EveryLevelIsAtTheRunsVoltageUnlessNormalised) {

@@ -2,6 +2,7 @@
 #include "sweep/sweep_option_text.h"
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "support/number_text.h"
@@ -42,8 +43,9 @@ OptionRead<std::vector<int>> readAnglesText(std::string_view text, bool onFloor)
   if (!from || !to || !step || *from < 0 || *to > kWidestAngleDeg || *from > *to || *step < 1) {
     return problem;
   }
+  // In 64 bits: a step as large as an int would carry the last angle past the int's range.
   std::vector<int> angles;
-  for (int a = *from; a <= *to; a += *step) angles.push_back(a);
+  for (std::int64_t a = *from; a <= *to; a += *step) angles.push_back(static_cast<int>(a));
   // On a floor the last angle taken counts: 0:100:30 ends at 90.
   if (angles.back() > widest) return problem;
   return angles;
@@ -53,6 +55,11 @@ OptionRead<double> readDistanceText(std::string_view text) {
   const std::optional<double> d = parseDouble(text);
   if (!d || !std::isfinite(*d) || !(*d > 0.0)) {
     return std::string("not a distance in metres above 0");
+  }
+  if (*d > kMaxFarFieldDistance) {
+    return "more than " + formatG9(kMaxFarFieldDistance) +
+           " m, where the ring integral's phase k R would lose its digits; leave the distance "
+           "out for the far-field limit scaled to 1 m";
   }
   return *d;
 }

@@ -17,6 +17,9 @@ inline constexpr int kMaxPointsPerOctave = 1000;
 // The far field's polar angles from the +z axis: the whole space, or the half above a floor.
 inline constexpr int kWidestAngleDeg = 180;
 inline constexpr int kWidestAngleOnFloorDeg = 90;
+// The farthest point the far field is computed at: k R stays below about 2e5 radians up to the
+// finest grid's highest frequency, so the phase keeps ten digits or more.
+inline constexpr double kMaxFarFieldDistance = 1e4;  // m
 
 // The value read, or the reason the text is not one, worded to follow the option's name and
 // the text as given ("--from 0: not a frequency in Hz (a number greater than 0)").
