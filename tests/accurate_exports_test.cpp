@@ -199,5 +199,23 @@ TEST(DefaultModeTest, SweepEqualsTheStoredTableBitForBit) {
   EXPECT_EQ(actual, expected.str()) << "the actual table is in " << kept.string();
 }
 
+// A file name may hold any byte but the slash: a line break or another control character in
+// the drawing's or the driver's name is escaped, so it can never start a data line of its own.
+TEST(ExportTest, ControlCharactersInNamesCannotBreakAFile) {
+  std::vector<ResponseEntry> entries(2);
+  entries[0].frequency = 10.0f;
+  entries[1].frequency = 20.0f;
+  const ExportHeader header{"box\n10 99 0\r\x01.bmp", "my\tdriver\n20 1 2"};
+  const ResponseFileSet files = builtInResponseFiles(rowsFromEntries(entries), header);
+  for (const ExportFile& f : inOneList(files, "z.zma")) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(dataLines(f.text).size(), 2u);
+    EXPECT_NE(f.text.find("* drawing: box\\n10 99 0\\r\\x01.bmp\n"), std::string::npos);
+    EXPECT_NE(f.text.find("* driver: my\\tdriver\\n20 1 2\n"), std::string::npos);
+  }
+  EXPECT_EQ(commentText("plain name.bmp"), "plain name.bmp");
+  EXPECT_EQ(commentText(std::string("a\x7f", 2)), "a\\x7f");
+}
+
 }  // namespace
 }  // namespace zozava

@@ -41,8 +41,9 @@ std::string voltageText(double volts) {
 
 std::vector<std::string> commonComments(const ExportHeader& h, const std::string& what,
                                         const std::string& mode, const std::string& reference) {
-  return {"ZOZAVA " + what, "drawing: " + (h.drawing.empty() ? std::string("-") : h.drawing),
-          "driver: " + h.driver, "mode: " + mode, reference};
+  return {"ZOZAVA " + what,
+          "drawing: " + (h.drawing.empty() ? std::string("-") : commentText(h.drawing)),
+          "driver: " + commentText(h.driver), "mode: " + mode, reference};
 }
 
 std::string micName(std::size_t channel) {
@@ -102,6 +103,28 @@ ExportHeader namedExportHeader(const std::string& drawingPath, const std::string
     driver = std::filesystem::path(driverFilePath).filename().string() + ": " + driver;
   }
   return {std::filesystem::path(drawingPath).filename().string(), driver};
+}
+
+std::string commentText(std::string_view name) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7f) {
+      out.push_back(ch);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += "\\x";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xf]);
+    }
+  }
+  return out;
 }
 
 std::string driverDescription(const ModelSettings& s) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/model_settings.h"
@@ -40,6 +41,10 @@ struct ExportFile {
       name;  // mic0.frd .. mic8.frd, mic9.frd .. for the extra microphones, polar_000.frd ..
   std::string text;
 };
+
+// A name as a comment line may hold it: a control character (a line break in a file name) is
+// written as \n, \r, \t or \xNN, so that no name can end the comment and start a data line.
+std::string commentText(std::string_view name);
 
 // "Mms 0.05 kg, Cms 0.6 m/N, ..." as the run used it.
 std::string driverDescription(const ModelSettings& s);
