@@ -65,6 +65,12 @@ TEST(DriverTextTest, MechanicalValuesInDatasheetUnits) {
     EXPECT_EQ(readValue(r, e.field), e.value) << e.field;
   }
   EXPECT_FALSE(gives(r, "fs"));
+  // The same file saved with a UTF-8 byte-order mark reads the same; one inside the text is
+  // still no key.
+  const DriverTextRead marked = readDriverText("\xEF\xBB\xBF" + text, startupSettings());
+  ASSERT_TRUE(marked) << marked.refusal;
+  EXPECT_EQ(readValue(marked, "sd"), readValue(r, "sd"));
+  EXPECT_FALSE(readDriverText("sd = 320\n\xEF\xBB\xBFre = 6\n", startupSettings()));
 }
 
 // A datasheet's Qts stands for the Q it leaves out; all three are taken when they agree as

@@ -341,6 +341,10 @@ std::optional<DriverTextRead> smallSignalFields(
 
 DriverTextRead readDriverText(std::string_view text, const ModelSettings& air) {
   GivenValues g;
+  // Editors on some desktops begin a UTF-8 file with a byte-order mark; it is no part of the
+  // first key.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::size_t start = 0;
   while (start < text.size()) {
     ++g.lines;
