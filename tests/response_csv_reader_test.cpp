@@ -174,6 +174,15 @@ TEST(ResponseCsvReaderTest, AMalformedTableIsRefusedByItsLine) {
       {header + good + "\n" + good, "line 3: is empty"},
       {accurateHeader + "10,1,2,3,4,5,6,7,8,9,6.5,-3,0.1,2\n",
        "line 2: settled \"2\" is neither 0 nor 1"},
+      // What no chart can show: a frequency near the double's end, two a hair apart, a value
+      // whose scale would overflow the pixels.
+      {header + "1e300,1,2,3,4,5,6,7,8,9,6.5\n",
+       "line 2: the frequency \"1e300\" lies outside 0.001 to 10000000 Hz"},
+      {header + good + "10.0000000000000002,1,2,3,4,5,6,7,8,9,6.5\n",
+       "line 3: the frequency \"10.0000000000000002\" does not rise"},
+      {header + good + "10.000000001,1,2,3,4,5,6,7,8,9,6.5\n",
+       "line 3: the frequency \"10.000000001\" lies within a billionth of the line before"},
+      {header + "10,1,2,3,4,5,6,7,8,9,1e200\n", "line 2: cell 11 \"1e200\" is larger than 1e+12"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -148,6 +148,23 @@ std::variant<ResponseCsv, Refusal> parseResponseCsv(std::string_view text,
       return refuse(lineNumber,
                     "the frequency " + quoted(cells[0]) + " does not rise above the line before");
     }
+    if (values[0] < kLowestShownHz || values[0] > kHighestShownHz) {
+      return refuse(lineNumber, "the frequency " + quoted(cells[0]) + " lies outside " +
+                                    formatG9(kLowestShownHz) + " to " + formatG9(kHighestShownHz) +
+                                    " Hz, which a chart can show");
+    }
+    if (!csv.rows.empty() && values[0] < csv.rows.back().frequency * (1.0 + kLeastFrequencyRise)) {
+      return refuse(lineNumber, "the frequency " + quoted(cells[0]) +
+                                    " lies within a billionth of the line before: one point "
+                                    "on a chart's axis");
+    }
+    for (std::size_t c = 1; c < values.size(); ++c) {
+      if (std::isfinite(values[c]) && std::abs(values[c]) > kLargestShownValue) {
+        return refuse(lineNumber, "cell " + std::to_string(c + 1) + " " + quoted(cells[c]) +
+                                      " is larger than " + formatG9(kLargestShownValue) +
+                                      ", more than a chart can show");
+      }
+    }
     SweepRow& row = csv.rows.emplace_back();
     std::size_t at = 0;
     row.frequency = values[at++];

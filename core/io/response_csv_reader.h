@@ -21,6 +21,13 @@ namespace zozava {
 // Far more than any sweep's table (a 1000-row accurate table with far field is ~200 kB).
 inline constexpr std::uintmax_t kMaxResponseCsvBytes = 64u << 20;
 inline constexpr std::uintmax_t kMaxResponseZmaBytes = 16u << 20;
+// What the results window can show: frequencies on a log axis between these (Hz), each at
+// least this fraction above the one before (closer ones are one point on the axis), and
+// values of at most this size (a level, an Ohm, a degree); NaN and infinities are gaps.
+inline constexpr double kLowestShownHz = 1e-3;
+inline constexpr double kHighestShownHz = 1e7;
+inline constexpr double kLeastFrequencyRise = 1e-9;
+inline constexpr double kLargestShownValue = 1e12;
 
 struct ResponseCsv {
   bool accurate = false;  // the accuracy mode's layout (phases, excursion, settled)
