@@ -11,6 +11,7 @@
 #include "batch_runner.h"
 #include "batch_test_support.h"
 #include "support/number_text.h"
+#include "test_drawings.h"
 #include "validation/validation.h"
 
 namespace zozava::batch {
@@ -327,6 +328,37 @@ TEST(BatchAccuracyRunTest, NormalizeScalesMicrophonesToTheNormalVoltageOnly) {
       EXPECT_NEAR(std::stod(b[column]) - std::stod(a[column]), 20.0 * std::log10(2.0), 1e-3);
     }
     EXPECT_NEAR(std::stod(b[18]), std::stod(a[18]), 1e-3);  // the directivity index
+  }
+}
+
+// The accuracy mode refuses what the drawing cannot mean before any frequency runs: a red
+// line drawn two rows thick (a drawing scaled up), and a diaphragm whose face above is covered
+// by wall, which would give a table of silence.
+TEST(BatchAccuracyRunTest, ADiaphragmTheDrawingCannotMeanIsRefusedBeforeTheRun) {
+  struct Case {
+    const char* what;
+    int thickRows;  // red rows from row 6 down
+    bool coveredAbove;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"thick", 2, false, "is 2 rows thick"},
+                        Case{"covered", 1, true, "face above has no air"}}) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.enclosure = folder.write("line.bmp", zozava::testing::makeBmp(10, 12, [&](int i, int j) {
+                                 if (i <= 3 && j <= 6 && j > 6 - c.thickRows) return Rgb{255, 0, 0};
+                                 if (c.coveredAbove && i <= 5 && j == 7) return Rgb{0, 0, 0};
+                                 return Rgb{255, 255, 255};
+                               }));
+    o.accurate = true;
+    o.request.pointsPerOctave = "1";
+    o.request.fromHz = "100";
+    o.request.toHz = "100";
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(o, out, err), kExitRefused);
+    EXPECT_NE(err.str().find(c.expected), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("solved in the frequency domain"), std::string::npos) << err.str();
   }
 }
 

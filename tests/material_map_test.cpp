@@ -121,3 +121,60 @@ TEST(MaterialMapTest, FloorOverwritesBottomRowExceptDriverRow) {
 
 }  // namespace
 }  // namespace zozava
+
+namespace zozava {
+namespace {
+
+// The accuracy mode's rules for the red line, on a 12 x 8 drawing whose red pixels are the
+// listed (column, row from the bottom) cells; the refusal must name the rule and the rows or
+// columns as a paint program counts them (rows from the top).
+TEST(MaterialMapTest, TheDiaphragmLineIsOneRowFromTheAxisWithoutAGap) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> red;
+    const char* expected;  // a part of the refusal; empty: the line is sound
+  };
+  auto row = [](int j, int from, int to) {
+    std::vector<std::pair<int, int>> cells;
+    for (int i = from; i <= to; ++i) cells.push_back({i, j});
+    return cells;
+  };
+  auto both = [](std::vector<std::pair<int, int>> a, const std::vector<std::pair<int, int>>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<Case> cases = {
+      {"a sound line from column 0", row(5, 0, 4), ""},
+      {"a sound line from column 1", row(5, 1, 4), ""},
+      {"no red at all (the run refuses that itself)", {}, ""},
+      {"two rows thick, as a doubled drawing is", both(row(5, 0, 4), row(4, 0, 4)),
+       "is 2 rows thick (image rows 2, 3 from the top)"},
+      {"two lines", both(row(6, 0, 4), row(2, 0, 3)),
+       "has red in 2 rows apart (image rows 1, 5 from the top)"},
+      {"off the axis", row(5, 3, 6), "starts at column 3, off the axis"},
+      {"a gap", both(row(5, 0, 3), row(5, 6, 7)), "has a gap: columns 4 to 5 are not red"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<unsigned char> bmp = makeBmp(12, 8, [&](int i, int j) {
+      for (const auto& [ri, rj] : c.red) {
+        if (ri == i && rj == j) return Rgb{255, 0, 0};
+      }
+      return Rgb{255, 255, 255};
+    });
+    ModelSettings s = startupSettings();
+    ImportedImage image;
+    ASSERT_EQ(readEnclosureBitmapBytes(bmp, s, image).status, BitmapReadStatus::kImported);
+    const std::optional<Refusal> problem = diaphragmLineProblem(image, s);
+    if (std::string(c.expected).empty()) {
+      EXPECT_FALSE(problem) << problem->text;
+    } else {
+      ASSERT_TRUE(problem);
+      EXPECT_NE(problem->text.find(c.expected), std::string::npos) << problem->text;
+      EXPECT_NE(problem->text.find("one red line, one pixel row thick"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zozava

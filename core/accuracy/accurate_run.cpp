@@ -93,6 +93,14 @@ SweepResult runAccurateSweep(const ModelSettings& settings, const ImportedImage&
       out.refusal = makeRefusal("The diaphragm has no air on either face.");
       return out;
     }
+    if (options.refuseFaceWithoutAir && (d.upperFaces.empty() || d.lowerFaces.empty())) {
+      out.refusal = makeRefusal(
+          "The diaphragm's face " + std::string(d.upperFaces.empty() ? "above" : "below") +
+          " has no air: every cell " + (d.upperFaces.empty() ? "above" : "below") +
+          " its columns 0 to " + std::to_string(p.radius) +
+          " is wall, so nothing would sound on that side; a driver needs air on both faces.");
+      return out;
+    }
   }
 
   const std::size_t count = p.frequencies.size();

@@ -55,6 +55,9 @@ struct AccurateRunOptions {
   // Diaphragm disc j = 0 .. R; 0: the drawn red cells from the axis along the driver row.
   int driverRadiusCells = 0;
   int absorbingCells = 24;
+  // A diaphragm with air on one face only is refused (as a designer's drawing needs it); the
+  // validation's piston in a rigid baffle leaves it off.
+  bool refuseFaceWithoutAir = false;
   // > 0: in the room's rows 0 .. raisedFloorRows - 1 the air beyond the drawing's outermost
   // solid cell is solid too: a floor raised to that height with the drawing built into it (a
   // box flush with the floor's surface, no gap around it).

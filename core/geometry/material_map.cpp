@@ -121,6 +121,59 @@ std::optional<Refusal> buildMaterialMap(MaterialMap& map, const ImportedImage& i
   return notFound;
 }
 
+std::optional<Refusal> diaphragmLineProblem(const ImportedImage& image, const ModelSettings& s) {
+  const RunGeometry g = captureRunGeometry(s);
+  if (!image.present || g.imageHeight <= 0 || g.imageWidth <= 0) return std::nullopt;
+  const PixelReader px{image, g.imageWidth, g.imageHeight,
+                       static_cast<std::size_t>(g.imageWidth) * 3 +
+                           static_cast<std::size_t>(std::max(image.rowPadding, 0))};
+  // Rows are stored from the bottom; a designer counts them from the top.
+  auto fromTop = [&](int j) { return std::to_string(g.imageHeight - 1 - j); };
+  std::vector<int> rows;
+  for (int j = 0; j < g.imageHeight; ++j) {
+    for (int i = 0; i < g.imageWidth; ++i) {
+      if (px.isRed(i, j)) {
+        rows.push_back(j);
+        break;
+      }
+    }
+  }
+  if (rows.empty()) return std::nullopt;
+  const std::string rule =
+      ": the diaphragm is one red line, one pixel row thick, from the axis (column 0 or 1) "
+      "without a gap";
+  if (rows.size() > 1) {
+    const bool adjacent = rows.back() - rows.front() + 1 == static_cast<int>(rows.size());
+    std::string listed;
+    for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+      listed += (listed.empty() ? "" : ", ") + fromTop(*r);
+    }
+    return makeRefusal((adjacent ? "The red line is " + std::to_string(rows.size()) +
+                                       " rows thick (image rows " + listed + " from the top)"
+                                 : "The drawing has red in " + std::to_string(rows.size()) +
+                                       " rows apart (image rows " + listed + " from the top)") +
+                       rule + ".");
+  }
+  const int row = rows.front();
+  int first = 0;
+  while (!px.isRed(first, row)) ++first;
+  if (first > kDriverSearchColumn) {
+    return makeRefusal("The red line in image row " + fromTop(row) +
+                       " from the top starts at column " + std::to_string(first) +
+                       ", off the axis" + rule + ".");
+  }
+  int last = first;
+  while (last + 1 < g.imageWidth && px.isRed(last + 1, row)) ++last;
+  for (int i = last + 1; i < g.imageWidth; ++i) {
+    if (px.isRed(i, row)) {
+      return makeRefusal("The red line in image row " + fromTop(row) +
+                         " from the top has a gap: columns " + std::to_string(last + 1) + " to " +
+                         std::to_string(i - 1) + " are not red" + rule + ".");
+    }
+  }
+  return std::nullopt;
+}
+
 int drawnDriverRadius(const MaterialMap& map, int row) {
   int radius = 1;
   while (radius + 1 < map.radialCount && map.at(radius + 1, row) == kDriver) ++radius;

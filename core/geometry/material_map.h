@@ -45,6 +45,12 @@ DrawingMap mapOfDrawing(const ModelSettings& settings, const ImportedImage& imag
 std::optional<Refusal> buildMaterialMap(MaterialMap& map, const ImportedImage& image,
                                         ModelSettings& settings, RunGeometry& geometry);
 
+// Whether the red line is drawn as the accuracy mode takes it: one line, one pixel row thick,
+// without a gap, running from the axis (image column 0 or 1). The problem names the rows or
+// columns (image rows counted from the top, as a paint program shows them) and the rule;
+// nullopt for a sound line, and for a drawing without red (the run's own refusal says so).
+std::optional<Refusal> diaphragmLineProblem(const ImportedImage& image, const ModelSettings& s);
+
 // The last column of the drawn diaphragm: the driver cells of `row` from the axis on, through
 // column 1 (the column the driver row is found by), at least 1.
 int drawnDriverRadius(const MaterialMap& map, int row);

@@ -130,6 +130,7 @@ AccurateRunOptions runOptions(const AccurateRequest& r) {
   o.toHz = r.toHz;
   o.extraMicrophones = r.microphones;
   o.driverRadiusCells = r.driverRadiusCells;
+  o.refuseFaceWithoutAir = true;
   if (r.formsFarField()) o.radiationSurfaceMargin = kDefaultSurfaceMargin;
   return o;
 }

@@ -5,6 +5,7 @@
 #include "accuracy/far_field.h"
 #include "accuracy/frequency_domain_solver.h"
 #include "accuracy/level_scaling.h"
+#include "geometry/material_map.h"
 #include "geometry/microphone_layout.h"
 #include "study/run_options.h"
 #include "sweep/result_guard.h"
@@ -40,6 +41,10 @@ StudyResult runAccurateStudy(const StudyInput& in) {
   run.progress = in.progress;
   run.stopRequested = in.stopRequested;
   out.maximumSettleSeconds = run.maximumSettleSeconds;
+  if (std::optional<Refusal> problem = diaphragmLineProblem(in.image, s)) {
+    out.refusal = std::move(problem);
+    return out;
+  }
   std::optional<FarFieldOptions> far;
   if (in.request.formsFarField()) {
     far.emplace();
