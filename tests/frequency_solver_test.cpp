@@ -289,6 +289,36 @@ TEST(FrequencySolverTest, RefusesWhatDoesNotFitTheMemoryBudget) {
   // The same run within the default budget goes through.
   o.memoryBudget = 0;
   EXPECT_FALSE(runAccurateSweep(c.settings, c.image, o).refusal);
+  // A room of four million cells is refused from its cell count, before its field (a few
+  // hundred MB of its own) or its ordering is built.
+  SmallClosedBox huge;
+  huge.settings.radialCells = 2000;
+  huge.settings.axialCells = 2000;
+  o.memoryBudget = std::size_t{64} << 20;
+  const SweepResult early = runAccurateSweep(huge.settings, huge.image, o);
+  ASSERT_TRUE(early.refusal);
+  EXPECT_NE(early.refusal->text.find("needs at least about"), std::string::npos)
+      << early.refusal->text;
+}
+
+// The fill model the early refusal uses sits below what the analysis then measures, so it
+// never refuses a run that would fit, and within a small factor of it, so it does refuse a
+// drawing far too large before building anything: rooms of about 50 k to 390 k unknowns.
+TEST(FrequencySolverTest, TheFillModelIsALowerEstimateOfTheAnalysedMemory) {
+  for (double scale : {0.75, 1.0, 1.6, 2.2}) {
+    SCOPED_TRACE(scale);
+    SmallClosedBox c(true, 0.02);
+    c.settings.radialCells = std::max(60, static_cast<int>(c.settings.radialCells * scale) / 4 * 4);
+    c.settings.axialCells = std::max(80, static_cast<int>(c.settings.axialCells * scale));
+    AccurateRunOptions o;
+    o.frequencies = {100.0};
+    const auto cost = harmonicCost(c.settings, c.image, o);
+    ASSERT_TRUE(std::holds_alternative<HarmonicCost>(cost));
+    const HarmonicCost& h = std::get<HarmonicCost>(cost);
+    const double estimate = estimatedBytesPerJob(h.unknowns);
+    EXPECT_LE(estimate, static_cast<double>(h.bytesPerJob));
+    EXPECT_GE(estimate, 0.5 * static_cast<double>(h.bytesPerJob));
+  }
 }
 
 }  // namespace

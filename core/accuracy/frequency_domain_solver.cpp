@@ -58,6 +58,12 @@ constexpr double kMegabyte = 1024.0 * 1024.0;
 constexpr std::size_t kBytesPerNonzero = sizeof(std::int64_t) + sizeof(std::complex<double>) * 2;
 constexpr std::size_t kBytesPerUnknown =
     sizeof(std::int64_t) * 2 + sizeof(std::complex<double>) * 8 + sizeof(double) * 2;
+// The factor's entries per unknown and log2 of the unknowns: nested dissection of a 2D grid
+// fills about n log2 n times a constant. Measured by the analysis on rooms of 51 k to 387 k
+// unknowns it lies at 1.53 to 1.70 (tests/frequency_solver_test); the early check takes less,
+// so it never refuses what the analysis would let through, and its estimate is 0.70 to 0.75
+// of the analysed bytes.
+constexpr double kFillPerUnknownLog = 1.2;
 
 // The residual of a solution in the unscaled equations, relative to the right-hand side,
 // that is accepted; above it the solution is refined (a solve with the residual), at most
@@ -251,6 +257,40 @@ std::optional<Refusal> buildGeometry(const AccurateRunPlan& p, const AccurateRun
   return std::nullopt;
 }
 
+// The refusal of a job of `bytes` against the budget, in the words of both the early estimate
+// and the analysed figure.
+Refusal overBudget(double bytes, std::int64_t unknowns, std::size_t budget, bool estimated) {
+  return makeRefusal(
+      "The frequency-domain solver needs " + std::string(estimated ? "at least about " : "") +
+          formatFixed(bytes / kMegabyte, 1) + " MB for one frequency (" + std::to_string(unknowns) +
+          " air cells), more than the memory budget of " +
+          formatFixed(static_cast<double>(budget) / kMegabyte, 1) +
+          " MB: give it more memory, coarser cells or a smaller room, or use the time solver.",
+      Remedy{RequestField::kSolver, "time"});
+}
+
+}  // namespace
+
+std::int64_t airCellCount(const AccurateRunPlan& p, const AccurateRunOptions& o) {
+  std::int64_t air = 0;
+  for (const std::uint8_t cell : p.map.cells) air += cell == kAir;
+  // The matched layer beside and above and below the room is all air.
+  const std::int64_t layer = o.absorbingCells;
+  const std::int64_t radial = p.map.radialCount, axial = p.map.axialCount;
+  return air + (radial + layer) * (axial + 2 * layer) - radial * axial;
+}
+
+double estimatedBytesPerJob(std::int64_t unknowns) {
+  if (unknowns <= 1) return 0.0;
+  const double n = static_cast<double>(unknowns);
+  const double factor = kFillPerUnknownLog * n * std::log2(n);
+  return factor * static_cast<double>(sizeof(std::complex<double>)) +
+         n * 5.0 * static_cast<double>(kBytesPerNonzero) +
+         n * static_cast<double>(kBytesPerUnknown);
+}
+
+namespace {
+
 std::size_t bytesPerJob(const HarmonicGeometry& g) {
   return symmetricFactorBytes(g.symmetric.analysis) +
          static_cast<std::size_t>(g.nonzeros) * kBytesPerNonzero +
@@ -335,21 +375,21 @@ class FrequencyDomainSolver final : public SteadyStateSolver {
   using SteadyStateSolver::SteadyStateSolver;
 
   std::variant<Refusal, SolverReady> prepare(const std::vector<double>& /*plan*/) override {
+    const std::size_t budget =
+        options_.memoryBudget > 0 ? options_.memoryBudget : defaultMemoryBudget();
+    // First from the cell count alone, before the field, the system and the ordering take
+    // their memory: a drawing far too large is refused at once.
+    const std::int64_t cells = airCellCount(plan_, options_);
+    const double estimate = estimatedBytesPerJob(cells);
+    if (estimate > static_cast<double>(budget)) return overBudget(estimate, cells, budget, true);
     try {
       if (std::optional<Refusal> r = buildGeometry(plan_, options_, geometry_)) return *r;
     } catch (const std::bad_alloc&) {
       return noGridMemory();
     }
     const std::size_t bytes = bytesPerJob(geometry_);
-    const std::size_t budget =
-        options_.memoryBudget > 0 ? options_.memoryBudget : defaultMemoryBudget();
     if (bytes > budget) {
-      return makeRefusal(
-          "The frequency-domain solver needs " + formatFixed(bytes / kMegabyte, 1) +
-              " MB for one frequency (" + std::to_string(geometry_.unknowns) +
-              " air cells), more than the memory budget of " + formatFixed(budget / kMegabyte, 1) +
-              " MB: give it more memory, coarser cells or a smaller room, or use the time solver.",
-          Remedy{RequestField::kSolver, "time"});
+      return overBudget(static_cast<double>(bytes), geometry_.unknowns, budget, false);
     }
     return SolverReady{bytes};
   }

@@ -72,6 +72,11 @@ std::variant<Refusal, HarmonicCost> harmonicCost(const ModelSettings& settings,
 // Idempotent; called before any factorisation and by the batch runner at its start.
 void useOneBlasThread();
 
+// The unknowns of a plan's system without building it: the room's air cells and its matched
+// layer; and the bytes one job needs by the fill model, before any ordering.
+std::int64_t airCellCount(const AccurateRunPlan& plan, const AccurateRunOptions& options);
+double estimatedBytesPerJob(std::int64_t unknowns);
+
 std::unique_ptr<FrequencySolver> makeFrequencyDomainSolver(const AccurateRunPlan& plan,
                                                            const AccurateRunOptions& options,
                                                            SteadyStateMonitors monitors = {});
