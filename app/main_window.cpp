@@ -2,6 +2,7 @@
 #include "main_window.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include <QAction>
@@ -12,8 +13,10 @@
 #include <system_error>
 
 #include "app/driver_commands.h"
+#include "app/install_locations.h"
 #include "dialogs/dialogs.h"
 #include "display/field_view.h"
+#include "platform/file_chooser.h"
 #include "platform/menu_bar_style.h"
 #include "platform/message_box.h"
 #include "platform/web_address.h"
@@ -22,9 +25,6 @@
 #include "sweep/result_guard.h"
 #include "sweep/sweep_runner.h"
 
-#ifndef ZOZAVA_HOME_PAGE
-#define ZOZAVA_HOME_PAGE ""
-#endif
 #ifndef ZOZAVA_VERSION
 #define ZOZAVA_VERSION ""
 #endif
@@ -32,6 +32,12 @@
 namespace zozava::app {
 namespace {
 constexpr int kMaxDesktopBandThreads = 4;
+
+// The installed program's own folder, links resolved (Qt reads /proc/self/exe): the docs and
+// the examples are found from it.
+std::filesystem::path programFolder() {
+  return QCoreApplication::applicationDirPath().toStdString();
+}
 
 int desktopBandThreads() {
   return std::clamp(machineThreads() - 1, 1, kMaxDesktopBandThreads);
@@ -72,9 +78,10 @@ MainWindow::MainWindow(ModelSettings& settings, QWidget* parent)
       shownSettings_(&settings_),
       results_(this),
       accurateJob_(this, [this](StudyResult result) { accurateSweepEnded(std::move(result)); }),
-      homePageAddress_(ZOZAVA_HOME_PAGE) {
+      homePageAddress_(readmeAddress(programFolder())) {
   grids_.fieldImageWidth = settings_.radialCells;
   grids_.fieldImageHeight = settings_.axialCells;
+  platform::setChooserFolder(examplesFolder(programFolder()));
   // One frequency is shown live, so its steps are split into row bands over a few cores;
   // the window's own painting keeps one core of its own.
   context_.bandThreads = desktopBandThreads();

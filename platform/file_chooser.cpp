@@ -13,6 +13,8 @@ namespace {
 
 std::mutex hookMutex;
 FileChooserHook chooserHook;
+std::mutex folderMutex;  // a chooser may be set up while the window's start sets the folder
+std::string folderToOpen;
 
 // "label (*)" would show the pattern; with the details hidden Qt shows the label in front of
 // the last parenthesis, so the entry reads exactly as labelled and filters with "*".
@@ -51,7 +53,9 @@ std::optional<std::string> choose(QWidget* owner, ChooserKind kind, FileChooserS
     return std::nullopt;
   }
   state.file = *chosen;
-  state.fileTitle = QFileInfo(QString::fromStdString(*chosen)).fileName().toStdString();
+  const QFileInfo chosenFile(QString::fromStdString(*chosen));
+  setChooserFolder(chosenFile.absolutePath().toStdString());
+  state.fileTitle = chosenFile.fileName().toStdString();
   if (state.fileTitle.size() >= FileChooserState::kFileTitleSize) {
     state.fileTitle.resize(FileChooserState::kFileTitleSize - 1);
   }
@@ -59,6 +63,21 @@ std::optional<std::string> choose(QWidget* owner, ChooserKind kind, FileChooserS
 }
 
 }  // namespace
+
+void setChooserFolder(std::string folder) {
+  std::lock_guard lock(folderMutex);
+  folderToOpen = std::move(folder);
+}
+
+std::string chooserFolder() {
+  std::lock_guard lock(folderMutex);
+  return folderToOpen;
+}
+
+void openInChooserFolder(QFileDialog& dialog) {
+  const std::string folder = chooserFolder();
+  if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
+}
 
 void configureFileDialog(QFileDialog& dialog, ChooserKind kind, const FileChooserState& state,
                          const std::string& filterLabel) {
@@ -74,6 +93,7 @@ void configureFileDialog(QFileDialog& dialog, ChooserKind kind, const FileChoose
   QStringList filters{allFilesEntry(filterLabel)};
   if (!state.customFilter.empty()) filters << QString::fromStdString(state.customFilter);
   dialog.setNameFilters(filters);
+  openInChooserFolder(dialog);
   if (!state.file.empty()) dialog.selectFile(QString::fromStdString(state.file));
 }
 

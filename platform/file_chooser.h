@@ -41,9 +41,19 @@ std::optional<std::string> chooseFileToOpen(QWidget* owner, FileChooserState& st
 std::optional<std::string> chooseFileToSave(QWidget* owner, FileChooserState& state,
                                             const std::string& filterLabel);
 
+// The folder a chooser opens in when its state names no file to start from (a save's name, a
+// first open): the program's bundled examples at start-up, then the folder of the last file
+// chosen in any chooser, as the user would expect it to be remembered. Empty leaves it to Qt
+// (the working folder).
+void setChooserFolder(std::string folder);
+std::string chooserFolder();
+// Opens `dialog` in that folder; a path selected afterwards still takes it to its own.
+void openInChooserFolder(QFileDialog& dialog);
+
 // Sets up `dialog` as the chooser starts: Qt's own dialog (not the desktop's native one), the
 // one filter entry shown as labelled but listing every file, then the custom filter if any,
-// and the name the state holds. Kept apart from showing it so that tests can look at it.
+// the chooser folder and the name the state holds. Kept apart from showing it so that tests can
+// look at it.
 void configureFileDialog(QFileDialog& dialog, ChooserKind kind, const FileChooserState& state,
                          const std::string& filterLabel);
 

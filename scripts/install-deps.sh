@@ -22,6 +22,7 @@ packages=(
   libclang-rt-14-dev # clang's sanitizer runtimes (AddressSanitizer, UndefinedBehaviorSanitizer)
   llvm-14            # llvm-symbolizer: file and line in every sanitizer report
   locales          # a German locale for the test that numbers ignore the user's locale
+  appstream        # appstreamcli: the install test validates the AppStream metainfo
 )
 
 missing=()

@@ -6,6 +6,7 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QTemporaryDir>
 
 namespace zozava::platform {
 namespace {
@@ -49,6 +50,38 @@ TEST(FileChooserTest, ListFiltersWithEveryName) {
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->nameFilters(), QStringList{"*"});
   EXPECT_EQ(dialog.selectedNameFilter(), QString("driver data (*.*)"));  // as the user sees it
+}
+
+// A chooser whose state names no file (a save's two blanks, a first open) opens in the chooser
+// folder; a path the state holds takes it to that path's folder; a choice moves the folder to
+// the chosen file's for every chooser after it.
+TEST(FileChooserTest, OpensInTheChooserFolderWhichFollowsTheLastChoice) {
+  QTemporaryDir first;
+  QTemporaryDir second;
+  setChooserFolder(first.path().toStdString());
+  const FileChooserState save{"  ", "", ""};
+  QFileDialog saveDialog;
+  configureFileDialog(saveDialog, ChooserKind::kSave, save, "driver data (*.*)");
+  EXPECT_EQ(saveDialog.directory().absolutePath(), first.path());
+  QFileDialog openDialog;
+  configureFileDialog(openDialog, ChooserKind::kOpen, FileChooserState{}, "driver data (*.*)");
+  EXPECT_EQ(openDialog.directory().absolutePath(), first.path());
+  const FileChooserState reopen{(second.path() + "/woofer.driver").toStdString(), "", ""};
+  QFileDialog reopenDialog;
+  configureFileDialog(reopenDialog, ChooserKind::kOpen, reopen, "driver data (*.*)");
+  EXPECT_EQ(reopenDialog.directory().absolutePath(), second.path());
+
+  setFileChooserHook([&](const FileChooserRequest&, FileChooserState&) {
+    return std::optional<std::string>((second.path() + "/box.driver").toStdString());
+  });
+  FileChooserState state;
+  EXPECT_TRUE(chooseFileToSave(nullptr, state, "driver data (*.*)"));
+  setFileChooserHook({});
+  EXPECT_EQ(chooserFolder(), second.path().toStdString());
+  QFileDialog nextSave;
+  configureFileDialog(nextSave, ChooserKind::kSave, save, "driver data (*.*)");
+  EXPECT_EQ(nextSave.directory().absolutePath(), second.path());
+  setChooserFolder("");
 }
 
 TEST(FileChooserTest, ChoiceFillsTheStateWithinItsBuffers) {

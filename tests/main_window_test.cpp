@@ -19,6 +19,7 @@
 
 #include "engine/simulation_run.h"
 #include "gui_support.h"
+#include "platform/file_chooser.h"
 #include "platform/recording_backend.h"
 #include "settings/driver_file.h"
 
@@ -467,6 +468,14 @@ TEST(MainWindowTest, AboutAndHome) {
   EXPECT_NE(boxes[0].text.find("ZOZAVA"), std::string::npos);
   EXPECT_TRUE(d.window.dispatchCommand(40031));
   EXPECT_EQ(d.backend.webAddresses(), std::vector<std::string>{d.window.homePageAddress()});
+}
+
+// Run from the build tree, with nothing installed beside it, "Home" opens the source tree's
+// README and the choosers start in its examples.
+TEST(MainWindowTest, FromTheBuildTreeHomeAndChoosersUseTheSourceTree) {
+  Desktop d;
+  EXPECT_EQ(d.window.homePageAddress(), "file://" ZOZAVA_SOURCE_DIR "/README.md");
+  EXPECT_EQ(platform::chooserFolder(), ZOZAVA_SOURCE_DIR "/examples");
 }
 
 // "&Exit" and the close box during a run both stop the worker first, then end.

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -15,6 +16,7 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/enclosure_rules_picture.h"
 #include "geometry/enclosure_bitmap.h"
+#include "platform/file_chooser.h"
 #include "platform/message_box.h"
 
 namespace zozava::app {
@@ -44,6 +46,7 @@ void configureBitmapFileDialog(QFileDialog& dialog, const ImportDialogState& sta
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilter(QString::fromLatin1(kBitmapFilterLabel) + QStringLiteral(" (*)"));
+  platform::openInChooserFolder(dialog);
   if (!state.lastPath.empty()) dialog.selectFile(QFile::decodeName(state.lastPath.c_str()));
 }
 
@@ -53,6 +56,7 @@ std::string chooseBitmapFile(QWidget* owner, const ImportDialogState& state) {
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return {};
+  platform::setChooserFolder(QFileInfo(files.front()).absolutePath().toStdString());
   return QFile::encodeName(files.front()).toStdString();
 }
 
