@@ -154,8 +154,10 @@ int main(int argc, char** argv) {
     }
   }
   frame(image, left - 1, top - 1, cols * kScale + 2, kDrawingRows * kScale + 2, kAxisBlue);
-  const int floorTop = top + kDrawingRows * kScale;
-  fill(image, left, floorTop, roomCols * kScale, kScale, kFloorGrey);
+  // On the floor the room's row 0, the drawing's bottom row, is wall all across.
+  const int floorTop = top + (kDrawingRows - 1) * kScale;
+  fill(image, left + cols * kScale - 2 * kScale, floorTop, (roomCols - cols + 2) * kScale, kScale,
+       kFloorGrey);
   // The axis: the drawing's left edge, and column 1 where the diaphragm's row is found.
   fill(image, left - 3, roomTop, 3, floorTop + kScale - roomTop + 14, kAxisBlue);
   text(image, left - 40, floorTop + kScale + 16, "axis", kAxisBlue, kWhite);
@@ -190,8 +192,8 @@ int main(int argc, char** argv) {
   y += 50;
   fill(image, panelLeft + 16, y + 4, swatch, 10, kFloorGrey);
   text(image, textLeft, y, "floor (--floor, the default):", kBlack, kPanel);
-  text(image, textLeft, y + 18, "room row 0, rigid; --no-floor:", kBlack, kPanel);
-  text(image, textLeft, y + 36, "100 cells of air below", kBlack, kPanel);
+  text(image, textLeft, y + 18, "room row 0 (the bottom row), rigid;", kBlack, kPanel);
+  text(image, textLeft, y + 36, "--no-floor: 100 cells of air below", kBlack, kPanel);
   y += 66;
   text(image, panelLeft + 16, y, "Room: the width / 4 * 4 + 336 cells,", kBlack, kPanel);
   text(image, panelLeft + 16, y + 18, "the height + 200 (floating: +216, +300).", kBlack, kPanel);
