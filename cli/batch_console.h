@@ -12,6 +12,8 @@
 
 namespace zozava::batch {
 
+inline constexpr const char* kProgramName = "zozava-batch";
+// The start of every line the batch runner writes to stderr.
 inline constexpr const char* kProgram = "zozava-batch: ";
 
 // The batch runner's window: every message box becomes "CAPTION: TEXT" on the error stream

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "batch_console.h"
+#include "batch_help.h"
 #include "batch_outputs.h"
 #include "batch_request.h"
 #include "display/run_pictures.h"
@@ -277,13 +278,15 @@ int runValidate(const ValidateOptions& v, std::ostream& out, std::ostream& err) 
 
 int batchMain(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  ParsedArguments parsed = parseBatchArguments(args, std::cout, std::cerr);
+  ParsedArguments parsed = parseBatchArguments(args, std::cout, std::cerr, stdoutTextWidth());
+  // A progress line rewritten in place is for a person at a terminal, not for a log.
+  const bool terminal = isatty(STDERR_FILENO) == 1;
   if (parsed.validate) {
-    parsed.validate->progress = isatty(STDERR_FILENO) == 1;
+    parsed.validate->progress = terminal && parsed.validate->verbosity != Verbosity::kQuiet;
     return runValidate(*parsed.validate, std::cout, std::cerr);
   }
   if (!parsed.options) return parsed.exitStatus;
-  parsed.options->progress = isatty(STDERR_FILENO) == 1;
+  parsed.options->progress = terminal && parsed.options->verbosity != Verbosity::kQuiet;
   return runBatch(*parsed.options, std::cout, std::cerr);
 }
 
