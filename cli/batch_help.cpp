@@ -22,14 +22,25 @@ int textWidth(std::optional<int> terminalColumns, const char* columnsVariable) {
   return std::max(width, kNarrowestTextWidth);
 }
 
-int stdoutTextWidth() {
+namespace {
+
+int streamTextWidth(int fd) {
   std::optional<int> columns;
   winsize size{};
-  if (isatty(STDOUT_FILENO) == 1 && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
-      size.ws_col > 0) {
+  if (isatty(fd) == 1 && ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
     columns = size.ws_col;
   }
   return textWidth(columns, std::getenv("COLUMNS"));
+}
+
+}  // namespace
+
+int stdoutTextWidth() {
+  return streamTextWidth(STDOUT_FILENO);
+}
+
+int stderrTextWidth() {
+  return streamTextWidth(STDERR_FILENO);
 }
 
 std::string wrapText(std::string_view text, int width, int firstColumn, int hangingIndent) {

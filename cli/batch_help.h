@@ -16,8 +16,9 @@ inline constexpr int kNarrowestTextWidth = 20;
 // The width to wrap to: the terminal's columns when stdout is one, else $COLUMNS when it is a
 // whole number, else kDefaultTextWidth; never below kNarrowestTextWidth.
 int textWidth(std::optional<int> terminalColumns, const char* columnsVariable);
-// textWidth of this process's stdout (ioctl TIOCGWINSZ) and environment.
+// textWidth of this process's stdout or stderr (ioctl TIOCGWINSZ) and environment.
 int stdoutTextWidth();
+int stderrTextWidth();
 
 // `text` broken at spaces into lines of at most `width` characters: the first line continues
 // after `firstColumn` characters the caller has already written, each further line starts
