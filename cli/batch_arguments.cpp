@@ -57,15 +57,35 @@ class WrappingFormatter final : public CLI::Formatter {
   std::string make_subcommand(const CLI::App* sub) const override {
     return twoColumnEntry(sub->get_display_name(true), sub->get_description(), width_, column());
   }
+  std::string make_description(const CLI::App* app) const override {
+    const std::string& text = app->get_description();
+    return text.empty() ? text : wrapText(text, width_, 0, 0) + "\n";
+  }
 
  private:
   int column() const { return static_cast<int>(get_column_width()); }
   int width_;
 };
 
-// A paragraph wrapped to `width`, then "Examples:" and the commands as written.
+// A paragraph wrapped to `width`, then "Examples:" and the commands as written, each wrapped
+// only where the terminal is narrower than the line.
 std::string footerText(std::string_view paragraph, std::string_view examples, int width) {
-  return wrapText(paragraph, width, 0, 0) + "\n\nExamples:\n" + std::string(examples);
+  std::string text = wrapText(paragraph, width, 0, 0) + "\n\nExamples:\n";
+  while (!examples.empty()) {
+    const std::size_t end = examples.find('\n');
+    const std::string_view line = examples.substr(0, end);
+    const std::size_t indent = line.find_first_not_of(' ');
+    if (static_cast<int>(line.size()) <= width || indent == std::string_view::npos) {
+      text.append(line);
+    } else {
+      text.append(indent, ' ');
+      text += wrapText(line.substr(indent), width, static_cast<int>(indent),
+                       static_cast<int>(indent) + 4);
+    }
+    text += '\n';
+    examples.remove_prefix(end == std::string_view::npos ? examples.size() : end + 1);
+  }
+  return text;
 }
 
 // The help of a subcommand under the whole command's name: CLI11 names only the subcommand
@@ -96,10 +116,9 @@ std::string firstUnplaced(const CLI::App& app) {
 ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::ostream& out,
                                     std::ostream& err, int width) {
   BatchOptions o;
-  CLI::App app{wrapText(
+  CLI::App app{
       "zozava-batch: runs the loudspeaker enclosure simulation without a window and prints "
-      "the response table (SPL at the microphones and the driver's impedance per frequency).",
-      width, 0, 0)};
+      "the response table (SPL at the microphones and the driver's impedance per frequency)."};
   app.name("zozava-batch");
   app.formatter(std::make_shared<WrappingFormatter>(width));
   app.footer(footerText(kExitStatusHelp, kTopExamples, width));

@@ -233,12 +233,21 @@ std::string setFieldsListing(int width) {
   }
   // The default before the accepted values, so that the one column of uneven length is last
   // and alone wraps (under itself) when the terminal is narrow.
+  // On a terminal too narrow for a useful column the accepted values go on the next line.
+  constexpr int kRangeRoom = 16;
+  constexpr int kNarrowIndent = 4;
   const int rangeColumn = static_cast<int>(nameWidth + unitWidth + valueWidth + 6);
+  const bool ownLine = rangeColumn + kRangeRoom > width;
   std::string out;
   for (const Line& l : lines) {
-    std::string line = padRight(l.name, nameWidth + 2) + padRight(l.unit, unitWidth + 2) +
-                       padRight(l.value, valueWidth + 2);
-    out += fitLines(line + wrapText(l.range, width, rangeColumn, rangeColumn), width) + '\n';
+    const std::string line = padRight(l.name, nameWidth + 2) + padRight(l.unit, unitWidth + 2) +
+                             (ownLine ? l.value : padRight(l.value, valueWidth + 2));
+    if (ownLine) {
+      out += fitLines(line, width) + "\n" + std::string(kNarrowIndent, ' ') +
+             wrapText(l.range, width, kNarrowIndent, kNarrowIndent) + '\n';
+    } else {
+      out += line + wrapText(l.range, width, rangeColumn, rangeColumn) + '\n';
+    }
   }
   return out;
 }
