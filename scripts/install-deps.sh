@@ -22,6 +22,7 @@ packages=(
   libclang-rt-14-dev # clang's sanitizer runtimes (AddressSanitizer, UndefinedBehaviorSanitizer)
   llvm-14            # llvm-symbolizer: file and line in every sanitizer report
   locales          # a German locale for the test that numbers ignore the user's locale
+  help2man         # zozava-batch.1, the man page made from the batch runner's own help
 )
 
 missing=()
