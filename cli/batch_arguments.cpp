@@ -42,6 +42,12 @@ constexpr const char* kValidateExamples =
     "  zozava-batch validate --lumped --plot lumped.png\n"
     "  zozava-batch validate --enclosure examples/closed_box.bmp \\\n"
     "      --driver examples/woofer.driver\n";
+constexpr const char* kFieldsExamples =
+    "  zozava-batch fields\n"
+    "  zozava-batch sweep --enclosure examples/closed_box.bmp --set cellSize=0.02\n";
+constexpr const char* kFieldsHelp =
+    "Each field is given to a sweep as --set NAME=VALUE in the unit shown; DEFAULT is its value "
+    "before the drawing and the driver file change it.";
 
 // CLI11's help with every description wrapped to the terminal under its column, instead of
 // one line as long as the text.
@@ -130,13 +136,6 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
   sweep->footer(footerText(kExitStatusHelp, kSweepExamples, width));
   bool quiet = false;
   bool verbose = false;
-  CLI::Option* sweepQuiet =
-      sweep->add_flag("--quiet,-q", quiet,
-                      "No progress line and no notices: only errors and the outputs asked for");
-  sweep
-      ->add_flag("--verbose,-v", verbose,
-                 "Also the drawing's import lines (its width, its height, imported)")
-      ->excludes(sweepQuiet);
   CLI::Option* sweepEnclosure =
       sweep
           ->add_option("--enclosure", o.enclosure,
@@ -317,24 +316,30 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                  "compared exactly")
       ->needs(accurate);
 
+  CLI::Option* sweepQuiet =
+      sweep->add_flag("--quiet,-q", quiet,
+                      "No progress line and no notices: only errors and the outputs asked for");
+  sweep
+      ->add_flag("--verbose,-v", verbose,
+                 "Also the drawing's import lines (its width, its height, imported)")
+      ->excludes(sweepQuiet);
+
   ValidateOptions v;
   CLI::App* validate = app.add_subcommand(
       "validate",
-      wrapText(
-          "The accuracy mode (frequency-domain solver) against references written apart from it: "
-          "closed boxes of 10, 25 and 80 L with two drivers against the exact closed-cylinder "
-          "reference (flush in a large floor, and standing on it), a vented box against its "
-          "lumped circuit and a driven pipe against the transmission line, at 1 cm and 0.5 cm "
-          "cells, with the time-domain solver on a few frequencies of each closed box flush, the "
-          "vented box and the pipe (near fc and away from it, around fb and the peaks, at the "
-          "minima); and the far field at 1 cm: a "
-          "piston flush in a floor against the baffled piston, a rigid sphere driven by a cap at "
-          "its pole against the exact series, a closed box built into the floor against the "
-          "half-space monopole of its volume velocity and standing on it against that monopole "
-          "plus its floor image. --enclosure runs a drawing of "
-          "one's own instead; --lumped the older check of one closed box against the lumped "
-          "closed-box model. Exit status 0 when every target is met, 4 when one is missed.",
-          width, 0, 0));
+      "The accuracy mode (frequency-domain solver) against references written apart from it: "
+      "closed boxes of 10, 25 and 80 L with two drivers against the exact closed-cylinder "
+      "reference (flush in a large floor, and standing on it), a vented box against its "
+      "lumped circuit and a driven pipe against the transmission line, at 1 cm and 0.5 cm "
+      "cells, with the time-domain solver on a few frequencies of each closed box flush, the "
+      "vented box and the pipe (near fc and away from it, around fb and the peaks, at the "
+      "minima); and the far field at 1 cm: a "
+      "piston flush in a floor against the baffled piston, a rigid sphere driven by a cap at "
+      "its pole against the exact series, a closed box built into the floor against the "
+      "half-space monopole of its volume velocity and standing on it against that monopole "
+      "plus its floor image. --enclosure runs a drawing of "
+      "one's own instead; --lumped the older check of one closed box against the lumped "
+      "closed-box model. Exit status 0 when every target is met, 4 when one is missed.");
   validate->footer(footerText(kExitStatusHelp, kValidateExamples, width));
   validate->add_flag("--quiet,-q", quiet,
                      "No progress line: only errors, the table and the outputs asked for");
@@ -373,6 +378,7 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
 
   CLI::App* fields = app.add_subcommand(
       "fields", "Every field that --set assigns, with its unit, accepted values and default.");
+  fields->footer(footerText(kFieldsHelp, kFieldsExamples, width));
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 pops from the back
   try {

@@ -75,11 +75,23 @@ TEST(BatchHelpTest, EveryPageFitsItsWidthAndKeepsEveryWord) {
   const std::size_t column = driver->find("A driver file");
   ASSERT_NE(column, std::string::npos);
   EXPECT_EQ((driver + 1)->find_first_not_of(' '), column) << *(driver + 1);
+  // So does a command's long description, every line of it.
+  const std::vector<std::string> top = linesOf(helpAt({"--help"}, 80));
+  auto line = std::find_if(top.begin(), top.end(),
+                           [](const std::string& l) { return l.rfind("  validate ", 0) == 0; });
+  ASSERT_NE(line, top.end());
+  const std::size_t validateColumn = line->find("The accuracy mode");
+  ASSERT_NE(validateColumn, std::string::npos) << *line;
+  int continued = 0;
+  for (++line; line != top.end() && line->rfind("   ", 0) == 0; ++line, ++continued) {
+    EXPECT_EQ(line->find_first_not_of(' '), validateColumn) << *line;
+  }
+  EXPECT_GT(continued, 5);
 }
 
 // Every command under "Examples:" (a line ending in '\' goes on on the next) parses as given.
 TEST(BatchHelpTest, TheExamplesAreCommandsThatParse) {
-  for (const auto& page : {kHelpPages[0], kHelpPages[1], kHelpPages[2]}) {
+  for (const auto& page : kHelpPages) {
     SCOPED_TRACE(::testing::PrintToString(page));
     const std::string help = helpAt(page, 80);
     const std::size_t at = help.find("\nExamples:\n");
@@ -104,8 +116,8 @@ TEST(BatchHelpTest, TheExamplesAreCommandsThatParse) {
       std::vector<std::string> args = wordsOf(command);
       ASSERT_GE(args.size(), 2u);
       EXPECT_EQ(args.front(), "zozava-batch");
-      if (page.size() > 1) {
-        EXPECT_EQ(args[1], page.front());  // the page's own command
+      if (page.size() > 1 && commands.front() == command) {
+        EXPECT_EQ(args[1], page.front());  // the page's own command comes first
       }
       args.erase(args.begin());
       std::ostringstream out, err;
