@@ -3,12 +3,17 @@
 #include <CLI/CLI.hpp>
 
 #include "batch_console.h"
+#include "batch_help.h"
 #include "batch_runner.h"
+#include "set_assignments.h"
 #include "support/number_text.h"
 #include "sweep/sweep_option_text.h"
 
 namespace zozava::batch {
 namespace {
+
+// The project's version, as CMake's project() states it.
+constexpr const char* kProgramVersion = ZOZAVA_VERSION;
 
 constexpr const char* kExitStatusHelp =
     "Exit status: 0 done; 1 the drawing, the driver file or the run was refused (a frequency "
@@ -17,19 +22,120 @@ constexpr const char* kExitStatusHelp =
     "onto another output); 3 an output could not be written (found before the run when "
     "possible, else after it); 4 validate missed a target. An output path of - means stdout.";
 
+// Real commands on the bundled files, as a reader copies them from the source folder; a
+// line that would pass 78 columns goes on with a shell continuation instead.
+constexpr const char* kTopExamples =
+    "  zozava-batch sweep --enclosure examples/closed_box.bmp\n"
+    "  zozava-batch sweep --enclosure examples/closed_box.bmp \\\n"
+    "      --driver examples/woofer.driver --csv box.csv --chart box.png\n"
+    "  zozava-batch validate --no-finer-cells --no-time-solver\n"
+    "  zozava-batch fields\n";
+constexpr const char* kSweepExamples =
+    "  zozava-batch sweep --enclosure examples/closed_box.bmp --csv box.csv\n"
+    "  zozava-batch sweep --enclosure examples/closed_box.bmp \\\n"
+    "      --driver examples/woofer.driver --chart box.png --labels --field field.png\n"
+    "  zozava-batch sweep --enclosure examples/closed_box.bmp \\\n"
+    "      --driver examples/woofer.driver --accurate --far-field --zma box.zma\n";
+constexpr const char* kValidateExamples =
+    "  zozava-batch validate\n"
+    "  zozava-batch validate --no-finer-cells --no-time-solver\n"
+    "  zozava-batch validate --lumped --plot lumped.png\n"
+    "  zozava-batch validate --enclosure examples/closed_box.bmp \\\n"
+    "      --driver examples/woofer.driver\n";
+constexpr const char* kFieldsExamples =
+    "  zozava-batch fields\n"
+    "  zozava-batch sweep --enclosure examples/closed_box.bmp --set cellSize=0.02\n";
+constexpr const char* kFieldsHelp =
+    "Each field is given to a sweep as --set NAME=VALUE in the unit shown; DEFAULT is its value "
+    "before the drawing and the driver file change it.";
+
+// CLI11's help with every description wrapped to the terminal under its column, instead of
+// one line as long as the text.
+class WrappingFormatter final : public CLI::Formatter {
+ public:
+  explicit WrappingFormatter(int width) : width_(width) {
+    column_width(static_cast<std::size_t>(std::clamp(width / 3, 12, 30)));
+  }
+  std::string make_option(const CLI::Option* opt, bool is_positional) const override {
+    return twoColumnEntry(make_option_name(opt, is_positional) + make_option_opts(opt),
+                          make_option_desc(opt), width_, column());
+  }
+  std::string make_subcommand(const CLI::App* sub) const override {
+    return twoColumnEntry(sub->get_display_name(true), sub->get_description(), width_, column());
+  }
+  std::string make_description(const CLI::App* app) const override {
+    const std::string& text = app->get_description();
+    return text.empty() ? text : wrapText(text, width_, 0, 0) + "\n";
+  }
+
+ private:
+  int column() const { return static_cast<int>(get_column_width()); }
+  int width_;
+};
+
+// A paragraph wrapped to `width`, then "Examples:" and the commands as written, each wrapped
+// only where the terminal is narrower than the line.
+std::string footerText(std::string_view paragraph, std::string_view examples, int width) {
+  std::string text = wrapText(paragraph, width, 0, 0) + "\n\nExamples:\n";
+  while (!examples.empty()) {
+    const std::size_t end = examples.find('\n');
+    const std::string_view line = examples.substr(0, end);
+    const std::size_t indent = line.find_first_not_of(' ');
+    if (static_cast<int>(line.size()) <= width || indent == std::string_view::npos) {
+      text.append(line);
+    } else {
+      text.append(indent, ' ');
+      text += wrapText(line.substr(indent), width, static_cast<int>(indent),
+                       static_cast<int>(indent) + 4);
+    }
+    text += '\n';
+    examples.remove_prefix(end == std::string_view::npos ? examples.size() : end + 1);
+  }
+  return text;
+}
+
+// The help of a subcommand under the whole command's name: CLI11 names only the subcommand
+// in its usage line, and a reader wants what to type.
+std::string subcommandHelp(const CLI::App& sub) {
+  std::string help = sub.help();
+  const std::string usage = "Usage: " + sub.get_name();
+  if (const auto at = help.find(usage); at != std::string::npos) {
+    help.replace(at, usage.size(), "Usage: zozava-batch " + sub.get_name());
+  }
+  return help;
+}
+
+// The first argument CLI11 could not place: an option (its name without any =VALUE) or a
+// word; empty when every argument found its place.
+std::string firstUnplaced(const CLI::App& app) {
+  for (const std::string& extra : app.remaining(true)) {
+    if (extra.rfind('-', 0) == 0 && extra.size() > 1) {
+      return "unknown option " + extra.substr(0, extra.find('='));
+    }
+    return "unexpected argument " + extra;
+  }
+  return {};
+}
+
 }  // namespace
 
 ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::ostream& out,
-                                    std::ostream& err) {
+                                    std::ostream& err, int width) {
   BatchOptions o;
   CLI::App app{
       "zozava-batch: runs the loudspeaker enclosure simulation without a window and prints "
       "the response table (SPL at the microphones and the driver's impedance per frequency)."};
   app.name("zozava-batch");
-  app.footer(kExitStatusHelp);
+  app.formatter(std::make_shared<WrappingFormatter>(width));
+  app.footer(footerText(kExitStatusHelp, kTopExamples, width));
+  app.set_version_flag("--version", std::string(kProgramName) + " " + kProgramVersion,
+                       "Print the program's name and version and exit");
   app.require_subcommand(1);
   CLI::App* sweep = app.add_subcommand(
       "sweep", "A sweep run: 40 frequencies from 10 Hz upward in sixth-octave steps.");
+  sweep->footer(footerText(kExitStatusHelp, kSweepExamples, width));
+  bool quiet = false;
+  bool verbose = false;
   CLI::Option* sweepEnclosure =
       sweep
           ->add_option("--enclosure", o.enclosure,
@@ -210,6 +316,14 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                  "compared exactly")
       ->needs(accurate);
 
+  CLI::Option* sweepQuiet =
+      sweep->add_flag("--quiet,-q", quiet,
+                      "No progress line and no notices: only errors and the outputs asked for");
+  sweep
+      ->add_flag("--verbose,-v", verbose,
+                 "Also the drawing's import lines (its width, its height, imported)")
+      ->excludes(sweepQuiet);
+
   ValidateOptions v;
   CLI::App* validate = app.add_subcommand(
       "validate",
@@ -226,7 +340,9 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       "plus its floor image. --enclosure runs a drawing of "
       "one's own instead; --lumped the older check of one closed box against the lumped "
       "closed-box model. Exit status 0 when every target is met, 4 when one is missed.");
-  validate->footer(kExitStatusHelp);
+  validate->footer(footerText(kExitStatusHelp, kValidateExamples, width));
+  validate->add_flag("--quiet,-q", quiet,
+                     "No progress line: only errors, the table and the outputs asked for");
   CLI::Option* plot =
       validate
           ->add_option("--plot", v.plotPath,
@@ -260,35 +376,45 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       ->type_name("N")
       ->check(CLI::Range(1, 1024));
 
+  CLI::App* fields = app.add_subcommand(
+      "fields", "Every field that --set assigns, with its unit, accepted values and default.");
+  fields->footer(footerText(kFieldsHelp, kFieldsExamples, width));
+
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 pops from the back
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    if (validate->parsed()) {
-      std::string help = validate->help();
-      const std::string usage = "Usage: validate";
-      if (const auto at = help.find(usage); at != std::string::npos) {
-        help.replace(at, usage.size(), "Usage: zozava-batch validate");
-      }
-      out << help;
-    } else if (!sweep->parsed()) {
-      out << app.help();
-    } else {
-      // CLI11 names only the subcommand in its usage line; a reader wants the whole command.
-      std::string help = sweep->help();
-      const std::string usage = "Usage: sweep";
-      if (const auto at = help.find(usage); at != std::string::npos) {
-        help.replace(at, usage.size(), "Usage: zozava-batch sweep");
-      }
-      out << help;
-    }
+    CLI::App* asked = validate->parsed() ? validate
+                      : sweep->parsed()  ? sweep
+                      : fields->parsed() ? fields
+                                         : nullptr;
+    out << fitLines(asked != nullptr ? subcommandHelp(*asked) : app.help(), width);
+    return {std::nullopt, std::nullopt, kExitOk};
+  } catch (const CLI::CallForVersion& e) {
+    out << e.what() << '\n';
     return {std::nullopt, std::nullopt, kExitOk};
   } catch (const CLI::ParseError& e) {
-    const char* command = validate->parsed() ? "validate" : "sweep";
-    err << kProgram << e.what() << "\n"
-        << kProgram << "see zozava-batch " << command << " --help\n";
+    // An argument of no option is what the user most needs to hear about: CLI11 would
+    // otherwise report a required option that a misspelt one left missing.
+    std::string problem = firstUnplaced(app);
+    if (problem.empty()) problem = e.what();
+    if (!sweep->parsed() && !validate->parsed() && !fields->parsed()) {
+      err << kProgram << problem << "\n"
+          << kProgram << "the commands are sweep, validate and fields; see zozava-batch --help\n";
+    } else {
+      const char* command = validate->parsed() ? "validate" : fields->parsed() ? "fields" : "sweep";
+      err << kProgram << problem << "\n"
+          << kProgram << "see zozava-batch " << command << " --help\n";
+    }
     return {std::nullopt, std::nullopt, kExitBadArguments};
   }
+  if (fields->parsed()) {
+    out << setFieldsListing(width);
+    return {std::nullopt, std::nullopt, kExitOk};
+  }
+  const Verbosity verbosity = quiet     ? Verbosity::kQuiet
+                              : verbose ? Verbosity::kVerbose
+                                        : Verbosity::kNormal;
   // CLI11 takes '' as a value; left empty, it would mean "not given" and be ignored silently.
   for (const CLI::Option* output :
        {csv, chart, field, frd, zma, plot, polarCsv, polarMap, farPlot}) {
@@ -313,6 +439,7 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
     v.farField = !noFarField;
     v.finerCells = !noFiner;
     v.timeSolver = !noTime;
+    v.verbosity = verbosity;
     if (!v.lumped && (plot->count() > 0 || noFarField || !v.cellSize.empty())) {
       err << kProgram << "--plot, --cell-size and --no-far-field belong to validate --lumped\n";
       return {std::nullopt, std::nullopt, kExitBadArguments};
@@ -320,6 +447,7 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
     return {std::nullopt, v, kExitOk};
   }
   o.onFloor = !noFloorFlag;
+  o.verbosity = verbosity;
   if (o.request.normalize) o.request.farField = true;
   for (const CLI::Option* option : {distance, angles, polarCsv, polarMap, farPlot}) {
     if (option->count() > 0 && !o.request.farField) {

@@ -1,5 +1,7 @@
 #include "batch_console.h"
 
+#include <algorithm>
+
 #include "batch_request.h"
 
 #include "batch_runner.h"
@@ -7,13 +9,22 @@
 
 namespace zozava::batch {
 
-void BatchHost::print(const Refusal& m) {
-  const std::string text = completedText(m);
-  if (m.caption.empty()) {
-    err_ << text << '\n';
-  } else {
-    err_ << m.caption << ": " << text << '\n';
+void BatchHost::showMessage(const Refusal& m, bool owned) {
+  if (owned) {
+    print(m);
+  } else if (verbosity_ != Verbosity::kQuiet) {
+    err_ << kProgram << "notice: ";
+    if (!m.caption.empty()) err_ << m.caption << ": ";
+    err_ << completedText(m) << '\n';
   }
+}
+
+void BatchHost::print(const Refusal& m, std::string_view file) {
+  err_ << kProgram;
+  if (!file.empty()) err_ << file << ": ";
+  // "Error" says nothing that the line does not say already.
+  if (!m.caption.empty() && m.caption != kErrorCaption) err_ << m.caption << ": ";
+  err_ << completedText(m) << '\n';
 }
 
 void ProgressLine::update(int done, int total) {
@@ -29,6 +40,32 @@ void ProgressLine::update(int done, int total) {
 
 void ProgressLine::finish() {
   if (shown_) err_ << '\n';
+}
+
+std::string caseProgressText(const std::string& name, int index, int total, double elapsedSeconds) {
+  std::string text = "case " + std::to_string(index + 1) + " of " + std::to_string(total);
+  if (!name.empty()) text += " (" + name + ")";
+  if (index > 0) {
+    const double left = elapsedSeconds / index * (total - index);
+    text += ", about " + formatFixed(left, 0) + " s left";
+  }
+  return text;
+}
+
+void StatusLine::show(std::string text) {
+  text = kProgram + text;
+  const std::size_t room = static_cast<std::size_t>(std::max(width_ - 1, 1));
+  if (text.size() > room) text.resize(room);
+  const std::size_t length = text.size();
+  // Spaces over what a longer line before left on screen.
+  if (length < shown_) text.append(shown_ - length, ' ');
+  err_ << '\r' << text << std::flush;
+  shown_ = length;
+}
+
+void StatusLine::finish() {
+  if (shown_ > 0) err_ << '\n';
+  shown_ = 0;
 }
 
 int badArgument(std::ostream& err, const std::string& message) {

@@ -6,31 +6,34 @@
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "batch_runner.h"
 #include "sweep/run_host.h"
 
 namespace zozava::batch {
 
+inline constexpr const char* kProgramName = "zozava-batch";
+// The start of every line the batch runner writes to stderr.
 inline constexpr const char* kProgram = "zozava-batch: ";
 
-// The batch runner's window: every message box becomes "CAPTION: TEXT" on the error stream
-// (the text alone when the box has no caption); nothing is drawn.
+// The batch runner's window: every message box becomes one line on the error stream,
+// "zozava-batch: TEXT" for a refusal (caption "Error") or a box without a caption,
+// "zozava-batch: CAPTION: TEXT" for any other; a box shown without an owner window is a notice
+// the run goes on after ("Driver (in red color) is not found"), said once as
+// "zozava-batch: notice: CAPTION: TEXT", and not at all when quiet. Nothing is drawn.
 class BatchHost : public RunHost {
  public:
-  explicit BatchHost(std::ostream& err) : err_(err) {}
-  void showMessage(const Refusal& m, bool owned) override {
-    print(m);
-    if (!owned) notices.push_back(m);
-  }
-  void print(const Refusal& m);
-
-  // The boxes shown without an owner window: notices the run goes on after ("Driver (in red
-  // color) is not found"), which the batch runner repeats in its last lines.
-  std::vector<Refusal> notices;
+  explicit BatchHost(std::ostream& err, Verbosity verbosity = Verbosity::kNormal)
+      : err_(err), verbosity_(verbosity) {}
+  void showMessage(const Refusal& m, bool owned) override;
+  // The box as a line, after "FILE: " when it is about a file.
+  void print(const Refusal& m, std::string_view file = {});
 
  private:
   std::ostream& err_;
+  Verbosity verbosity_;
 };
 
 // "12/40 frequencies done, 3.4 s elapsed, about 8.0 s left", rewritten in place.
@@ -46,6 +49,24 @@ class ProgressLine {
   bool enabled_;
   bool shown_ = false;
   std::chrono::steady_clock::time_point start_;
+};
+
+// The validation's case line on a terminal, "case 3 of 17 (NAME), about 40 s left" as case
+// `index` (from 0) of `total` starts after `elapsedSeconds`: the time left as the cases done
+// took on average, none before the first is done.
+std::string caseProgressText(const std::string& name, int index, int total, double elapsedSeconds);
+
+// A line on a terminal rewritten in place, cut to `width` columns so that it never wraps.
+class StatusLine {
+ public:
+  StatusLine(std::ostream& err, int width) : err_(err), width_(width) {}
+  void show(std::string text);
+  void finish();
+
+ private:
+  std::ostream& err_;
+  int width_;
+  std::size_t shown_ = 0;  // the length of the line on screen, 0 when none
 };
 
 // "zozava-batch: MESSAGE" on `err`; returns the exit status of bad arguments.

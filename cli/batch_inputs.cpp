@@ -81,7 +81,7 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
     }
   }
 
-  BatchHost host(err);
+  BatchHost host(err, o.verbosity);
   PreparedSweep prepared{startupSettings(), {}, {}};
   ModelSettings& settings = prepared.settings;
   ImportedImage& image = prepared.image;
@@ -89,7 +89,11 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
   if (read.status == BitmapReadStatus::kNotOpened) {
     return badArgument(err, "--enclosure " + o.enclosure + ": cannot read the file");
   }
-  for (const Refusal& m : read.messages) host.print(m);
+  // The import dialog's three boxes of success say nothing a batch run needs to hear, unless
+  // asked; a refusal names the file it is about.
+  if (read.status != BitmapReadStatus::kImported || o.verbosity == Verbosity::kVerbose) {
+    for (const Refusal& m : read.messages) host.print(m, o.enclosure);
+  }
   if (read.status != BitmapReadStatus::kImported) {
     if (read.status == BitmapReadStatus::kNotRgb24) err << kRgb24Hint << '\n';
     return kExitRefused;

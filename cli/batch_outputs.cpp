@@ -251,7 +251,9 @@ bool sweepWritesToStandardOutput(const BatchOptions& o) {
 int writeStudyOutputs(const BatchOptions& o, const StudyResult& result, std::ostream& out,
                       std::ostream& err) {
   if (!sweepWritesToStandardOutput(o)) out << resultTable(result);
-  if (result.mode == StudyMode::kAccurate) accurateNotes(result, err);
+  if (result.mode == StudyMode::kAccurate && o.verbosity != Verbosity::kQuiet) {
+    accurateNotes(result, err);
+  }
   int status = kExitOk;
   const ExportChoice choice = exportChoice(o);
   for (ExportRole role : {ExportRole::kPolarMap, ExportRole::kFarFieldPlot}) {

@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <iostream>
 
 #include "batch_console.h"
+#include "batch_help.h"
 #include "batch_outputs.h"
 #include "batch_request.h"
 #include "display/run_pictures.h"
@@ -144,12 +146,12 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   // but a designer should know when the disc is wider than the drawn diaphragm.
   const int disc = prepared.settings.driverRadiusCells;
   if (const std::optional<int> drawn = drawnDriverRadius(prepared.settings, prepared.image);
-      drawn && *drawn < disc) {
+      drawn && *drawn < disc && o.verbosity != Verbosity::kQuiet) {
     err << kProgram << "notice: the drawn driver is " << *drawn + 1 << " cells wide (columns 0 to "
         << *drawn << "), narrower than the disc of driverRadiusCells = " << disc
         << " cells that the run drives\n";
   }
-  BatchHost host(err);
+  BatchHost host(err, o.verbosity);
   SweepRun run;
   ProgressLine progress(err, o.progress);
   const int runStatus = runPreparedSweep(
@@ -159,16 +161,11 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   progress.finish();
   if (runStatus != kExitOk) return runStatus;
 
-  const int status = writeStudyOutputs(
+  return writeStudyOutputs(
       o,
       builtInStudyResult(std::move(run.rows), run.grids, prepared.settings,
                          namedExportHeader(o.enclosure, o.driverFile, prepared.settings)),
       out, err);
-  // A notice shown at the start is easily scrolled away by a long run: said again last.
-  for (const Refusal& notice : host.notices) {
-    err << kProgram << "notice: " << notice.caption << ": " << notice.text << '\n';
-  }
-  return status;
 }
 
 namespace {
@@ -185,7 +182,7 @@ int readValidateDrawing(const std::string& path, std::vector<unsigned char>& byt
     return badArgument(err, "--enclosure " + path + ": cannot read the file");
   }
   if (read.problem) {
-    BatchHost(err).print(makeRefusal(path + ": " + read.problem->text));
+    BatchHost(err).print(makeRefusal(read.problem->text), path);
     return kExitRefused;
   }
   bytes = std::move(read.bytes);
@@ -221,10 +218,17 @@ int runValidationTable(const ValidateOptions& v, std::ostream& out, std::ostream
       options.drawingDriver = DriverValues{v.driverFile, s.mms, s.cms, s.rms, s.sd, s.re, s.bl};
     }
   }
+  StatusLine line(err, stderrTextWidth());
+  const auto start = std::chrono::steady_clock::now();
   if (v.progress) {
-    options.progress = [&err](const std::string& line) { err << kProgram << line << '\n'; };
+    options.progress = [&](const SuiteStage& stage) {
+      const double elapsed =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      line.show(caseProgressText(stage.name, stage.index, stage.total, elapsed));
+    };
   }
   const SuiteReport report = runValidationSuite(options);
+  line.finish();
   if (report.refusal) {
     BatchHost(err).print(*report.refusal);
     return kExitRefused;
@@ -277,13 +281,15 @@ int runValidate(const ValidateOptions& v, std::ostream& out, std::ostream& err) 
 
 int batchMain(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  ParsedArguments parsed = parseBatchArguments(args, std::cout, std::cerr);
+  ParsedArguments parsed = parseBatchArguments(args, std::cout, std::cerr, stdoutTextWidth());
+  // A progress line rewritten in place is for a person at a terminal, not for a log.
+  const bool terminal = isatty(STDERR_FILENO) == 1;
   if (parsed.validate) {
-    parsed.validate->progress = isatty(STDERR_FILENO) == 1;
+    parsed.validate->progress = terminal && parsed.validate->verbosity != Verbosity::kQuiet;
     return runValidate(*parsed.validate, std::cout, std::cerr);
   }
   if (!parsed.options) return parsed.exitStatus;
-  parsed.options->progress = isatty(STDERR_FILENO) == 1;
+  parsed.options->progress = terminal && parsed.options->verbosity != Verbosity::kQuiet;
   return runBatch(*parsed.options, std::cout, std::cerr);
 }
 

@@ -39,6 +39,10 @@ inline constexpr const char* kRgb24Hint =
 inline constexpr double kMaxCellUpdatesUnasked = 6e12;
 inline constexpr double kSecondsPerCellUpdate = 0.6e-9;  // the fast kernel, measured
 
+// How much the batch runner says on stderr besides errors: --quiet nothing (no progress line,
+// no notices), --verbose also the drawing's import lines.
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
 // Called on the calling thread after each stored frequency.
 using SweepProgress = std::function<void(int done, int total)>;
 
@@ -56,6 +60,7 @@ struct BatchOptions {
   std::size_t memoryBudgetMb = 0;  // the jobs' memory together; 0: half of the machine's
   bool allowLongRun = false;       // run even past kMaxCellUpdatesUnasked
   bool progress = false;           // the progress line on the error stream
+  Verbosity verbosity = Verbosity::kNormal;
   // The accuracy mode (--accurate): its request as the options give it, read by the core's
   // one reader; and the far field's files.
   bool accurate = false;
@@ -87,6 +92,7 @@ struct ValidateOptions {
   bool farField = true;
   int threads = 0;  // 0: every core
   bool progress = false;
+  Verbosity verbosity = Verbosity::kNormal;
 };
 
 struct ParsedArguments {
@@ -95,9 +101,11 @@ struct ParsedArguments {
   int exitStatus = kExitOk;                 // when neither: exit with it (help, or an error)
 };
 
-// `args` without the program name, e.g. {"sweep", "--enclosure", "box.bmp"}.
+// `args` without the program name, e.g. {"sweep", "--enclosure", "box.bmp"}. The help, the
+// version and the `fields` listing go to `out`, wrapped to `width` columns; each ends the
+// parse with kExitOk and no options.
 ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::ostream& out,
-                                    std::ostream& err);
+                                    std::ostream& err, int width = 80);
 
 // The settings and the drawing as the run will take them.
 struct PreparedSweep {

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <functional>
 
+#include <algorithm>
+
+#include "batch_help.h"
 #include "engine/microphones.h"
 #include "engine/simulation_run.h"
 #include "settings/settings_registry.h"
@@ -200,6 +203,53 @@ std::vector<std::string> checkGivenValues(const ModelSettings& s, const Imported
 std::vector<std::string> checkSetValues(const ModelSettings& s, const ImportedImage& image,
                                         const std::set<std::string>& setNames) {
   return checkGivenValues(s, image, setNames, "invalid --set ");
+}
+
+namespace {
+
+std::string padRight(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+}  // namespace
+
+std::string setFieldsListing(int width) {
+  const ModelSettings start = startupSettings();
+  struct Line {
+    std::string name, unit, range, value;
+  };
+  std::vector<Line> lines{{"NAME", "UNIT", "ACCEPTED", "DEFAULT"}};
+  for (const SettingsField& f : settingsFields()) {
+    if (f.derived) continue;
+    lines.push_back({std::string(f.name), f.unit.empty() ? "-" : std::string(f.unit), f.rangeText(),
+                     f.format(f.value(start))});
+  }
+  std::size_t nameWidth = 0, unitWidth = 0, valueWidth = 0;
+  for (const Line& l : lines) {
+    nameWidth = std::max(nameWidth, l.name.size());
+    unitWidth = std::max(unitWidth, l.unit.size());
+    valueWidth = std::max(valueWidth, l.value.size());
+  }
+  // The default before the accepted values, so that the one column of uneven length is last
+  // and alone wraps (under itself) when the terminal is narrow.
+  // On a terminal too narrow for a useful column the accepted values go on the next line.
+  constexpr int kRangeRoom = 16;
+  constexpr int kNarrowIndent = 4;
+  const int rangeColumn = static_cast<int>(nameWidth + unitWidth + valueWidth + 6);
+  const bool ownLine = rangeColumn + kRangeRoom > width;
+  std::string out;
+  for (const Line& l : lines) {
+    const std::string line = padRight(l.name, nameWidth + 2) + padRight(l.unit, unitWidth + 2) +
+                             (ownLine ? l.value : padRight(l.value, valueWidth + 2));
+    if (ownLine) {
+      out += fitLines(line, width) + "\n" + std::string(kNarrowIndent, ' ') +
+             wrapText(l.range, width, kNarrowIndent, kNarrowIndent) + '\n';
+    } else {
+      out += line + wrapText(l.range, width, rangeColumn, rangeColumn) + '\n';
+    }
+  }
+  return out;
 }
 
 }  // namespace zozava::batch

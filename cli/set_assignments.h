@@ -17,6 +17,11 @@ namespace zozava::batch {
 // Applies one "NAME=VALUE" as a direct assignment. Returns the error message (unknown name,
 // derived field, unparsable value) or nullopt when it was applied; `setNames` collects the
 // names of the fields assigned.
+// `zozava-batch fields`: one line per field that --set assigns (every field of the registry
+// that the run does not derive), its name, its unit (SI, "-" for a ratio or a count), the
+// values accepted and its value at start-up, aligned in columns and wrapped to `width`.
+std::string setFieldsListing(int width);
+
 std::optional<std::string> applyAssignment(std::string_view assignment, ModelSettings& s,
                                            std::set<std::string>& setNames);
 

@@ -23,6 +23,7 @@ packages=(
   llvm-14            # llvm-symbolizer: file and line in every sanitizer report
   locales          # a German locale for the test that numbers ignore the user's locale
   appstream        # appstreamcli: the install test validates the AppStream metainfo
+  help2man         # zozava-batch.1, the man page made from the batch runner's own help
 )
 
 missing=()

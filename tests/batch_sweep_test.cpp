@@ -200,13 +200,13 @@ TEST(BatchSweepTest, DrawingsTheImportRefuses) {
   struct Case {
     std::string name;
     std::vector<unsigned char> file;
-    std::string expectedErr;
+    std::string problem;  // after "zozava-batch: FILE: "
   };
   const std::string hint = std::string(kRgb24Hint) + "\n";
   const std::vector<Case> cases = {
-      {"32-bit", bits32, "Error: Image is not RGB24\n" + hint},
-      {"compressed", compressed, "Error: Image is not RGB24\n" + hint},
-      {"not a BMP", {'G', 'I', 'F', '8', '9', 'a'}, "Error: This is not valid BMP-file!\n"},
+      {"32-bit", bits32, "Image is not RGB24\n" + hint},
+      {"compressed", compressed, "Image is not RGB24\n" + hint},
+      {"not a BMP", {'G', 'I', 'F', '8', '9', 'a'}, "This is not valid BMP-file!\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +214,7 @@ TEST(BatchSweepTest, DrawingsTheImportRefuses) {
     o.enclosure = folder.write("drawing.bmp", c.file);
     std::ostringstream out, err;
     EXPECT_EQ(runBatch(o, out, err), kExitRefused);
-    EXPECT_EQ(err.str(), c.expectedErr);
+    EXPECT_EQ(err.str(), "zozava-batch: " + o.enclosure + ": " + c.problem);
     EXPECT_EQ(out.str(), "");
   }
   EXPECT_NE(std::string(kRgb24Hint).find("convert in.png -type TrueColor BMP3:out.bmp"),
@@ -257,7 +257,7 @@ TEST(BatchSweepTest, AFrequencyWhoseNumbersBreakDownEndsTheRunWithItsLikelySetti
       {"cone too light",
        {"mms=1e-30"},
        false,
-       {"Error: At 10 Hz the level L0 is nan", "mms or cms"}},
+       {"zozava-batch: At 10 Hz the level L0 is nan", "mms or cms"}},
       {"area too large", {"sd=2"}, false, {"At 10 Hz", "sd, mms or airDensity"}},
       // The accuracy mode's diaphragm also carries the air in front of its faces, so a cone of
       // no mass does not break its stepping; a spring far too stiff does.
@@ -284,18 +284,33 @@ TEST(BatchSweepTest, AFrequencyWhoseNumbersBreakDownEndsTheRunWithItsLikelySetti
 
 TEST(BatchSweepTest, ImportMessagesAndAMissingDriverGoToStderrTheRunGoesOn) {
   TempFolder folder;
-  BatchOptions o = zozava::testing::tinySweepOptions(folder);
   // A closed box whose baffle has no red line.
-  o.enclosure = folder.write("nodriver.bmp", zozava::testing::makeBoxBmp(10, 12, 6, 0));
-  o.threads = 2;
-  std::ostringstream out, err;
-  EXPECT_EQ(runBatch(o, out, err), kExitOk);
-  EXPECT_EQ(err.str(),
-            "Image width: 10\nImage height: 12\nBMP image imported successfully\n"
-            "Driver (in red color) is not found in the BMP image: ERROR\n"
-            "zozava-batch: notice: Driver (in red color) is not found in the BMP image: ERROR\n");
-  const std::string table = out.str();
-  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2 + 7);
+  const std::string drawing =
+      folder.write("nodriver.bmp", zozava::testing::makeBoxBmp(10, 12, 6, 0));
+  const std::string notice =
+      "zozava-batch: notice: Driver (in red color) is not found in the BMP image: ERROR\n";
+  struct Case {
+    Verbosity verbosity;
+    std::string err;  // the whole of stderr: the notice once, after the import lines
+  };
+  for (const Case& c : std::vector<Case>{
+           {Verbosity::kNormal, notice},
+           {Verbosity::kVerbose, "zozava-batch: " + drawing + ": Image width: 10\nzozava-batch: " +
+                                     drawing + ": Image height: 12\nzozava-batch: " + drawing +
+                                     ": BMP image imported successfully\n" + notice},
+           {Verbosity::kQuiet, ""},
+       }) {
+    SCOPED_TRACE(static_cast<int>(c.verbosity));
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.enclosure = drawing;
+    o.threads = 2;
+    o.verbosity = c.verbosity;
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(o, out, err), kExitOk);
+    EXPECT_EQ(err.str(), c.err);
+    const std::string table = out.str();
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2 + 7);
+  }
 }
 
 TEST(BatchSweepTest, ProgressLineOnlyWhenAsked) {
@@ -335,15 +350,9 @@ TEST(BatchSweepTest, ThreadCount) {
 }
 
 // The executable itself: exit statuses, stdout, and the same CSV on one and on three threads.
+
 int runProcess(const std::string& arguments, std::string& out) {
-  const std::string command = std::string(ZOZAVA_BATCH_EXECUTABLE) + " " + arguments;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  out.clear();
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return zozava::testing::runCommand(std::string(ZOZAVA_BATCH_EXECUTABLE) + " " + arguments, out);
 }
 
 TEST(BatchProcessTest, ExitStatusesAndTheSameCsvOnOneAndThreeThreads) {
@@ -384,7 +393,7 @@ TEST(BatchProcessTest, ExitStatusesAndTheSameCsvOnOneAndThreeThreads) {
   const std::string bad = folder.write("bad.bmp", bits32);
   EXPECT_EQ(runProcess("sweep --enclosure " + bad + " 2>" + errFile, out), 1);
   EXPECT_EQ(zozava::testing::readText(errFile),
-            "Error: Image is not RGB24\n" + std::string(kRgb24Hint) + "\n");
+            "zozava-batch: " + bad + ": Image is not RGB24\n" + std::string(kRgb24Hint) + "\n");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <png.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -65,6 +67,16 @@ batch::BatchOptions tinySweepOptions(const TempFolder& folder) {
   o.enclosure = folder.write("box.bmp", makeBoxBmp(10, 12, 6, 4));
   o.assignments = tinySweepAssignments();
   return o;
+}
+
+int runCommand(const std::string& command, std::string& out) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  out.clear();
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace zozava::testing

@@ -42,4 +42,8 @@ std::vector<std::string> tinySweepAssignments();
 // A sweep of the 10 x 12 box (written into `folder`) with tinySweepAssignments().
 batch::BatchOptions tinySweepOptions(const TempFolder& folder);
 
+// Runs `command` through the shell and returns its exit status (-1 when it did not exit), its
+// stdout in `out`.
+int runCommand(const std::string& command, std::string& out);
+
 }  // namespace zozava::testing

@@ -3,6 +3,8 @@
 // does not finish ends the sweep there, the memory budget caps the jobs.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -189,6 +191,63 @@ TEST(SweepRunnerTest, JobCount) {
   }
   EXPECT_EQ(sweepJobCount(0, 100000, 0, 0), machineThreads());
   EXPECT_GT(defaultMemoryBudget(), std::size_t{0});
+}
+
+TEST(MachineThreadsTest, CgroupQuotaText) {
+  struct Case {
+    const char* text;
+    std::optional<int> cpus;
+  };
+  for (const Case& c : std::vector<Case>{{"max 100000", std::nullopt},
+                                         {"max 100000\n", std::nullopt},
+                                         {"200000 100000", 2},
+                                         {"200000 100000\n", 2},
+                                         {"150000 100000", 2},  // 1.5 CPUs: rounded up
+                                         {"100000 100000", 1},
+                                         {"1000 100000", 1},  // a sliver is still one
+                                         {"1600000 100000", 16},
+                                         {"", std::nullopt},
+                                         {"max", std::nullopt},
+                                         {"200000", std::nullopt},
+                                         {"two 100000", std::nullopt},
+                                         {"200000 0", std::nullopt},
+                                         {"-200000 100000", std::nullopt},
+                                         {"200000 100000 1", std::nullopt}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(cpuQuotaLimit(c.text), c.cpus);
+  }
+}
+
+// A thread allowed on two CPUs counts two, and a sweep it starts with the default thread
+// count runs two jobs (fewer only when the cgroup's quota allows fewer).
+TEST(MachineThreadsTest, ASweepPinnedToTwoCpusStartsTwoJobs) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "this process may run on one CPU only";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, picked = 0; cpu < CPU_SETSIZE && picked < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &two);
+      ++picked;
+    }
+  }
+  const int expected = std::min(2, machineThreads());
+  int counted = 0;
+  SweepOutcome outcome;
+  ScriptedSolver solver;
+  std::thread pinned([&] {
+    // The affinity of this thread alone, inherited by the workers it starts.
+    if (sched_setaffinity(0, sizeof(two), &two) != 0) return;
+    counted = machineThreads();
+    outcome = SweepRunner().run(solver, std::vector<double>(40, 100.0), {});
+  });
+  pinned.join();
+  EXPECT_EQ(counted, expected);
+  EXPECT_EQ(outcome.jobs, expected);
+  EXPECT_TRUE(outcome.completed);
+  EXPECT_LE(solver.solvingThreads.size(), static_cast<std::size_t>(expected));
 }
 
 }  // namespace

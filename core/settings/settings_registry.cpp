@@ -254,6 +254,27 @@ std::string SettingsField::boundText() const {
   return whyOfBound ? withWhy(std::move(text), why) : text;
 }
 
+std::string SettingsField::rangeText() const {
+  auto number = [this](double v) {
+    return type == SettingType::kInt ? intText(static_cast<long long>(v)) : formatG9(v);
+  };
+  std::string text;
+  if (hasLow(range) && hasHigh(range)) {
+    text = number(range.low) +
+           (type == SettingType::kInt && range.high == range.low + 1 ? " or " : " to ") +
+           number(range.high);
+    if (range.lowExcluded) text = "> " + number(range.low) + ", <= " + number(range.high);
+  } else if (hasLow(range)) {
+    text = (range.lowExcluded ? "> " : ">= ") + number(range.low);
+  } else if (hasHigh(range)) {
+    text = "<= " + number(range.high);
+  } else {
+    text = type == SettingType::kInt ? "any" : "any finite";
+  }
+  if (range.multipleOf > 1) text += ", multiple of " + intText(range.multipleOf);
+  return text;
+}
+
 const std::vector<SettingsField>& settingsFields() {
   static const std::vector<SettingsField> fields = makeFields();
   return fields;

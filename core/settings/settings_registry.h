@@ -61,6 +61,9 @@ struct SettingsField {
   // The bound as a message: "must be greater than 0 (why)", "must be at least 1.02 why",
   // "must lie between 4 and 20000", "must be 0 or 1"; empty when the field has none.
   std::string boundText() const;
+  // The accepted values in short, for a listing of the fields: "> 0", ">= 1.02",
+  // "4 to 20000", "0 or 1", "any", with ", multiple of 4" where the field has one.
+  std::string rangeText() const;
 };
 
 // Every numeric field of ModelSettings, once each, in the record's order.

@@ -3,18 +3,27 @@
 // sweep there: the frequencies after it are not wanted, so the jobs still on them stop.
 #include "sweep/sweep_runner.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include "support/number_text.h"
 
 namespace zozava {
 namespace {
 
 constexpr std::chrono::microseconds kHelperPoll{50};
+constexpr std::string_view kCgroupRoot = "/sys/fs/cgroup";
+// A quota of more CPUs than any machine has is as good as none; the bound keeps the int sane.
+constexpr int kMaxQuotaCpus = 1 << 16;
 // How often the caller looks at Stop while it waits for the next row.
 constexpr std::chrono::milliseconds kStopPoll{10};
 
@@ -52,8 +61,44 @@ bool handOver(SolvedFrequency& solved, std::size_t index, int total, const Sweep
 
 }  // namespace
 
+std::optional<int> cpuQuotaLimit(std::string_view cpuMax) {
+  while (!cpuMax.empty() && (cpuMax.back() == '\n' || cpuMax.back() == ' ')) {
+    cpuMax.remove_suffix(1);
+  }
+  const std::size_t space = cpuMax.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  const std::optional<double> quota = parseDouble(cpuMax.substr(0, space));
+  const std::optional<double> period = parseDouble(cpuMax.substr(space + 1));
+  if (!quota || !period || !(*quota > 0.0) || !(*period > 0.0) || !std::isfinite(*quota) ||
+      !std::isfinite(*period)) {
+    return std::nullopt;
+  }
+  const double cpus = std::ceil(*quota / *period);
+  return static_cast<int>(std::clamp(cpus, 1.0, static_cast<double>(kMaxQuotaCpus)));
+}
+
 int machineThreads() {
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int cpus = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (sched_getaffinity(0, sizeof(mask), &mask) == 0) cpus = std::max(1, CPU_COUNT(&mask));
+  // The quota of the process's own cgroup and of every one above it: the tightest holds.
+  std::string group;
+  std::ifstream membership("/proc/self/cgroup");
+  for (std::string line; std::getline(membership, line);) {
+    if (line.rfind("0::", 0) == 0) group = line.substr(3);  // the cgroup v2 entry
+  }
+  while (true) {
+    std::ifstream file(std::string(kCgroupRoot) + group + "/cpu.max");
+    std::string text;
+    if (file && std::getline(file, text)) {
+      if (const std::optional<int> limit = cpuQuotaLimit(text)) cpus = std::min(cpus, *limit);
+    }
+    if (group.empty() || group == "/") break;
+    const std::size_t slash = group.rfind('/');
+    group.resize(slash == std::string::npos ? 0 : slash);
+  }
+  return cpus;
 }
 
 std::size_t defaultMemoryBudget() {

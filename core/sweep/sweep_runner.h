@@ -9,14 +9,22 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "sweep/frequency_solver.h"
 
 namespace zozava {
 
-// The processor's threads (at least 1): what "every core" means everywhere.
+// The CPUs this process may run on (at least 1): its affinity mask, further limited by a
+// cgroup v2 CPU quota of its own cgroup or one above it. What "every core" means everywhere:
+// a container given two CPUs of a large machine must not start a worker per host core.
 int machineThreads();
+
+// The CPUs a cgroup v2 `cpu.max` allows: "200000 100000" (quota and period in
+// microseconds) is 2, a fraction rounded up; "max 100000" is no limit, nullopt, as is a text
+// that is neither.
+std::optional<int> cpuQuotaLimit(std::string_view cpuMax);
 
 // Half of the machine's memory: the default budget of a sweep's jobs together.
 std::size_t defaultMemoryBudget();

@@ -466,16 +466,17 @@ SuiteReport runValidationSuite(const SuiteOptions& o) {
   Runner solve;
   solve.threads = o.threads;
   Table table{report.checks, report.notes};
-  auto say = [&](const std::string& line) {
-    if (o.progress) o.progress(line);
+  auto say = [&](const std::string& name, std::size_t index, std::size_t total) {
+    if (o.progress) o.progress({name, static_cast<int>(index), static_cast<int>(total)});
   };
   if (o.drawing) {
-    say("the drawing");
+    say("the drawing", 0, 1);
     runOwnDrawing(solve, table, report.notes, o);
   } else {
     const std::vector<ValidationCase> cases = o.cases.empty() ? bundledValidationCases() : o.cases;
-    for (const ValidationCase& vc : cases) {
-      say(vc.name);
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+      const ValidationCase& vc = cases[index];
+      say(vc.name, index, cases.size());
       switch (vc.kind) {
         case CaseKind::kClosedBox:
           runClosedCase(solve, table, report.notes, vc, o);

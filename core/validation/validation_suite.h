@@ -131,6 +131,14 @@ void addSolverComparisonRows(const std::string& caseName,
                              const std::string& referenceName, bool judgeReference,
                              std::vector<CaseCheck>& rows, std::vector<std::string>& notes);
 
+// Where the suite is, said as each case starts: its name, its place (from 0) and how many
+// cases the run has.
+struct SuiteStage {
+  std::string name;
+  int index = 0;
+  int total = 1;
+};
+
 struct SuiteOptions {
   double cellSize = 0.01;  // the cases' cells; the finer runs take half of it
   bool finerCells = true;  // also the 0.5 cm runs
@@ -140,7 +148,7 @@ struct SuiteOptions {
   // A drawing of one's own (24-bit BMP) with its driver, instead of the table.
   std::optional<std::vector<unsigned char>> drawing;
   std::optional<DriverValues> drawingDriver;
-  std::function<void(const std::string&)> progress;
+  std::function<void(const SuiteStage&)> progress;
 };
 
 struct SuiteReport {
