@@ -245,9 +245,9 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       ->needs(accurate);
   sweep
       ->add_flag("--normalize", o.request.normalize,
-                 "Accuracy mode: the microphones' levels scaled to 2.83 V rms from the amplifier "
-                 "(their phase stays absolute), and the far field (--far-field), whose on-axis "
-                 "level at 1 m is the CSV's onAxisFarDb")
+                 "Accuracy mode: every level of the run at 2.83 V rms from the amplifier, the "
+                 "microphones where they stand (their phase stays absolute), and the far field "
+                 "(--far-field), whose on-axis level at 1 m is the CSV's onAxisFarDb")
       ->needs(accurate);
   sweep
       ->add_flag("--scale-mics-to-1m", o.request.scaleToOneMetre,
@@ -261,7 +261,8 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                  "velocity on a closed surface around the drawing (the floor a mirror when "
                  "the drawing stands on it); the CSV gains onAxisFarDb,onAxisFarPhaseDeg,"
                  "groupDelayMs,powerDb,directivityIndexDb,listeningWindowDb after settled; "
-                 "levels at 2.83 V rms unless --set sourceRmsVoltage says otherwise")
+                 "its levels at the run's voltage like every other level (sourceRmsVoltage, "
+                 "2.81 V from start-up), or 2.83 V with --normalize or --scale-mics-to-1m")
       ->needs(accurate);
   CLI::Option* distance =
       sweep
