@@ -2,8 +2,8 @@
 # expects is there: the programs, every file of examples/ as it is in the source tree, the
 # documents with their pictures, the licence, the desktop entry, the icon and the metainfo,
 # which appstreamcli (when present) must accept. Run by ctest as InstallTest.TreeHoldsEveryFile
-# with BUILD_DIR, SOURCE_DIR, PREFIX, BINDIR, DATADIR, DOCDIR, EXAMPLESDIR, DESKTOP and
-# APPSTREAMCLI (empty when not found).
+# with BUILD_DIR, SOURCE_DIR, PREFIX, BINDIR, DATADIR, DOCDIR, MANDIR, EXAMPLESDIR, DESKTOP
+# and APPSTREAMCLI (empty when not found).
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
@@ -44,6 +44,12 @@ foreach(document IN LISTS documents)
 endforeach()
 expect_copy(${SOURCE_DIR}/README.md ${DOCDIR}/README.md)
 expect_copy(${SOURCE_DIR}/LICENSE ${DOCDIR}/LICENSE)
+# The batch runner's completion by its command's name, and its man page where help2man made it.
+expect_copy(${SOURCE_DIR}/packaging/zozava-batch.bash-completion
+  ${DATADIR}/bash-completion/completions/zozava-batch)
+if(EXISTS ${BUILD_DIR}/zozava-batch.1)
+  expect_copy(${BUILD_DIR}/zozava-batch.1 ${MANDIR}/man1/zozava-batch.1)
+endif()
 
 if(DESKTOP)
   expect_program(zozava)
