@@ -20,7 +20,8 @@ constexpr const char* kExitStatusHelp =
     "whose numbers broke down included); 2 bad arguments (an unknown option, a bad or "
     "meaningless value, a missing input, an empty output path, an output onto an input or "
     "onto another output); 3 an output could not be written (found before the run when "
-    "possible, else after it); 4 validate missed a target. An output path of - means stdout.";
+    "possible, else after it); 4 validate missed a target; 5 validate judged no target (every "
+    "row shown only). An output path of - means stdout.";
 
 // Real commands on the bundled files, as a reader copies them from the source folder; a
 // line that would pass 78 columns goes on with a shell continuation instead.
@@ -340,7 +341,8 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       "half-space monopole of its volume velocity and standing on it against that monopole "
       "plus its floor image. --enclosure runs a drawing of "
       "one's own instead; --lumped the older check of one closed box against the lumped "
-      "closed-box model. Exit status 0 when every target is met, 4 when one is missed.");
+      "closed-box model. Exit status 0 when every target is met, 4 when one is missed, 5 when "
+      "no row had a target to judge.");
   validate->footer(footerText(kExitStatusHelp, kValidateExamples, width));
   validate->add_flag("--quiet,-q", quiet,
                      "No progress line: only errors, the table and the outputs asked for");

@@ -215,6 +215,15 @@ int runValidationTable(const ValidateOptions& v, std::ostream& out, std::ostream
         BatchHost(err).print(makeRefusal(load.refusal));
         return kExitRefused;
       }
+      // The references take a resistive coil: a driver with an inductance would be judged
+      // against a model that is not its own.
+      if (coilIsInductive(s)) {
+        BatchHost(err).print(makeRefusal(
+            v.driverFile +
+            ": gives the voice coil an inductance (le, l2 or r2), which the validation's "
+            "references leave out; validate it without them"));
+        return kExitRefused;
+      }
       options.drawingDriver = DriverValues{v.driverFile, s.mms, s.cms, s.rms, s.sd, s.re, s.bl};
     }
   }
@@ -234,6 +243,7 @@ int runValidationTable(const ValidateOptions& v, std::ostream& out, std::ostream
     return kExitRefused;
   }
   out << formatSuiteReport(report);
+  if (report.judged == 0) return kExitNothingJudged;
   return report.passed ? kExitOk : kExitTargetMissed;
 }
 

@@ -24,10 +24,11 @@
 namespace zozava::batch {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitRefused = 1;       // the system refused the drawing or the run
-inline constexpr int kExitBadArguments = 2;  // unknown option or field, bad value, missing file
-inline constexpr int kExitCannotWrite = 3;   // an output could not be written (before or after)
-inline constexpr int kExitTargetMissed = 4;  // `validate` ran and missed a target
+inline constexpr int kExitRefused = 1;        // the system refused the drawing or the run
+inline constexpr int kExitBadArguments = 2;   // unknown option or field, bad value, missing file
+inline constexpr int kExitCannotWrite = 3;    // an output could not be written (before or after)
+inline constexpr int kExitTargetMissed = 4;   // `validate` ran and missed a target
+inline constexpr int kExitNothingJudged = 5;  // `validate` ran but no row had a target
 
 // One line after "Image is not RGB24": most paint programs save 32-bit BMPs.
 inline constexpr const char* kRgb24Hint =

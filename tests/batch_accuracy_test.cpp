@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -423,6 +424,36 @@ TEST(BatchAccuracyRunTest, DefaultModeExportsKeepTheDefaultReferenceAndZeroPhase
   for (const std::string& line : data) EXPECT_EQ(line.substr(line.size() - 6), " 0.000");
   EXPECT_EQ(lines(readText(o.zmaPath), false).size(), rows);
   EXPECT_FALSE(std::filesystem::exists(o.frdFolder + "/mic9.frd"));
+}
+
+// validate says "All targets met." only when it judged one: a drawing of one's own with the
+// time-domain cross-check off has rows to show and none to judge, which is exit 5; and a
+// driver whose coil the references leave out is refused, not judged without it.
+TEST(BatchValidateTest, NothingJudgedIsNotAPassAndACoilIsNotDropped) {
+  TempFolder folder;
+  ValidateOptions v;
+  // A box with a step inside: no closed cylinder, so no exact reference to hold it against.
+  v.enclosure = folder.write("box.bmp", zozava::testing::makeBmp(12, 12, [](int i, int j) {
+    const bool red = j == 8 && i <= 3;
+    const bool wall = j <= 1 || i >= 10 || (j == 8 && i > 3) || (i <= 2 && j <= 3);
+    return red ? Rgb{255, 0, 0} : wall ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+  }));
+  v.timeSolver = false;
+  v.finerCells = false;
+  v.threads = 4;
+  std::ostringstream out, err;
+  EXPECT_EQ(runValidate(v, out, err), kExitNothingJudged) << err.str() << out.str();
+  EXPECT_NE(out.str().find("No target was judged"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("All targets met."), std::string::npos) << out.str();
+
+  const std::string coil = folder.path("coil.driver");
+  std::ofstream(coil) << "sd = 320\nre = 6\nmms = 23.6\ncms = 0.6705\nrms = 1.1869\n"
+                         "bl = 9.435\nle = 0.9\n";
+  v.driverFile = coil;
+  std::ostringstream out2, err2;
+  EXPECT_EQ(runValidate(v, out2, err2), kExitRefused);
+  EXPECT_NE(err2.str().find("references leave out"), std::string::npos) << err2.str();
+  EXPECT_TRUE(out2.str().empty()) << out2.str();
 }
 
 TEST(BatchValidateTest, RunsPrintsTheTableAndDrawsThePlot) {

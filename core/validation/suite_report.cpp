@@ -95,7 +95,9 @@ std::string formatSuiteReport(const SuiteReport& r) {
   }
   for (const std::string& n : r.notes) out += n + "\n";
   out += "Frequencies solved: " + std::to_string(r.frequenciesSolved) + "\n";
-  out += r.passed ? "All targets met.\n" : "TARGETS MISSED.\n";
+  out += r.judged == 0 ? "No target was judged: every row above is shown only.\n"
+         : r.passed    ? "All targets met.\n"
+                       : "TARGETS MISSED.\n";
   return out;
 }
 

@@ -499,7 +499,8 @@ SuiteReport runValidationSuite(const SuiteOptions& o) {
   }
   report.refusal = solve.refusal;
   report.frequenciesSolved = solve.solved;
-  report.passed = !report.refusal && !report.checks.empty();
+  for (const CaseCheck& k : report.checks) report.judged += k.judged ? 1 : 0;
+  report.passed = !report.refusal && report.judged > 0;
   for (const CaseCheck& k : report.checks) report.passed = report.passed && k.passed;
   return report;
 }

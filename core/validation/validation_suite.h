@@ -156,12 +156,14 @@ struct SuiteReport {
   std::vector<CaseCheck> checks;
   std::vector<std::string> notes;
   long long frequenciesSolved = 0;
+  int judged = 0;  // rows with a target; none: nothing was validated, whatever was shown
   bool passed = false;
 };
 
 SuiteReport runValidationSuite(const SuiteOptions& options);
 
-// The table and the notes, "All targets met." only when every judged row passed.
+// The table and the notes, "All targets met." only when at least one row was judged and every
+// judged row passed; "No target was judged." when none was.
 std::string formatSuiteReport(const SuiteReport& report);
 
 }  // namespace zozava
