@@ -433,11 +433,12 @@ TEST(BatchValidateTest, NothingJudgedIsNotAPassAndACoilIsNotDropped) {
   TempFolder folder;
   ValidateOptions v;
   // A box with a step inside: no closed cylinder, so no exact reference to hold it against.
-  v.enclosure = folder.write("box.bmp", zozava::testing::makeBmp(12, 12, [](int i, int j) {
-    const bool red = j == 8 && i <= 3;
-    const bool wall = j <= 1 || i >= 10 || (j == 8 && i > 3) || (i <= 2 && j <= 3);
-    return red ? Rgb{255, 0, 0} : wall ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
-  }));
+  v.enclosure =
+      folder.write("box.bmp", zozava::testing::makeBmp(12, 12, [](int i, int j) {
+                     const bool red = j == 8 && i <= 3;
+                     const bool wall = j <= 1 || i >= 10 || (j == 8 && i > 3) || (i <= 2 && j <= 3);
+                     return red ? Rgb{255, 0, 0} : wall ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+                   }));
   v.timeSolver = false;
   v.finerCells = false;
   v.threads = 4;
