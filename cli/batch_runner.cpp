@@ -52,7 +52,10 @@ int runAccurateBatch(const BatchOptions& o, AccurateRequest request, PreparedSwe
   progress.finish();
   if (result.refusal) {
     BatchHost(err).print(*result.refusal);
-    return kExitRefused;
+    // A --mic where no air is (or outside the room) is a wrong argument, as a --set out of
+    // its range is; the rest is a refused run.
+    return result.refusal->remedy.field == RequestField::kMicrophones ? kExitBadArguments
+                                                                      : kExitRefused;
   }
   return writeStudyOutputs(o, result, out, err);
 }

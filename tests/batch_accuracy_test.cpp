@@ -363,6 +363,31 @@ TEST(BatchAccuracyRunTest, ADiaphragmTheDrawingCannotMeanIsRefusedBeforeTheRun) 
   }
 }
 
+// A --mic must stand in air inside the room: one in the floor, on the diaphragm or outside
+// the room is a wrong argument (exit 2, as a --set out of range is), said before any frequency.
+TEST(BatchAccuracyRunTest, AMicrophoneWhereNoAirIsIsABadArgument) {
+  struct Case {
+    const char* mic;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"5,0", "5,0 lies in a wall (the drawing or the floor)"},
+                        Case{"1,6", "1,6 lies on the diaphragm"},
+                        Case{"100000,100000", "lies outside the room of"}}) {
+    SCOPED_TRACE(c.mic);
+    TempFolder folder;
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.accurate = true;
+    o.request.pointsPerOctave = "1";
+    o.request.fromHz = "100";
+    o.request.toHz = "100";
+    o.request.microphones = {c.mic};
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(o, out, err), kExitBadArguments) << err.str();
+    EXPECT_NE(err.str().find(c.expected), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("(--mic " + std::string(c.mic) + ")"), std::string::npos) << err.str();
+  }
+}
+
 // A refusal the core words neutrally is completed with the option that lifts it; one without
 // a remedy is printed as it is.
 TEST(BatchAccuracyRunTest, ARefusalsRemedyIsNamedByItsOption) {

@@ -67,11 +67,23 @@ std::optional<Refusal> planAccurateRun(const ModelSettings& settings, const Impo
       microphonePositions(g.imageWidth, g.imageHeight, g.imageAxialOffset);
   p.microphones.assign(standard.begin(), standard.end());
   for (const MicrophonePosition& m : o.extraMicrophones) {
+    const std::string at = std::to_string(m.radial) + "," + std::to_string(m.axial);
+    const Remedy moveIt{RequestField::kMicrophones, at};
     if (m.radial < 0 || m.radial >= g.radialCells || m.axial < 0 || m.axial >= g.axialCells) {
-      return makeRefusal("The microphone at " + std::to_string(m.radial) + "," +
-                         std::to_string(m.axial) + " lies outside the room of " +
-                         std::to_string(g.radialCells) + " x " + std::to_string(g.axialCells) +
-                         " cells.");
+      return makeRefusal("The microphone at " + at + " lies outside the room of " +
+                             std::to_string(g.radialCells) + " x " + std::to_string(g.axialCells) +
+                             " cells.",
+                         moveIt);
+    }
+    // A microphone measures the air's pressure: in a wall, the floor or the diaphragm it would
+    // read a pressure no cell holds.
+    if (const std::uint8_t cell = p.map.at(m.radial, m.axial); cell != kAir) {
+      return makeRefusal(
+          "The microphone at " + at + " lies " +
+              (cell == kDriver ? std::string("on the diaphragm")
+                               : std::string("in a wall (the drawing or the floor)")) +
+              ": a microphone needs a cell of air.",
+          moveIt);
     }
     p.microphones.push_back(m);
   }
