@@ -16,6 +16,7 @@
 #include "engine/simulation_run.h"
 #include "geometry/closed_box_drawing.h"
 #include "geometry/enclosure_bitmap.h"
+#include "geometry/material_map.h"
 #include "io/output_file.h"
 #include "io/response_files.h"
 #include "settings/driver_file.h"
@@ -31,6 +32,29 @@ namespace zozava::batch {
 namespace {
 
 constexpr std::size_t kBytesPerMegabyte = std::size_t{1} << 20;
+
+// The drawing as the built-in sweep takes it: without a diaphragm, or with a face of it
+// covered, every level would be silence, so the run is refused; a line the accuracy mode
+// would refuse (two lines, two rows thick, a gap) runs as the built-in sweep reads it, said.
+int checkBuiltInDrawing(const PreparedSweep& prepared, Verbosity verbosity, std::ostream& err) {
+  // A drawing that does not fit the room is the run's own refusal, in its own words.
+  if (checkSpeakerInRoom(captureRunGeometry(prepared.settings))) return kExitOk;
+  const DrawingMap drawn = mapOfDrawing(prepared.settings, prepared.image);
+  if (drawn.refusal) {
+    BatchHost(err, verbosity).print(*drawn.refusal);
+    return kExitRefused;
+  }
+  if (const std::optional<Refusal> face = diaphragmFaceProblem(drawn.map, drawn.driverRow)) {
+    BatchHost(err, verbosity).print(*face);
+    return kExitRefused;
+  }
+  if (const std::optional<Refusal> line = diaphragmLineProblem(prepared.image, prepared.settings);
+      line && verbosity != Verbosity::kQuiet) {
+    err << kProgram << "notice: " << line->text
+        << " The built-in sweep goes on with the top red line; the other red pixels are wall.\n";
+  }
+  return kExitOk;
+}
 
 // The accuracy mode's sweep: the core's study pipeline, then its outputs.
 int runAccurateBatch(const BatchOptions& o, AccurateRequest request, PreparedSweep& prepared,
@@ -145,6 +169,11 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
                                 " run only with --allow-long-run");
   }
   if (accurate) return runAccurateBatch(o, *accurate, prepared, out, err);
+  // The built-in sweep reads the drawing as it always has (the top red line is the diaphragm,
+  // other red is wall); what would make its table meaningless is refused, the rest said.
+  if (const int status = checkBuiltInDrawing(prepared, o.verbosity, err); status != kExitOk) {
+    return status;
+  }
   // The built-in run drives a disc of driverRadiusCells whatever is drawn: it runs as always,
   // but a designer should know when the disc is wider than the drawn diaphragm.
   const int disc = prepared.settings.driverRadiusCells;

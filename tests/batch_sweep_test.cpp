@@ -282,22 +282,19 @@ TEST(BatchSweepTest, AFrequencyWhoseNumbersBreakDownEndsTheRunWithItsLikelySetti
   }
 }
 
-TEST(BatchSweepTest, ImportMessagesAndAMissingDriverGoToStderrTheRunGoesOn) {
+TEST(BatchSweepTest, ImportMessagesOnlyWithVerboseAndAMissingDriverRefusesTheRun) {
   TempFolder folder;
-  // A closed box whose baffle has no red line.
-  const std::string drawing =
-      folder.write("nodriver.bmp", zozava::testing::makeBoxBmp(10, 12, 6, 0));
-  const std::string notice =
-      "zozava-batch: notice: Driver (in red color) is not found in the BMP image: ERROR\n";
+  // A closed box with its red line, and the same baffle without one.
+  const std::string drawing = folder.write("box.bmp", zozava::testing::makeBoxBmp(10, 12, 6, 4));
   struct Case {
     Verbosity verbosity;
-    std::string err;  // the whole of stderr: the notice once, after the import lines
+    std::string err;  // the whole of stderr
   };
   for (const Case& c : std::vector<Case>{
-           {Verbosity::kNormal, notice},
+           {Verbosity::kNormal, ""},
            {Verbosity::kVerbose, "zozava-batch: " + drawing + ": Image width: 10\nzozava-batch: " +
                                      drawing + ": Image height: 12\nzozava-batch: " + drawing +
-                                     ": BMP image imported successfully\n" + notice},
+                                     ": BMP image imported successfully\n"},
            {Verbosity::kQuiet, ""},
        }) {
     SCOPED_TRACE(static_cast<int>(c.verbosity));
@@ -310,6 +307,57 @@ TEST(BatchSweepTest, ImportMessagesAndAMissingDriverGoToStderrTheRunGoesOn) {
     EXPECT_EQ(err.str(), c.err);
     const std::string table = out.str();
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2 + 7);
+  }
+  // Without a diaphragm every level would be silence: the built-in sweep refuses the drawing
+  // (the classic window keeps running it), said once, nothing written.
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.enclosure = folder.write("nodriver.bmp", zozava::testing::makeBoxBmp(10, 12, 6, 0));
+  o.csvPath = folder.path("nodriver.csv");
+  std::ostringstream out, err;
+  EXPECT_EQ(runBatch(o, out, err), kExitRefused);
+  EXPECT_EQ(err.str(),
+            "zozava-batch: Driver (in red color) is not found in the BMP image: ERROR\n");
+  EXPECT_EQ(out.str(), "");
+  EXPECT_FALSE(std::filesystem::exists(o.csvPath));
+}
+
+// The built-in sweep reads a drawing as it always has, the top red line the diaphragm and other
+// red pixels wall: a second line runs with a notice naming the rows; a line two rows thick
+// (a drawing scaled up) turns its own lower row into wall, and that face, like one covered by
+// the drawing's wall, is refused.
+TEST(BatchSweepTest, ADiaphragmTheBuiltInSweepCannotMeanIsRefusedAnOddOneSaid) {
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.enclosure =
+      folder.write("two.bmp", zozava::testing::makeBmp(10, 12, [](int i, int j) {
+                     return i <= 3 && (j == 6 || j == 2) ? Rgb{255, 0, 0} : Rgb{255, 255, 255};
+                   }));
+  std::ostringstream out, err;
+  EXPECT_EQ(runBatch(o, out, err), kExitOk) << err.str();
+  EXPECT_NE(err.str().find("notice: The drawing has red in 2 rows apart (image rows 5, 9 from "
+                           "the top)"),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("goes on with the top red line"), std::string::npos) << err.str();
+
+  struct Case {
+    const char* name;
+    bool thick;
+    const char* face;
+  };
+  for (const Case& c : {Case{"thick", true, "face below has no air"},
+                        Case{"covered", false, "face above has no air"}}) {
+    SCOPED_TRACE(c.name);
+    o.enclosure = folder.write(
+        std::string(c.name) + ".bmp", zozava::testing::makeBmp(10, 12, [&](int i, int j) {
+          if (i <= 3 && (j == 6 || (c.thick && j == 5))) {
+            return Rgb{255, 0, 0};
+          }
+          return !c.thick && i <= 5 && j == 7 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+        }));
+    std::ostringstream out2, err2;
+    EXPECT_EQ(runBatch(o, out2, err2), kExitRefused);
+    EXPECT_NE(err2.str().find(c.face), std::string::npos) << err2.str();
   }
 }
 

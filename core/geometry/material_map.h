@@ -51,6 +51,11 @@ std::optional<Refusal> buildMaterialMap(MaterialMap& map, const ImportedImage& i
 // nullopt for a sound line, and for a drawing without red (the run's own refusal says so).
 std::optional<Refusal> diaphragmLineProblem(const ImportedImage& image, const ModelSettings& s);
 
+// Whether the diaphragm drawn in `row` of `map` (its driver cells from the axis) has air on
+// both faces: the problem names the face whose every cell is wall, and the columns; nullopt
+// when both faces have air or no diaphragm is drawn in that row.
+std::optional<Refusal> diaphragmFaceProblem(const MaterialMap& map, int row);
+
 // The last column of the drawn diaphragm: the driver cells of `row` from the axis on, through
 // column 1 (the column the driver row is found by), at least 1.
 int drawnDriverRadius(const MaterialMap& map, int row);
