@@ -12,6 +12,26 @@
 namespace zozava::batch {
 namespace {
 
+// A whole number from `lo` to `hi`, read by the one strict decimal reader (no octal, no hex, no
+// fraction, no trailing text, no overflow); the text handed on to CLI11 is the number's plain
+// decimal, so that "010" means ten there too, as it does in the dialogs.
+constexpr std::int32_t kMaxThreadsOption = 1024;
+constexpr std::int32_t kMaxMemoryBudgetMb = 1 << 30;
+
+CLI::Validator wholeNumber(std::int32_t lo, std::int32_t hi) {
+  const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
+  return CLI::Validator(
+      [lo, hi, range](std::string& text) {
+        const std::optional<std::int32_t> value = parseInt(text);
+        if (!value || *value < lo || *value > hi) {
+          return "\"" + text + "\" is not a whole number from " + range;
+        }
+        text = std::to_string(*value);
+        return std::string();
+      },
+      "", "whole number");
+}
+
 // The project's version, as CMake's project() states it.
 constexpr const char* kProgramVersion = ZOZAVA_VERSION;
 
@@ -179,7 +199,7 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
           ->type_name("OUT.csv");
   sweep->add_option("--threads", o.threads, "Worker threads (default: every core)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->transform(wholeNumber(1, kMaxThreadsOption));
   sweep->add_flag("--allow-long-run", o.allowLongRun,
                   "Run a sweep of more than " + formatG9(kMaxCellUpdatesUnasked) +
                       " cell updates (about an hour on one thread), which is refused otherwise");
@@ -188,7 +208,7 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                    "Memory in MB that the frequencies running at once may hold together; fewer "
                    "run at once when they would need more (default: half of the machine's)")
       ->type_name("MB")
-      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 30));
+      ->transform(wholeNumber(1, kMaxMemoryBudgetMb));
   CLI::Option* chart = sweep->add_option("--chart", o.chartPath, "Write the response chart as PNG")
                            ->type_name("OUT.png");
   sweep->add_flag("--labels", o.labels, "Draw the chart's axis labels around it, as the window")
@@ -227,7 +247,7 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                    "Accuracy mode: frequencies FROM x 2^(n/N) up to TO (default: the default "
                    "sweep's 40 sixth-octave frequencies)")
       ->type_name("N")
-      ->check(CLI::Range(1, kMaxPointsPerOctave))
+      ->transform(wholeNumber(1, kMaxPointsPerOctave))
       ->needs(accurate);
   sweep
       ->add_option("--from", o.request.fromHz, "Accuracy mode: lowest frequency in Hz (default 10)")
@@ -377,7 +397,7 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
   validate->add_flag("--no-time-solver", noTime, "Leave out the time-domain cross-check");
   validate->add_option("--threads", v.threads, "Worker threads (default: every core)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->transform(wholeNumber(1, kMaxThreadsOption));
 
   CLI::App* fields = app.add_subcommand(
       "fields", "Every field that --set assigns, with its unit, accepted values and default.");

@@ -75,6 +75,45 @@ TEST(BatchOptionsTest, ParseErrorsAndHelp) {
   }
 }
 
+// The whole-number options are read by the one strict decimal reader: a leading zero is a
+// decimal digit (CLI11 alone reads "0100" as octal 64), and a fraction, a hexadecimal number
+// or one past an int says what the option wants.
+TEST(BatchOptionsTest, WholeNumberOptionsAreReadAsDecimals) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string refusal;  // empty: read
+  };
+  const std::vector<Case> cases = {
+      {{"--threads", "0100"}, ""},
+      {{"--memory-budget", "0100"}, ""},
+      {{"--accurate", "--points-per-octave", "010"}, ""},
+      {{"--threads", "2.5"}, "--threads: \"2.5\" is not a whole number from 1 to 1024"},
+      {{"--threads", "99999999999"}, "is not a whole number from 1 to 1024"},
+      {{"--memory-budget", "0x10"}, "\"0x10\" is not a whole number from 1 to 1073741824"},
+      {{"--accurate", "--points-per-octave", "2.5"}, "is not a whole number from 1 to 1000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args = {"sweep", "--enclosure", "b.bmp"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::ostringstream out, err;
+    const ParsedArguments parsed = parseBatchArguments(args, out, err);
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(parsed.exitStatus, kExitBadArguments);
+      EXPECT_NE(err.str().find(c.refusal), std::string::npos) << err.str();
+      continue;
+    }
+    ASSERT_TRUE(parsed.options.has_value()) << err.str();
+    if (c.args[0] == "--threads") {
+      EXPECT_EQ(parsed.options->threads, 100);
+    } else if (c.args[0] == "--memory-budget") {
+      EXPECT_EQ(parsed.options->memoryBudgetMb, 100u);
+    } else {
+      EXPECT_EQ(parsed.options->request.pointsPerOctave, "10");
+    }
+  }
+}
+
 TEST(BatchOptionsTest, EveryOptionReachesTheOptions) {
   std::ostringstream out, err;
   const ParsedArguments parsed = parseBatchArguments(
