@@ -398,6 +398,12 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
   validate->add_option("--threads", v.threads, "Worker threads (default: every core)")
       ->type_name("N")
       ->transform(wholeNumber(1, kMaxThreadsOption));
+  validate
+      ->add_option("--memory-budget", v.memoryBudgetMb,
+                   "Memory in MB the table's sweeps may hold at once; a drawing too large for "
+                   "it is refused before it runs (default: half of the machine's)")
+      ->type_name("MB")
+      ->transform(wholeNumber(1, kMaxMemoryBudgetMb));
 
   CLI::App* fields = app.add_subcommand(
       "fields", "Every field that --set assigns, with its unit, accepted values and default.");

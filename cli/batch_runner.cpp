@@ -228,6 +228,7 @@ int runValidationTable(const ValidateOptions& v, std::ostream& out, std::ostream
   options.finerCells = v.finerCells;
   options.timeSolver = v.timeSolver;
   options.threads = v.threads;
+  options.memoryBudget = v.memoryBudgetMb * kBytesPerMegabyte;
   if (!v.driverFile.empty() && v.enclosure.empty()) {
     return badArgument(err, "--driver " + v.driverFile + ": only with --enclosure");
   }

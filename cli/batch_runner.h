@@ -91,7 +91,8 @@ struct ValidateOptions {
   std::string plotPath;
   std::string cellSize;  // as given; empty: 1 cm, the drawing's own scale
   bool farField = true;
-  int threads = 0;  // 0: every core
+  int threads = 0;                 // 0: every core
+  std::size_t memoryBudgetMb = 0;  // the table's sweeps at once; 0: half of the machine's
   bool progress = false;
   Verbosity verbosity = Verbosity::kNormal;
 };

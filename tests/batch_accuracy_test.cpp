@@ -482,6 +482,25 @@ TEST(BatchValidateTest, NothingJudgedIsNotAPassAndACoilIsNotDropped) {
   EXPECT_TRUE(out2.str().empty()) << out2.str();
 }
 
+// validate --memory-budget: a drawing far too large for it is refused from its cell count
+// before any of its sweeps builds a field.
+TEST(BatchValidateTest, ADrawingBeyondTheMemoryBudgetIsRefusedBeforeItRuns) {
+  TempFolder folder;
+  ValidateOptions v;
+  v.enclosure = folder.write("large.bmp", zozava::testing::makeBoxBmp(400, 400, 300, 40));
+  v.memoryBudgetMb = 4;
+  v.threads = 2;
+  std::ostringstream out, err;
+  EXPECT_EQ(runValidate(v, out, err), kExitRefused);
+  EXPECT_NE(err.str().find("needs at least about"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("memory budget of 4.0 MB"), std::string::npos) << err.str();
+
+  std::ostringstream out2, err2;
+  EXPECT_EQ(parseBatchArguments({"validate", "--memory-budget", "0100"}, out2, err2)
+                .validate->memoryBudgetMb,
+            100u);
+}
+
 TEST(BatchValidateTest, RunsPrintsTheTableAndDrawsThePlot) {
   TempFolder folder;
   ValidateOptions v;

@@ -68,6 +68,7 @@ std::vector<Solved> Runner::operator()(const CaseSetup& c, std::vector<double> f
   o.matchTimeStep = matchTimeStep;
   o.frequencies = f;
   o.threads = threads;
+  o.memoryBudget = memoryBudget;
   std::vector<Solved> out;
   if (refusal) return out;
   const SweepResult r = runAccurateSweep(c.settings, c.image, o);

@@ -41,6 +41,7 @@ struct Solved {
 // Solves the frequencies (any order, repeats allowed) and returns them rising.
 struct Runner {
   int threads = 1;
+  std::size_t memoryBudget = 0;  // of the frequencies at once; 0: the sweep runner's default
   long long solved = 0;
   std::optional<Refusal> refusal;
   std::vector<Solved> operator()(const CaseSetup& c, std::vector<double> f,

@@ -465,6 +465,7 @@ SuiteReport runValidationSuite(const SuiteOptions& o) {
   SuiteReport report;
   Runner solve;
   solve.threads = o.threads;
+  solve.memoryBudget = o.memoryBudget;
   Table table{report.checks, report.notes};
   auto say = [&](const std::string& name, std::size_t index, std::size_t total) {
     if (o.progress) o.progress({name, static_cast<int>(index), static_cast<int>(total)});

@@ -144,6 +144,9 @@ struct SuiteOptions {
   bool finerCells = true;  // also the 0.5 cm runs
   bool timeSolver = true;  // the time-domain cross-check
   int threads = 1;
+  // The memory the frequencies running at once may hold together (bytes); 0: the sweep
+  // runner's default. A drawing too large for it is refused before it runs.
+  std::size_t memoryBudget = 0;
   std::vector<ValidationCase> cases;  // empty: the bundled table
   // A drawing of one's own (24-bit BMP) with its driver, instead of the table.
   std::optional<std::vector<unsigned char>> drawing;
