@@ -255,11 +255,15 @@ int writeStudyOutputs(const BatchOptions& o, const StudyResult& result, std::ost
     accurateNotes(result, err);
   }
   int status = kExitOk;
-  const ExportChoice choice = exportChoice(o);
+  const std::vector<ExportedFile> files = exportSet(result, exportChoice(o));
+  // A picture asked for that the set could not draw says why (each is drawn once, there).
   for (ExportRole role : {ExportRole::kPolarMap, ExportRole::kFarFieldPlot}) {
     const NamedPath to = destination(o, role, "");
     if (to.path.empty()) continue;
-    if (const std::optional<std::string> missing = missingPicture(result, role)) {
+    const bool drawn = std::any_of(files.begin(), files.end(),
+                                   [&](const ExportedFile& f) { return f.role == role; });
+    if (const std::optional<std::string> missing =
+            drawn ? std::nullopt : missingPicture(result, role)) {
       err << kProgram << to.option << ": " << *missing << '\n';
       status = kExitCannotWrite;
     }
@@ -271,7 +275,7 @@ int writeStudyOutputs(const BatchOptions& o, const StudyResult& result, std::ost
       return cannotWrite(err, "--frd " + o.frdFolder + ": cannot make the folder");
     }
   }
-  for (const ExportedFile& file : exportSet(result, choice)) {
+  for (const ExportedFile& file : files) {
     const NamedPath to = destination(o, file.role, file.name);
     if (to.path.empty()) continue;
     if (auto error = writeOutputFile(to.path, file.bytes, &out)) {

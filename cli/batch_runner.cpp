@@ -48,10 +48,19 @@ int checkBuiltInDrawing(const PreparedSweep& prepared, Verbosity verbosity, std:
     BatchHost(err, verbosity).print(*face);
     return kExitRefused;
   }
-  if (const std::optional<Refusal> line = diaphragmLineProblem(prepared.image, prepared.settings);
-      line && verbosity != Verbosity::kQuiet) {
+  if (verbosity == Verbosity::kQuiet) return kExitOk;
+  if (const std::optional<Refusal> line = diaphragmLineProblem(prepared.image, prepared.settings)) {
     err << kProgram << "notice: " << line->text
         << " The built-in sweep goes on with the top red line; the other red pixels are wall.\n";
+  }
+  // The built-in run drives a disc of driverRadiusCells whatever is drawn: it runs as always,
+  // but a designer should know when the disc is wider than the drawn diaphragm.
+  const int disc = prepared.settings.driverRadiusCells;
+  if (const int drawnLast = drawnDriverRadius(drawn.map, drawn.driverRow); drawnLast < disc) {
+    err << kProgram << "notice: the drawn driver is " << drawnLast + 1
+        << " cells wide (columns 0 to " << drawnLast
+        << "), narrower than the disc of driverRadiusCells = " << disc
+        << " cells that the run drives\n";
   }
   return kExitOk;
 }
@@ -173,15 +182,6 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   // other red is wall); what would make its table meaningless is refused, the rest said.
   if (const int status = checkBuiltInDrawing(prepared, o.verbosity, err); status != kExitOk) {
     return status;
-  }
-  // The built-in run drives a disc of driverRadiusCells whatever is drawn: it runs as always,
-  // but a designer should know when the disc is wider than the drawn diaphragm.
-  const int disc = prepared.settings.driverRadiusCells;
-  if (const std::optional<int> drawn = drawnDriverRadius(prepared.settings, prepared.image);
-      drawn && *drawn < disc && o.verbosity != Verbosity::kQuiet) {
-    err << kProgram << "notice: the drawn driver is " << *drawn + 1 << " cells wide (columns 0 to "
-        << *drawn << "), narrower than the disc of driverRadiusCells = " << disc
-        << " cells that the run drives\n";
   }
   BatchHost host(err, o.verbosity);
   SweepRun run;

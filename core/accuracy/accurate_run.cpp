@@ -14,6 +14,7 @@
 #include "accuracy/frequency_domain_solver.h"
 #include "accuracy/radiation_surface.h"
 #include "accuracy/time_stepping_solver.h"
+#include "geometry/material_map.h"
 #include "support/checked_math.h"
 #include "sweep/frequency_solver.h"
 #include "sweep/run_checks.h"
@@ -94,11 +95,7 @@ SweepResult runAccurateSweep(const ModelSettings& settings, const ImportedImage&
       return out;
     }
     if (options.refuseFaceWithoutAir && (d.upperFaces.empty() || d.lowerFaces.empty())) {
-      out.refusal = makeRefusal(
-          "The diaphragm's face " + std::string(d.upperFaces.empty() ? "above" : "below") +
-          " has no air: every cell " + (d.upperFaces.empty() ? "above" : "below") +
-          " its columns 0 to " + std::to_string(p.radius) +
-          " is wall, so nothing would sound on that side; a driver needs air on both faces.");
+      out.refusal = faceWithoutAirRefusal(d.upperFaces.empty(), p.radius);
       return out;
     }
   }

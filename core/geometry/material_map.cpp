@@ -174,25 +174,27 @@ std::optional<Refusal> diaphragmLineProblem(const ImportedImage& image, const Mo
   return std::nullopt;
 }
 
+Refusal faceWithoutAirRefusal(bool above, int lastColumn) {
+  const std::string face = above ? "above" : "below";
+  return makeRefusal("The diaphragm's face " + face + " has no air: every cell " + face +
+                     " its columns 0 to " + std::to_string(lastColumn) +
+                     " is wall, so nothing would sound on that side; a driver needs air on "
+                     "both faces.");
+}
+
 std::optional<Refusal> diaphragmFaceProblem(const MaterialMap& map, int row) {
-  if (row < 0 || row >= map.axialCount || map.radialCount < 2) return std::nullopt;
-  int last = -1;
-  while (last + 1 < map.radialCount && map.at(last + 1, row) == kDriver) ++last;
-  if (last < 0 && map.at(1, row) == kDriver) last = drawnDriverRadius(map, row);
-  if (last < 0) return std::nullopt;
+  // The row is found by its red pixel in column 1, so a drawn diaphragm always holds it.
+  if (row < 0 || row >= map.axialCount || map.radialCount < 2 || map.at(1, row) != kDriver) {
+    return std::nullopt;
+  }
+  const int last = drawnDriverRadius(map, row);
   for (const int side : {+1, -1}) {
     const int next = row + side;
     bool air = false;
     for (int j = 0; j <= last && next >= 0 && next < map.axialCount; ++j) {
       air = air || map.at(j, next) == kAir;
     }
-    if (!air) {
-      const std::string face = side > 0 ? "above" : "below";
-      return makeRefusal("The diaphragm's face " + face + " has no air: every cell " + face +
-                         " its columns 0 to " + std::to_string(last) +
-                         " is wall, so nothing would sound on that side; a driver needs air on "
-                         "both faces.");
-    }
+    if (!air) return faceWithoutAirRefusal(side > 0, last);
   }
   return std::nullopt;
 }

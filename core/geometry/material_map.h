@@ -56,6 +56,10 @@ std::optional<Refusal> diaphragmLineProblem(const ImportedImage& image, const Mo
 // when both faces have air or no diaphragm is drawn in that row.
 std::optional<Refusal> diaphragmFaceProblem(const MaterialMap& map, int row);
 
+// The refusal of a diaphragm (columns 0 to `lastColumn`) whose face above or below has no air,
+// in the one wording of both modes.
+Refusal faceWithoutAirRefusal(bool above, int lastColumn);
+
 // The last column of the drawn diaphragm: the driver cells of `row` from the axis on, through
 // column 1 (the column the driver row is found by), at least 1.
 int drawnDriverRadius(const MaterialMap& map, int row);
