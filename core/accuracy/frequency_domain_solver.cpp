@@ -35,7 +35,6 @@
 #include <cmath>
 #include <mutex>
 #include <new>
-#include <numbers>
 #include <string>
 #include <type_traits>
 
@@ -51,7 +50,6 @@ namespace {
 static_assert(std::is_same_v<std::int64_t, SuiteSparse_long>,
               "the system's indices are handed to UMFPACK as they are");
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kMegabyte = 1024.0 * 1024.0;
 // What a job holds besides its factor, per nonzero and per unknown (the system's arrays and
 // their symmetric values, the right-hand side, the solution, the scales, the residual).
