@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/commands.h"
-#include "io/output_file.h"
+#include "io/output_set.h"
 #include "io/response_csv_reader.h"
 #include "platform/message_box.h"
 #include "study/export_set.h"
@@ -29,9 +29,12 @@ std::optional<std::string> exportResults(const StudyResult& result, const std::s
         ExportRole::kPolarMap, ExportRole::kFarFieldPlot}) {
     choice.roles.push_back(role);
   }
+  // All the files or none: an export that fails half-way leaves the folder as it was.
+  OutputSet set;
   for (const ExportedFile& file : exportSet(result, choice)) {
-    if (auto error = writeOutputFile((folder / file.name).string(), file.bytes)) return error;
+    if (auto failed = set.add((folder / file.name).string(), file.bytes)) return failed->text;
   }
+  if (auto failed = set.commit()) return failed->text;
   return std::nullopt;
 }
 

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <iostream>
 #include <filesystem>
 
 #include "batch_console.h"
 #include "io/output_file.h"
+#include "io/output_set.h"
 #include "study/export_set.h"
 #include "support/number_text.h"
 #include "sweep/response_table.h"
@@ -248,15 +251,25 @@ bool sweepWritesToStandardOutput(const BatchOptions& o) {
   return false;
 }
 
+int writeOutputSet(OutputSet& set, const std::vector<std::string>& options, std::ostream& err) {
+  std::optional<OutputSetFailure> failed = set.commit([&err](const std::string& folder) {
+    err << kProgram << "waiting for another run writing into " << folder << '\n';
+  });
+  if (!failed) return kExitOk;
+  // A reader of the standard output that went away (`| head`) wanted no more: no message.
+  if (failed->error == EPIPE) return kExitCannotWrite;
+  const std::string option = failed->file < options.size() ? options[failed->file] : "";
+  return cannotWrite(err, option.empty() ? failed->text : option + " " + failed->text);
+}
+
 int writeStudyOutputs(const BatchOptions& o, const StudyResult& result, std::ostream& out,
                       std::ostream& err) {
-  if (!sweepWritesToStandardOutput(o)) out << resultTable(result);
   if (result.mode == StudyMode::kAccurate && o.verbosity != Verbosity::kQuiet) {
     accurateNotes(result, err);
   }
-  int status = kExitOk;
   const std::vector<ExportedFile> files = exportSet(result, exportChoice(o));
-  // A picture asked for that the set could not draw says why (each is drawn once, there).
+  // A picture asked for that the set could not draw says why (each is drawn once, there),
+  // and the run writes nothing: a command that fails leaves the old outputs as they were.
   for (ExportRole role : {ExportRole::kPolarMap, ExportRole::kFarFieldPlot}) {
     const NamedPath to = destination(o, role, "");
     if (to.path.empty()) continue;
@@ -264,23 +277,45 @@ int writeStudyOutputs(const BatchOptions& o, const StudyResult& result, std::ost
                                    [&](const ExportedFile& f) { return f.role == role; });
     if (const std::optional<std::string> missing =
             drawn ? std::nullopt : missingPicture(result, role)) {
-      err << kProgram << to.option << ": " << *missing << '\n';
-      status = kExitCannotWrite;
+      return cannotWrite(err, to.option + ": " + *missing);
     }
   }
+  // A folder made here and left empty by a set that failed goes again.
+  bool madeFolder = false;
   if (!o.frdFolder.empty()) {
     std::error_code ec;
-    std::filesystem::create_directories(o.frdFolder, ec);
-    if (!std::filesystem::is_directory(o.frdFolder, ec)) {
+    const std::filesystem::path folder = outputTarget(o.frdFolder);
+    madeFolder = !std::filesystem::exists(folder, ec);
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec)) {
       return cannotWrite(err, "--frd " + o.frdFolder + ": cannot make the folder");
     }
   }
+  // Every file complete beside its place first, then all of them put there in one step, the
+  // table on the standard output last: a reader of the table that stops early loses no file.
+  OutputSet set(&out == &std::cout ? nullptr : &out);
+  std::vector<std::string> options;
+  int status = kExitOk;
   for (const ExportedFile& file : files) {
     const NamedPath to = destination(o, file.role, file.name);
     if (to.path.empty()) continue;
-    if (auto error = writeOutputFile(to.path, file.bytes, &out)) {
-      status = cannotWrite(err, to.option + " " + *error);
+    options.push_back(to.option);
+    if (std::optional<OutputSetFailure> failed = set.add(to.path, file.bytes)) {
+      status = failed->error == EPIPE ? kExitCannotWrite
+                                      : cannotWrite(err, to.option + " " + failed->text);
+      break;
     }
+  }
+  if (status == kExitOk && !sweepWritesToStandardOutput(o)) {
+    options.emplace_back();
+    if (std::optional<OutputSetFailure> failed = set.add(std::string(kStandardOutputName), resultTable(result))) {
+      status = cannotWrite(err, failed->text);
+    }
+  }
+  if (status == kExitOk) status = writeOutputSet(set, options, err);
+  if (status != kExitOk && madeFolder) {
+    std::error_code ec;
+    std::filesystem::remove(outputTarget(o.frdFolder), ec);  // only when empty
   }
   return status;
 }

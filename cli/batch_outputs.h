@@ -5,8 +5,11 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "batch_runner.h"
+#include "io/output_set.h"
 #include "study/accurate_request.h"
 #include "study/study_result.h"
 
@@ -24,9 +27,15 @@ int checkValidateOutputs(const ValidateOptions& v, std::ostream& err);
 // Whether an output of the sweep goes to the standard output ("-"): then the table does not.
 bool sweepWritesToStandardOutput(const BatchOptions& o);
 
-// A run's outputs, either mode: the table on stdout (unless an output goes there), the
-// accuracy mode's notes, and every file of the export set the options ask for, each where its
-// option says. A file that cannot be written is named on `err` and gives kExitCannotWrite.
+// A run's outputs, either mode: the accuracy mode's notes, every file of the export set the
+// options ask for, each where its option says, then the table on stdout (unless an output goes
+// there), all written as one set. A file that cannot be written is named on `err` and gives
+// kExitCannotWrite, and then no old output has changed; a closed standard output gives it
+// without a message.
+// The final step of `set`: kExitOk, or the failure named on `err` with the option of its file
+// (`options`, in the order the files were added) and kExitCannotWrite.
+int writeOutputSet(OutputSet& set, const std::vector<std::string>& options, std::ostream& err);
+
 int writeStudyOutputs(const BatchOptions& o, const StudyResult& result, std::ostream& out,
                       std::ostream& err);
 

@@ -5,6 +5,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
 #include <chrono>
 #include <iostream>
 
@@ -18,6 +22,8 @@
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
 #include "io/output_file.h"
+#include "io/output_set.h"
+#include "io/png_file.h"
 #include "io/response_files.h"
 #include "settings/driver_file.h"
 #include "study/accurate_study.h"
@@ -275,7 +281,12 @@ int runValidationTable(const ValidateOptions& v, std::ostream& out, std::ostream
     BatchHost(err).print(*report.refusal);
     return kExitRefused;
   }
-  out << formatSuiteReport(report);
+  OutputSet set(&out == &std::cout ? nullptr : &out);
+  if (std::optional<OutputSetFailure> failed =
+          set.add(std::string(kStandardOutputName), formatSuiteReport(report))) {
+    return cannotWrite(err, failed->text);
+  }
+  if (const int status = writeOutputSet(set, {""}, err); status != kExitOk) return status;
   if (report.judged == 0) return kExitNothingJudged;
   return report.passed ? kExitOk : kExitTargetMissed;
 }
@@ -313,16 +324,46 @@ int runValidate(const ValidateOptions& v, std::ostream& out, std::ostream& err) 
     BatchHost(err).print(*report.refusal);
     return kExitRefused;
   }
-  if (v.plotPath != kStandardOutputName) out << formatValidationReport(report);
+  // The plot in its place first, the table on the standard output after it, as one set.
+  OutputSet set(&out == &std::cout ? nullptr : &out);
+  std::vector<std::string> outputOptions;
   if (!v.plotPath.empty()) {
-    if (auto error = writeValidationPlot(report, v.plotPath, &out)) {
-      return cannotWrite(err, "--plot " + *error);
+    const std::optional<std::vector<std::uint8_t>> png = encodePng(validationPlotImage(report));
+    if (!png) return cannotWrite(err, "--plot " + v.plotPath + ": " + kNoImpedanceToPlot);
+    outputOptions.push_back("--plot");
+    if (std::optional<OutputSetFailure> failed =
+            set.add(v.plotPath, std::string(png->begin(), png->end()))) {
+      return cannotWrite(err, "--plot " + failed->text);
     }
   }
+  if (v.plotPath != kStandardOutputName) {
+    outputOptions.emplace_back();
+    if (std::optional<OutputSetFailure> failed =
+            set.add(std::string(kStandardOutputName), formatValidationReport(report))) {
+      return cannotWrite(err, failed->text);
+    }
+  }
+  if (const int status = writeOutputSet(set, outputOptions, err); status != kExitOk) return status;
   return report.passed ? kExitOk : kExitTargetMissed;
 }
 
-int batchMain(int argc, char** argv) {
+namespace {
+
+// What the help, the fields and the messages leave on the standard output is written when the
+// process ends: a closed pipe then is exit 3 without a word, a full device exit 3 said.
+int finishStandardOutput(int status) {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout) return status;
+  const int error = errno;
+  if (error != EPIPE) {
+    std::cerr << kProgram << "-: cannot write the standard output ("
+              << std::strerror(error != 0 ? error : EIO) << ")\n";
+  }
+  return status == kExitOk ? kExitCannotWrite : status;
+}
+
+int runBatchMain(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   ParsedArguments parsed = parseBatchArguments(args, std::cout, std::cerr, stdoutTextWidth());
   // A progress line rewritten in place is for a person at a terminal, not for a log.
@@ -334,6 +375,15 @@ int batchMain(int argc, char** argv) {
   if (!parsed.options) return parsed.exitStatus;
   parsed.options->progress = terminal && parsed.options->verbosity != Verbosity::kQuiet;
   return runBatch(*parsed.options, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int batchMain(int argc, char** argv) {
+  // A reader of the standard output that goes away (`| head`) is told by EPIPE where the
+  // writing happens, so that the files are kept and the exit status says what happened.
+  std::signal(SIGPIPE, SIG_IGN);
+  return finishStandardOutput(runBatchMain(argc, argv));
 }
 
 }  // namespace zozava::batch

@@ -62,8 +62,9 @@ std::vector<std::string> folderEntries(const TempFolder& folder) {
   return names;
 }
 
-// Each case changes the tiny sweep's outputs; `ran` says whether the run took place (its
-// table on stdout), so that what is found before the run costs no run.
+// Each case changes the tiny sweep's outputs; `ran` says whether the run took place and wrote
+// its set (the table on stdout comes after the files), so that what is found before the run
+// costs no run.
 TEST(BatchOutputFilesTest, OutputsThatWouldDestroySomethingOrCannotBeWritten) {
   TempFolder folder;
   const std::string driver = folder.write("d.driver", std::vector<unsigned char>(28, 0));
@@ -166,7 +167,7 @@ TEST(BatchOutputFilesTest, OutputsThatWouldDestroySomethingOrCannotBeWritten) {
        [](BatchOptions& o) { o.zmaPath = "/dev/full"; },
        kExitCannotWrite,
        {"--zma /dev/full: cannot write the file (No space left on device)"},
-       true},
+       false},  // the run took place; a device fails only when written, and then no table
       {"csv onto /dev/null", [](BatchOptions& o) { o.csvPath = "/dev/null"; }, kExitOk, {}, true},
       {"outputs onto /dev/null together",
        [](BatchOptions& o) {
@@ -217,7 +218,9 @@ TEST(BatchOutputFilesTest, AFailedWriteLeavesTheOldCsvIntactAndNoTemporaryFile) 
   EXPECT_NE(err.str().find("--csv " + o.csvPath + ": cannot write the file (File too large)"),
             std::string::npos)
       << err.str();
-  EXPECT_NE(out.str(), "");  // the run took place: the limit is met only by the write
+  // The run took place (the limit is met only by the write), but a set that fails prints no
+  // table: it comes after the files.
+  EXPECT_EQ(out.str(), "");
   EXPECT_EQ(readText(o.csvPath), "old\n");
   EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"box.bmp", "old.csv"}));
 

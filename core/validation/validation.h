@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/simulation_grids.h"
 #include "references/lumped_model.h"
 #include "support/refusal.h"
 
@@ -117,7 +118,14 @@ ValidationReport runValidation(const ValidationOptions& options);
 // The table and the summary as the validation command prints them.
 std::string formatValidationReport(const ValidationReport& report);
 
-// |Z| and its phase against log frequency, model and simulation, written as any output is
+// Why a validation has no plot.
+inline constexpr const char* kNoImpedanceToPlot = "the validation has no impedance to plot";
+
+// |Z| and its phase against log frequency, model and simulation; no picture when the report
+// has no impedance.
+Image24 validationPlotImage(const ValidationReport& report);
+
+// The same picture written as any output is
 // ("-": `standardOutput`); returns the error text, or nullopt when the file has been written.
 std::optional<std::string> writeValidationPlot(const ValidationReport& report,
                                                const std::string& path,

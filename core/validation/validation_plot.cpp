@@ -65,9 +65,8 @@ void drawFrame(Canvas& c, const Panel& p, double step, const std::string& title)
 
 }  // namespace
 
-std::optional<std::string> writeValidationPlot(const ValidationReport& r, const std::string& path,
-                                               std::ostream* standardOutput) {
-  if (r.impedance.empty()) return path + ": the validation has no impedance to plot";
+Image24 validationPlotImage(const ValidationReport& r) {
+  if (r.impedance.empty()) return {};
   Canvas c;
   const double fLo = r.impedance.front().frequency, fHi = r.impedance.back().frequency;
   double zMax = 0.0;
@@ -115,7 +114,13 @@ std::optional<std::string> writeValidationPlot(const ValidationReport& r, const 
   c.dot(legendX + 10, legendMiddle + kLegendRow, kSimColour);
   c.text(legendX + 26, legendTop + kLegendRow, "Simulation");
   c.text(kWidth / 2 - c.textWidth("Hz") / 2, kHeight - 6 - kTextCellHeight * kTextScale, "Hz");
-  return writePng(path, c.image, standardOutput);
+  return c.image;
+}
+
+std::optional<std::string> writeValidationPlot(const ValidationReport& r, const std::string& path,
+                                               std::ostream* standardOutput) {
+  if (r.impedance.empty()) return path + ": " + kNoImpedanceToPlot;
+  return writePng(path, validationPlotImage(r), standardOutput);
 }
 
 }  // namespace zozava
