@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 
 #include "batch_console.h"
 #include "io/output_file.h"
@@ -308,7 +308,8 @@ int writeStudyOutputs(const BatchOptions& o, const StudyResult& result, std::ost
   }
   if (status == kExitOk && !sweepWritesToStandardOutput(o)) {
     options.emplace_back();
-    if (std::optional<OutputSetFailure> failed = set.add(std::string(kStandardOutputName), resultTable(result))) {
+    if (std::optional<OutputSetFailure> failed =
+            set.add(std::string(kStandardOutputName), resultTable(result))) {
       status = cannotWrite(err, failed->text);
     }
   }
