@@ -101,11 +101,15 @@ void ResultsDesk::openResultsCommand() {
     platform::showMessageBox(owner_, refusal->text, refusal->caption);
     return;
   }
-  // The CSV names nothing; the ZMA written beside it by Export or the batch runner does.
-  const std::optional<ExportHeader> header = exportHeaderBeside(*path);
+  // The CSV names its run in its comment lines; one written before it did has a ZMA beside it
+  // that may.
+  const ResponseCsv& csv = std::get<ResponseCsv>(read);
+  std::optional<ExportHeader> header;
+  if (!csv.header.drawing.empty() || !csv.header.driver.empty()) header = csv.header;
+  if (!header) header = exportHeaderBeside(*path);
   const std::string name =
       header ? runName(*header) : std::filesystem::path(*path).filename().string();
-  showRun(runFromCsv(std::get<ResponseCsv>(read), name));
+  showRun(runFromCsv(csv, name));
 }
 
 }  // namespace zozava::app

@@ -25,7 +25,7 @@ std::vector<std::string> lines(const std::string& text, bool comments) {
   std::vector<std::string> out;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && (line[0] == '*') == comments) out.push_back(line);
+    if (!line.empty() && (line[0] == '*' || line[0] == '#') == comments) out.push_back(line);
   }
   return out;
 }
@@ -445,7 +445,7 @@ TEST(BatchAccuracyRunTest, DefaultModeExportsKeepTheDefaultReferenceAndZeroPhase
   const std::string frd = readText(o.frdFolder + "/mic8.frd");
   EXPECT_NE(frd.find("default mode, 20*log10(rms * 70500)"), std::string::npos);
   const std::vector<std::string> data = lines(frd, false);
-  EXPECT_EQ(data.size() + lines(frd, true).size() - 6, rows);  // 6 header lines
+  EXPECT_EQ(data.size() + lines(frd, true).size() - 7, rows);  // 7 header lines
   for (const std::string& line : data) EXPECT_EQ(line.substr(line.size() - 6), " 0.000");
   EXPECT_EQ(lines(readText(o.zmaPath), false).size(), rows);
   EXPECT_FALSE(std::filesystem::exists(o.frdFolder + "/mic9.frd"));

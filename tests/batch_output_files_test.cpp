@@ -227,7 +227,7 @@ TEST(BatchOutputFilesTest, AFailedWriteLeavesTheOldCsvIntactAndNoTemporaryFile) 
   // Without the limit the same file is replaced whole, and keeps its permissions.
   std::ostringstream out2, err2;
   ASSERT_EQ(runBatch(o, out2, err2), kExitOk) << err2.str();
-  EXPECT_EQ(readText(o.csvPath).rfind(kCsvHeader, 0), 0u);
+  EXPECT_EQ(zozava::testing::withoutComments(readText(o.csvPath)).rfind(kCsvHeader, 0), 0u);
   EXPECT_EQ(std::filesystem::status(o.csvPath).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                 std::filesystem::perms::group_read);
@@ -241,8 +241,9 @@ TEST(BatchOutputFilesTest, CsvToStdoutInsteadOfTheTableAndThroughALink) {
   std::ostringstream out, err;
   ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
   const std::string csv = out.str();
-  EXPECT_EQ(csv.rfind(kCsvHeader, 0), 0u) << csv;
-  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 7);  // the header, seven rows
+  const std::string table = zozava::testing::withoutComments(csv);
+  EXPECT_EQ(table.rfind(kCsvHeader, 0), 0u) << csv;
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 1 + 7);  // the header, seven rows
 
   // A link to the CSV stays a link; the file it names gets the same CSV.
   const std::string target = folder.write("target.csv", {'x'});

@@ -186,7 +186,7 @@ TEST(BatchSweepTest, WritesTheChartAndTheLastFieldPicture) {
   // stdout: two header lines and one row per frequency; the CSV a header and seven rows.
   const std::string table = out.str();
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2 + 7);
-  const std::string csv = zozava::testing::readText(o.csvPath);
+  const std::string csv = zozava::testing::withoutComments(zozava::testing::readText(o.csvPath));
   EXPECT_EQ(csv.rfind("frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance\n10,", 0), 0u);
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 7);
 }

@@ -69,6 +69,16 @@ batch::BatchOptions tinySweepOptions(const TempFolder& folder) {
   return o;
 }
 
+std::string withoutComments(const std::string& csv) {
+  std::size_t start = 0;
+  while (csv.compare(start, 2, "# ") == 0) {
+    const std::size_t end = csv.find('\n', start);
+    if (end == std::string::npos) return {};
+    start = end + 1;
+  }
+  return csv.substr(start);
+}
+
 int runCommand(const std::string& command, std::string& out) {
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;

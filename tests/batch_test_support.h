@@ -42,6 +42,9 @@ std::vector<std::string> tinySweepAssignments();
 // A sweep of the 10 x 12 box (written into `folder`) with tinySweepAssignments().
 batch::BatchOptions tinySweepOptions(const TempFolder& folder);
 
+// A CSV table without the comment lines that open it (the run's id, drawing and driver).
+std::string withoutComments(const std::string& csv);
+
 // Runs `command` through the shell and returns its exit status (-1 when it did not exit), its
 // stdout in `out`.
 int runCommand(const std::string& command, std::string& out);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch_test_support.h"
@@ -41,15 +42,42 @@ struct Golden {
   const char* digest;
 };
 
+// A text file's numbers and words without the lines that name its run: the CSV's leading
+// "# " lines and the FRD and ZMA files' "* run: " line, whose id is checked apart. The
+// digests were taken before the files carried them.
+std::string withoutRunNames(const std::string& text, std::string& runId) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string_view line(text.data() + start, end - start);
+    for (const std::string_view lead : {std::string_view("# run: "), std::string_view("* run: ")}) {
+      if (line.starts_with(lead)) runId = line.substr(lead.size(), line.size() - lead.size() - 1);
+    }
+    if (!line.starts_with("# ") && !line.starts_with("* run: ")) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
 void expectDigests(const TempFolder& folder, const std::vector<Golden>& golden) {
+  std::string firstRunId;
   for (const Golden& g : golden) {
     SCOPED_TRACE(g.file);
     const std::string path = folder.path(g.file);
     ASSERT_TRUE(std::filesystem::exists(path));
     const bool picture = path.ends_with(".png");
-    const std::uint64_t digest =
-        picture ? contentHash(testing::readPng(path).rgb) : contentHash(testing::readText(path));
+    std::string runId;
+    const std::uint64_t digest = picture
+                                     ? contentHash(testing::readPng(path).rgb)
+                                     : contentHash(withoutRunNames(testing::readText(path), runId));
     EXPECT_EQ(hashText(digest), g.digest);
+    // Every file of the run names it alike (the table on stdout names none).
+    if (runId.empty()) continue;
+    if (firstRunId.empty()) firstRunId = runId;
+    EXPECT_EQ(runId, firstRunId);
+    EXPECT_EQ(runId.size(), 16u);
   }
 }
 

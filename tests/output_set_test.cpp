@@ -246,7 +246,7 @@ TEST(OutputSetTest, TheBatchRunnersStandardOutputComesAfterItsFiles) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 3);
     EXPECT_EQ(readText(errPath), c.message);
-    EXPECT_EQ(readText(csv).rfind("frequency,L0", 0), 0u);
+    EXPECT_EQ(zozava::testing::withoutComments(readText(csv)).rfind("frequency,L0", 0), 0u);
   }
 }
 

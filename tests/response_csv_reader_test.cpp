@@ -207,6 +207,26 @@ TEST(ResponseCsvReaderTest, AMissingFileOrAFolderIsRefusedByItsPath) {
   EXPECT_EQ(std::get<Refusal>(read).text, folder.string() + ": is a folder, not a file");
 }
 
+// A table opens with comment lines naming its run; the reader takes them, and a refusal still
+// counts the file's own lines.
+TEST(ResponseCsvReaderTest, TheCommentLinesBeforeTheHeaderNameTheRun) {
+  ExportHeader header{"box\n.bmp", "woofer", "0123456789abcdef"};
+  const std::string table = csvComments(header) + builtInCsv(rowsFromEntries(builtInEntries()));
+  auto read = parseResponseCsv(table, "t.csv");
+  ASSERT_TRUE(std::holds_alternative<ResponseCsv>(read)) << std::get<Refusal>(read).text;
+  const ResponseCsv& csv = std::get<ResponseCsv>(read);
+  EXPECT_EQ(csv.header.runId, "0123456789abcdef");
+  EXPECT_EQ(csv.header.drawing, "box\\n.bmp");  // as the comment holds it: escaped
+  EXPECT_EQ(csv.header.driver, "woofer");
+  EXPECT_EQ(csv.rows.size(), builtInEntries().size());
+  read = parseResponseCsv(csvComments(header) + "frequency,L0\n", "t.csv");
+  ASSERT_TRUE(std::holds_alternative<Refusal>(read));
+  EXPECT_NE(std::get<Refusal>(read).text.find("t.csv, line 5: the header"), std::string::npos);
+  // A comment line after the header is no comment: it is a line of the table, refused.
+  read = parseResponseCsv(builtInCsv(rowsFromEntries(builtInEntries())) + "# late\n", "t.csv");
+  EXPECT_TRUE(std::holds_alternative<Refusal>(read));
+}
+
 // The names come from the comment lines the core's writers put in the ZMA beside the CSV.
 TEST(ResponseCsvReaderTest, TheZmaBesideTheTableNamesTheDrawingAndTheDriver) {
   const ModelSettings s = startupSettings();

@@ -171,6 +171,41 @@ TEST(ExportSetTest, APictureOfOneFrequencyIsMissingWithItsReason) {
   EXPECT_FALSE(hasRole(builtIn, ExportRole::kPolarFrd));
 }
 
+// The run id a file carries: the "run: " comment of a text file, the PNG's comment chunk
+// (its bytes, stored uncompressed).
+std::string carriedRunId(const ExportedFile& f) {
+  for (const std::string lead : {"# run: ", "* run: ", "ZOZAVA run "}) {
+    const std::size_t at = f.bytes.find(lead);
+    if (at != std::string::npos) return f.bytes.substr(at + lead.size(), 16);
+  }
+  return {};
+}
+
+// Every file of a run carries its id, the same however often it is made, and another run's
+// (other numbers, or another driver's name) carries another: a mixed folder shows.
+TEST(ExportSetTest, EveryFileCarriesTheRunsIdAndAnotherRunHasAnother) {
+  const StudyResult run = accurateResult(2, true);
+  const std::string id = runId(run);
+  ASSERT_EQ(id.size(), 16u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  const std::vector<ExportedFile> files = exportSet(run, ExportChoice{});
+  ASSERT_FALSE(files.empty());
+  for (const ExportedFile& f : files) EXPECT_EQ(carriedRunId(f), id) << f.name;
+  EXPECT_EQ(files.front().bytes.rfind(
+                "# ZOZAVA results\n# run: " + id + "\n# drawing: box.bmp\n# driver: typed\n", 0),
+            0u);
+  StudyResult louder = run;
+  louder.sweep.rows[1].levelDb[3] += 0.0001;
+  StudyResult otherDriver = run;
+  otherDriver.header.driver = "typed too";
+  StudyResult otherFar = run;
+  otherFar.farField->rows[0].levelDb[1] = 69.0;
+  for (const StudyResult* other : {&louder, &otherDriver, &otherFar}) {
+    EXPECT_NE(runId(*other), id);
+  }
+  EXPECT_EQ(runId(accurateResult(2, true)), id);
+}
+
 // Counts the stages it was shown.
 struct CountingObserver final : RunObserver {
   std::vector<int>* log;

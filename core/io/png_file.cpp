@@ -12,6 +12,8 @@
 namespace zozava {
 namespace {
 
+constexpr const char* kPngCommentKey = "Comment";
+
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
   auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
   bytes->insert(bytes->end(), data, data + length);
@@ -21,7 +23,8 @@ void flushNothing(png_structp) {}
 
 // Only plain data here: a longjmp out of libpng skips no destructor of this frame. The vector
 // is the caller's, reached through a pointer.
-bool encode(std::vector<std::uint8_t>* bytes, int width, int height, png_bytep* rows) {
+bool encode(std::vector<std::uint8_t>* bytes, int width, int height, png_bytep* rows,
+            png_textp text) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -37,6 +40,7 @@ bool encode(std::vector<std::uint8_t>* bytes, int width, int height, png_bytep* 
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  if (text != nullptr) png_set_text(png, info, text, 1);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
@@ -46,7 +50,8 @@ bool encode(std::vector<std::uint8_t>* bytes, int width, int height, png_bytep* 
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> encodePng(const Image24& image) {
+std::optional<std::vector<std::uint8_t>> encodePng(const Image24& image,
+                                                   const std::string& comment) {
   if (!image.allocated() || image.width <= 0 || image.height <= 0) return std::nullopt;
   // Top row first, red-green-blue.
   const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
@@ -63,8 +68,17 @@ std::optional<std::vector<std::uint8_t>> encodePng(const Image24& image) {
       out[3 * x + 2] = p[0];
     }
   }
+  // libpng reads the text through non-const pointers, and copies it.
+  std::string key = kPngCommentKey, value = comment;
+  png_text text{};
+  text.compression = PNG_TEXT_COMPRESSION_NONE;
+  text.key = key.data();
+  text.text = value.data();
+  text.text_length = value.size();
   std::vector<std::uint8_t> bytes;
-  if (!encode(&bytes, image.width, image.height, rows.data())) return std::nullopt;
+  if (!encode(&bytes, image.width, image.height, rows.data(), comment.empty() ? nullptr : &text)) {
+    return std::nullopt;
+  }
   return bytes;
 }
 

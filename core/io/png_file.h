@@ -13,8 +13,10 @@
 
 namespace zozava {
 
-// The PNG file's bytes; nullopt when there is no picture or the encoder fails.
-std::optional<std::vector<std::uint8_t>> encodePng(const Image24& image);
+// The PNG file's bytes, with `comment` (when not empty) as its text chunk "Comment"; nullopt
+// when there is no picture or the encoder fails.
+std::optional<std::vector<std::uint8_t>> encodePng(const Image24& image,
+                                                   const std::string& comment = {});
 
 // Writes the PNG as writeOutputFile does ("-": `standardOutput`); returns the error text, or
 // nullopt when the file has been written.

@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::size_t kQuotedLength = 40;  // of a cell or header shown in a refusal
 constexpr std::string_view kZmaExtension = ".zma";
-constexpr std::string_view kDrawingComment = "* drawing: ";
-constexpr std::string_view kDriverComment = "* driver: ";
 
 // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "..." + std::string.
 std::string quoted(std::string_view s) {
@@ -94,6 +92,21 @@ std::optional<Layout> layoutOf(const std::vector<std::string_view>& names) {
   return at == names.size() ? std::optional(layout) : std::nullopt;
 }
 
+// Takes what a leading comment line names into `header`; false when the line is no comment
+// (opened by `lead`).
+bool readComment(std::string_view line, std::string_view lead, ExportHeader& header) {
+  if (!line.starts_with(lead.substr(0, 1))) return false;
+  if (!line.starts_with(lead)) return true;
+  line.remove_prefix(lead.size());
+  auto take = [&line](std::string_view key, std::string& field) {
+    if (line.starts_with(key) && field.empty()) field = line.substr(key.size());
+  };
+  take(kRunComment, header.runId);
+  take(kDrawingComment, header.drawing);
+  take(kDriverComment, header.driver);
+  return true;
+}
+
 }  // namespace
 
 std::variant<ResponseCsv, Refusal> parseResponseCsv(std::string_view text,
@@ -109,6 +122,8 @@ std::variant<ResponseCsv, Refusal> parseResponseCsv(std::string_view text,
   while (const std::optional<std::string_view> next = lines.next()) {
     const std::string_view line = *next;
     ++lineNumber;
+    // The comment lines that name the run come before the header.
+    if (!layout && readComment(line, kCsvCommentLead, csv.header)) continue;
     const std::vector<std::string_view> cells = splitCells(line);
     if (!layout) {
       layout = layoutOf(cells);
@@ -209,13 +224,8 @@ ExportHeader exportHeaderFromComments(std::string_view text) {
   ExportHeader header;
   LineCursor lines{text};
   while (const std::optional<std::string_view> next = lines.next()) {
-    const std::string_view line = *next;
-    if (line.empty() || line.front() != '*') break;  // the comments lead the file
-    if (line.starts_with(kDrawingComment) && header.drawing.empty()) {
-      header.drawing = line.substr(kDrawingComment.size());
-    } else if (line.starts_with(kDriverComment) && header.driver.empty()) {
-      header.driver = line.substr(kDriverComment.size());
-    }
+    // The comments lead the file.
+    if (!readComment(*next, kFileCommentLead, header)) break;
   }
   return header;
 }

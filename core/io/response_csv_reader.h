@@ -30,6 +30,7 @@ inline constexpr double kLeastFrequencyRise = 1e-9;
 inline constexpr double kLargestShownValue = 1e12;
 
 struct ResponseCsv {
+  ExportHeader header;    // what the comment lines before the header name, if any
   bool accurate = false;  // the accuracy mode's layout (phases, excursion, settled)
   // Per line: the levels L0 .. L8 and the extra microphones' L9 ...; the impedance; when
   // accurate also its phase, the excursion and the settled flag (hasPhases stays false: the

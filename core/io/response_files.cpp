@@ -39,11 +39,22 @@ std::string voltageText(double volts) {
   return formatExact(static_cast<float>(volts));
 }
 
+// The lines that name the run, in every file that has comments.
+std::vector<std::string> namingComments(const ExportHeader& h, const std::string& what) {
+  std::vector<std::string> lines{"ZOZAVA " + what};
+  if (!h.runId.empty()) lines.push_back(std::string(kRunComment) + commentText(h.runId));
+  lines.push_back(std::string(kDrawingComment) +
+                  (h.drawing.empty() ? std::string("-") : commentText(h.drawing)));
+  lines.push_back(std::string(kDriverComment) + commentText(h.driver));
+  return lines;
+}
+
 std::vector<std::string> commonComments(const ExportHeader& h, const std::string& what,
                                         const std::string& mode, const std::string& reference) {
-  return {"ZOZAVA " + what,
-          "drawing: " + (h.drawing.empty() ? std::string("-") : commentText(h.drawing)),
-          "driver: " + commentText(h.driver), "mode: " + mode, reference};
+  std::vector<std::string> lines = namingComments(h, what);
+  lines.push_back("mode: " + mode);
+  lines.push_back(reference);
+  return lines;
 }
 
 std::string micName(std::size_t channel) {
@@ -71,7 +82,10 @@ std::string formatResponseFile(const std::vector<std::string>& comments,
       points.begin(), points.end(),
       [](const ResponsePoint& a, const ResponsePoint& b) { return a.frequency < b.frequency; });
   std::string out;
-  for (const std::string& c : comments) out += "* " + c + "\n";
+  for (const std::string& c : comments) {
+    out += kFileCommentLead;
+    out += c + "\n";
+  }
   out += "* frequency/Hz magnitude/" + unit + " phase/deg\n";
   std::string body;
   double last = -1.0;
@@ -102,7 +116,17 @@ ExportHeader namedExportHeader(const std::string& drawingPath, const std::string
   if (!driverFilePath.empty()) {
     driver = std::filesystem::path(driverFilePath).filename().string() + ": " + driver;
   }
-  return {std::filesystem::path(drawingPath).filename().string(), driver};
+  return {std::filesystem::path(drawingPath).filename().string(), driver, {}};
+}
+
+std::string csvComments(const ExportHeader& header) {
+  std::string out;
+  for (const std::string& line : namingComments(header, "results")) {
+    out += kCsvCommentLead;
+    out += line;
+    out += '\n';
+  }
+  return out;
 }
 
 std::string commentText(std::string_view name) {

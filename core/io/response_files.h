@@ -16,10 +16,25 @@
 
 namespace zozava {
 
+// How the files name their run: a comment line opens with kFileCommentLead in the FRD and ZMA
+// files, with kCsvCommentLead in a CSV table; the keys are the same in both.
+inline constexpr std::string_view kFileCommentLead = "* ";
+inline constexpr std::string_view kCsvCommentLead = "# ";
+inline constexpr std::string_view kRunComment = "run: ";
+inline constexpr std::string_view kDrawingComment = "drawing: ";
+inline constexpr std::string_view kDriverComment = "driver: ";
+
 struct ExportHeader {
   std::string drawing;  // the enclosure drawing's file name
   std::string driver;   // see driverDescription
+  // A digest of the run's results and of the names above: every file of one run carries the
+  // same, so a folder whose files carry two was written by two runs.
+  std::string runId = {};
 };
+
+// The comment lines a CSV table opens with ("# ZOZAVA results", "# run: ...", "# drawing:
+// ...", "# driver: ..."), as the FRD and ZMA files' "* " lines name them.
+std::string csvComments(const ExportHeader& header);
 
 struct ResponsePoint {
   double frequency = 0.0;

@@ -27,13 +27,26 @@ bool wanted(const ExportChoice& c, ExportRole role) {
   return c.roles.empty() || std::find(c.roles.begin(), c.roles.end(), role) != c.roles.end();
 }
 
-std::string pngBytes(const Image24& image) {
-  const std::optional<std::vector<std::uint8_t>> bytes = encodePng(image);
+std::string pngBytes(const Image24& image, const std::string& comment) {
+  const std::optional<std::vector<std::uint8_t>> bytes = encodePng(image, comment);
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
 bool accurate(const StudyResult& r) {
   return r.mode == StudyMode::kAccurate;
+}
+
+// FNV-1a, 64 bits: a digest to tell runs apart, not to guard against anyone.
+std::uint64_t digest(std::string_view bytes, std::uint64_t h = 14695981039346656037ull) {
+  for (const char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::string tableCsv(const StudyResult& r, const FarFieldResponse* far) {
+  return accurate(r) ? accurateCsv(r.sweep, far) : builtInCsv(r.sweep.rows);
 }
 
 Image24 farFieldPicture(const StudyResult& r, ExportRole role) {
@@ -42,6 +55,27 @@ Image24 farFieldPicture(const StudyResult& r, ExportRole role) {
 }
 
 }  // namespace
+
+namespace {
+
+// The id from the run's tables as its files hold them (`polar` empty without a far field).
+std::string idOf(std::string_view table, std::string_view polar, const ExportHeader& header) {
+  std::uint64_t h = digest(polar, digest(table));
+  for (const std::string* name : {&header.drawing, &header.driver}) {
+    h = digest(*name, digest("\n", h));
+  }
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string id(16, '0');
+  for (std::size_t i = id.size(); i-- > 0; h >>= 4) id[i] = kHex[h & 0xf];
+  return id;
+}
+
+}  // namespace
+
+std::string runId(const StudyResult& r) {
+  const FarFieldResponse* far = r.farField ? &*r.farField : nullptr;
+  return idOf(tableCsv(r, far), far ? polarCsv(*far) : std::string(), r.header);
+}
 
 bool hasRole(const StudyResult& r, ExportRole role) {
   switch (role) {
@@ -92,29 +126,35 @@ std::vector<ExportedFile> exportSet(const StudyResult& r, const ExportChoice& c)
   };
   const std::vector<SweepRow>& rows = r.sweep.rows;
   const FarFieldResponse* far = r.farField ? &*r.farField : nullptr;
+  // Every file names the run: its text files in their comment lines, its pictures in a PNG
+  // comment.
+  const std::string table = tableCsv(r, far);
+  const std::string polar = far ? polarCsv(*far) : std::string();
+  ExportHeader header = r.header;
+  header.runId = idOf(table, polar, r.header);
+  const std::string pictureComment = "ZOZAVA run " + header.runId;
   if (wanted(c, ExportRole::kCsv)) {
-    add(ExportRole::kCsv, c.stem + kCsvEnding,
-        accurate(r) ? accurateCsv(r.sweep, far) : builtInCsv(rows));
+    add(ExportRole::kCsv, c.stem + kCsvEnding, csvComments(header) + table);
   }
   if (wanted(c, ExportRole::kChart) && hasRole(r, ExportRole::kChart)) {
     add(ExportRole::kChart, c.stem + kChartEnding,
-        pngBytes(c.labelledChart ? labelledChart(r.chart, r.settings, r.fieldImageWidth)
-                                 : r.chart));
+        pngBytes(c.labelledChart ? labelledChart(r.chart, r.settings, r.fieldImageWidth) : r.chart,
+                 pictureComment));
   }
   if (wanted(c, ExportRole::kField) && hasRole(r, ExportRole::kField)) {
-    add(ExportRole::kField, c.stem + kFieldEnding, pngBytes(r.field));
+    add(ExportRole::kField, c.stem + kFieldEnding, pngBytes(r.field, pictureComment));
   }
   const bool responses = wanted(c, ExportRole::kChannelFrd) || wanted(c, ExportRole::kZma);
   const ResponseFileSet response =
       !responses    ? ResponseFileSet{}
-      : accurate(r) ? accurateResponseFiles(r.sweep, r.header, r.levels, r.levelVoltage)
-                    : builtInResponseFiles(rows, r.header);
+      : accurate(r) ? accurateResponseFiles(r.sweep, header, r.levels, r.levelVoltage)
+                    : builtInResponseFiles(rows, header);
   if (wanted(c, ExportRole::kChannelFrd)) {
     for (const ExportFile& f : response.channels) add(ExportRole::kChannelFrd, f.name, f.text);
   }
   if (far && (wanted(c, ExportRole::kPolarFrd) || wanted(c, ExportRole::kPowerFrd) ||
               wanted(c, ExportRole::kDirectivityFrd))) {
-    const FarFieldFileSet farFiles = farFieldFiles(*far, r.header);
+    const FarFieldFileSet farFiles = farFieldFiles(*far, header);
     if (wanted(c, ExportRole::kPolarFrd)) {
       for (const ExportFile& f : farFiles.polar) add(ExportRole::kPolarFrd, f.name, f.text);
     }
@@ -128,13 +168,13 @@ std::vector<ExportedFile> exportSet(const StudyResult& r, const ExportChoice& c)
   if (wanted(c, ExportRole::kZma))
     add(ExportRole::kZma, c.stem + kZmaEnding, response.impedance.text);
   if (far && wanted(c, ExportRole::kPolarCsv)) {
-    add(ExportRole::kPolarCsv, c.stem + kPolarCsvEnding, polarCsv(*far));
+    add(ExportRole::kPolarCsv, c.stem + kPolarCsvEnding, csvComments(header) + polar);
   }
   for (const auto& [role, ending] : {std::pair{ExportRole::kPolarMap, kPolarMapEnding},
                                      std::pair{ExportRole::kFarFieldPlot, kFarFieldPlotEnding}}) {
     if (!far || !wanted(c, role)) continue;
     const Image24 picture = farFieldPicture(r, role);
-    if (picture.allocated()) add(role, c.stem + ending, pngBytes(picture));
+    if (picture.allocated()) add(role, c.stem + ending, pngBytes(picture, pictureComment));
   }
   return files;
 }

@@ -53,6 +53,11 @@ bool hasRole(const StudyResult& result, ExportRole role);
 std::vector<std::string> frdNames(std::size_t channels, const std::vector<int>& anglesDeg,
                                   bool farField);
 
+// The run's id as its files carry it: 16 hexadecimal digits, a digest of its table, its far
+// field and the drawing's and driver's names, so that the same run gives the same files
+// wherever and however it was computed.
+std::string runId(const StudyResult& result);
+
 // The run's table for a person: what the batch runner prints and the desktop's table shows.
 std::string resultTable(const StudyResult& result);
 
