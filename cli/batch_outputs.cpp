@@ -104,8 +104,8 @@ int checkOutputs(const std::vector<NamedPath>& inputs, const std::vector<NamedPa
     outputKeys.push_back(key);
   }
   for (const NamedPath& output : outputs) {
-    if (output.inNewFolder) continue;
-    if (auto problem = outputFileProblem(output.path)) {
+    if (auto problem =
+            output.inNewFolder ? outputNameProblem(output.path) : outputFileProblem(output.path)) {
       return cannotWrite(err, output.option + " " + *problem);
     }
   }
@@ -129,7 +129,9 @@ int frdFolderMistake(const BatchOptions& o, std::ostream& err) {
 int newFrdFolderProblem(const BatchOptions& o, std::ostream& err) {
   std::error_code ec;
   if (std::filesystem::exists(o.frdFolder, ec)) return kExitOk;
-  std::filesystem::path existing = std::filesystem::absolute(o.frdFolder, ec).parent_path();
+  // A link to a folder not made yet: the folder is made where the link points.
+  const std::filesystem::path folder = outputTarget(o.frdFolder);
+  std::filesystem::path existing = std::filesystem::absolute(folder, ec).parent_path();
   while (!existing.empty() && !std::filesystem::exists(existing, ec)) {
     existing = existing.parent_path();
   }

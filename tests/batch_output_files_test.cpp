@@ -256,6 +256,53 @@ TEST(BatchOutputFilesTest, CsvToStdoutInsteadOfTheTableAndThroughALink) {
   EXPECT_NE(out2.str().find("frequency"), std::string::npos);  // the table is back on stdout
 }
 
+// An --frd folder through a link to a folder not made yet is made where the link points; one
+// that cannot be made, or whose files' paths (or their temporaries') would not fit, is found
+// before the run, which then writes nothing.
+TEST(BatchOutputFilesTest, AnFrdFolderThroughALinkOrTooDeepIsJudgedBeforeTheRun) {
+  TempFolder folder;
+  std::filesystem::create_symlink(folder.path("made/frd"), folder.path("to-new"));
+  std::filesystem::create_symlink("/proc/no-such/frd", folder.path("to-nowhere"));
+  std::string deep = folder.path("");
+  while (deep.size() < PATH_MAX - 40) deep += std::string(200, 'd') + "/";
+  struct Case {
+    const char* name;
+    std::string frd;
+    int status;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{"a link to a folder to make", folder.path("to-new"), kExitOk, ""},
+        Case{"a link into /proc", folder.path("to-nowhere"), kExitCannotWrite,
+             ": cannot make the folder in /proc"},
+        Case{"paths beyond PATH_MAX", deep + "frd", kExitCannotWrite, "File name too long"}}) {
+    SCOPED_TRACE(c.name);
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.accurate = true;
+    o.request.pointsPerOctave = "1";
+    o.request.fromHz = "100";
+    o.request.toHz = "200";
+    o.frdFolder = c.frd;
+    o.csvPath = folder.path("table" + std::to_string(c.status) + ".csv");
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(o, out, err), c.status) << err.str();
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    EXPECT_EQ(std::filesystem::exists(o.csvPath), c.status == kExitOk);
+    if (c.status != kExitOk) {
+      // Refused before the run: it said nothing of its solve, and printed no table.
+      EXPECT_EQ(err.str().find("accuracy mode:"), std::string::npos) << err.str();
+      EXPECT_EQ(out.str(), "");
+      continue;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(c.frd));
+    bool mic0 = false;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path("made/frd"))) {
+      mic0 = mic0 || e.path().filename().string().ends_with("mic0.frd");
+    }
+    EXPECT_TRUE(mic0);
+  }
+}
+
 TEST(BatchOutputFilesTest, EmptyOutputPathsAreBadArguments) {
   for (const char* option : {"--csv", "--chart", "--field", "--frd", "--zma"}) {
     SCOPED_TRACE(option);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -77,6 +78,28 @@ std::optional<std::string> outputFileProblem(const std::string& path) {
   if (fd < 0) return folderFailure(path, folder, errno);
   ::close(fd);
   ::unlink(temporary.c_str());
+  return std::nullopt;
+}
+
+std::optional<std::string> outputNameProblem(const std::string& path) {
+  const std::filesystem::path target = outputTarget(path);
+  const std::filesystem::path folder = detail::folderOf(target);
+  const std::string temporary = (folder / detail::temporaryName(".tmp")).string();
+  if (path.size() >= PATH_MAX || target.string().size() >= PATH_MAX ||
+      temporary.size() >= PATH_MAX) {
+    return failure(path, ENAMETOOLONG);
+  }
+  std::error_code ec;
+  std::filesystem::path existing = std::filesystem::absolute(folder, ec);
+  while (!existing.empty() && existing != existing.parent_path() &&
+         !std::filesystem::is_directory(existing, ec)) {
+    existing = existing.parent_path();
+  }
+  long nameMax = ::pathconf(existing.c_str(), _PC_NAME_MAX);
+  if (nameMax <= 0) nameMax = NAME_MAX;
+  if (target.filename().string().size() > static_cast<std::size_t>(nameMax)) {
+    return failure(path, ENAMETOOLONG);
+  }
   return std::nullopt;
 }
 

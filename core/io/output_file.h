@@ -31,4 +31,8 @@ std::filesystem::path outputTarget(const std::string& path);
 // as "PATH: REASON", or nullopt. A device that fails only when written (/dev/full) passes.
 std::optional<std::string> outputFileProblem(const std::string& path);
 
+// For a file in a folder not made yet: whether its path, its name and its temporary's path fit
+// (PATH_MAX, and NAME_MAX of the nearest folder that exists). "PATH: REASON", or nullopt.
+std::optional<std::string> outputNameProblem(const std::string& path);
+
 }  // namespace zozava
