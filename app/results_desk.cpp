@@ -98,11 +98,14 @@ void ResultsDesk::openResultsCommand() {
     platform::showMessageBox(owner_, refusal->text, refusal->caption);
     return;
   }
-  // The CSV names nothing; the ZMA written beside it by Export or the batch runner does.
-  const std::optional<ExportHeader> header = exportHeaderBeside(*path);
+  // The CSV names nothing; the ZMA written beside an accurate table by Export or the batch
+  // runner does. A built-in sweep writes no ZMA, so one beside its table is another run's.
+  const ResponseCsv& table = std::get<ResponseCsv>(read);
+  const std::optional<ExportHeader> header =
+      table.accurate ? exportHeaderBeside(*path) : std::nullopt;
   const std::string name =
       header ? runName(*header) : std::filesystem::path(*path).filename().string();
-  showRun(runFromCsv(std::get<ResponseCsv>(read), name));
+  showRun(runFromCsv(table, name));
 }
 
 }  // namespace zozava::app

@@ -222,15 +222,15 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       sweep
           ->add_option(
               "--frd", o.frdFolder,
-              "Write one FRD file per channel into this folder (mic0.frd .. mic8.frd, "
-              "then the --mic microphones): frequency, level in dB, phase in degrees; in the "
-              "default mode the phase is 0 and the level keeps the default mode's reference")
+              "Accuracy mode: write one FRD file per channel into this folder (mic0.frd .. "
+              "mic8.frd, then the --mic microphones; with the far field also polar_000.frd .., "
+              "power.frd and di.frd): frequency, level in dB, phase in degrees")
           ->type_name("DIR");
   CLI::Option* zma =
       sweep
           ->add_option("--zma", o.zmaPath,
-                       "Write the impedance as a ZMA file: frequency, Ohm, phase in degrees (0 in "
-                       "the default mode)")
+                       "Accuracy mode: write the impedance as a ZMA file: frequency, Ohm, phase "
+                       "in degrees")
           ->type_name("FILE");
   CLI::Option* accurate = sweep->add_flag(
       "--accurate", o.accurate,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "batch_console.h"
 #include "io/output_file.h"
@@ -13,6 +14,15 @@
 
 namespace zozava::batch {
 namespace {
+
+// Why the built-in sweep writes no files for crossover tools: its FRD phases would all be 0
+// and its ZMA |Z| the RMS ratio from a start at rest, which a crossover tool takes for a
+// measurement.
+constexpr const char* kBuiltInMeasuresNoPhase =
+    ": the built-in sweep measures no phase and no steady state (its levels and impedance are "
+    "RMS values of a run from rest), so it writes no ";
+constexpr const char* kFrdFilesWritten = "FRD files; --accurate writes them";
+constexpr const char* kZmaFileWritten = "ZMA file; --accurate writes it";
 
 struct NamedPath {
   std::string option;
@@ -211,6 +221,14 @@ void accurateNotes(const StudyResult& r, std::ostream& err) {
 }  // namespace
 
 int checkSweepOutputs(const BatchOptions& o, const AccurateRequest* request, std::ostream& err) {
+  if (!o.accurate) {
+    for (const auto& [option, path, written] : {std::tuple{"--frd", &o.frdFolder, kFrdFilesWritten},
+                                                std::tuple{"--zma", &o.zmaPath, kZmaFileWritten}}) {
+      if (!path->empty()) {
+        return badArgument(err, std::string(option) + kBuiltInMeasuresNoPhase + written);
+      }
+    }
+  }
   std::vector<NamedPath> inputs = {{"--enclosure", o.enclosure}};
   if (!o.driverFile.empty()) inputs.push_back({"--driver", o.driverFile});
   std::vector<NamedPath> outputs;

@@ -12,8 +12,9 @@
 
 namespace zozava::batch {
 
-// Before a sweep runs: an output onto an input or onto another output, an output that is a
-// folder, an empty or "-" --frd give kExitBadArguments (`request`: the accurate run's, or null); an
+// Before a sweep runs: --frd or --zma without --accurate (the built-in sweep writes neither),
+// an output onto an input or onto another output, an output that is a folder, an empty or "-"
+// --frd give kExitBadArguments (`request`: the accurate run's, or null); an
 // output that cannot be written gives kExitCannotWrite. The message names the options; kExitOk when
 // all is well.
 int checkSweepOutputs(const BatchOptions& o, const AccurateRequest* request, std::ostream& err);

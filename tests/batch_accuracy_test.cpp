@@ -433,22 +433,37 @@ TEST(BatchAccuracyRunTest, TheStartUpVoltageSetOnPurposeChangesNoFile) {
   EXPECT_GT(files, 20u);  // the table, the ZMA, the polar table, every FRD
 }
 
-TEST(BatchAccuracyRunTest, DefaultModeExportsKeepTheDefaultReferenceAndZeroPhase) {
+// The built-in sweep measures no phase and no steady state, so its FRD phases would all be 0
+// and its ZMA |Z| the RMS ratio of a start from rest: --frd and --zma without --accurate are
+// refused before the drawing is read, naming the option, why, and what writes them.
+TEST(BatchAccuracyRunTest, TheBuiltInSweepRefusesFrdAndZmaBeforeAnythingIsRead) {
   TempFolder folder;
-  BatchOptions o = zozava::testing::tinySweepOptions(folder);
-  o.frdFolder = folder.path("frd");
-  o.zmaPath = folder.path("d.zma");
-  o.csvPath = folder.path("d.csv");
-  std::ostringstream out, err;
-  ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
-  const std::size_t rows = lines(readText(o.csvPath), false).size() - 1;
-  const std::string frd = readText(o.frdFolder + "/mic8.frd");
-  EXPECT_NE(frd.find("default mode, 20*log10(rms * 70500)"), std::string::npos);
-  const std::vector<std::string> data = lines(frd, false);
-  EXPECT_EQ(data.size() + lines(frd, true).size() - 6, rows);  // 6 header lines
-  for (const std::string& line : data) EXPECT_EQ(line.substr(line.size() - 6), " 0.000");
-  EXPECT_EQ(lines(readText(o.zmaPath), false).size(), rows);
-  EXPECT_FALSE(std::filesystem::exists(o.frdFolder + "/mic9.frd"));
+  const std::string why =
+      ": the built-in sweep measures no phase and no steady state (its levels and impedance are "
+      "RMS values of a run from rest), so it writes no ";
+  struct Case {
+    std::function<void(BatchOptions&)> change;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[&](BatchOptions& o) { o.frdFolder = folder.path("frd"); },
+       "zozava-batch: --frd" + why + "FRD files; --accurate writes them\n"},
+      {[&](BatchOptions& o) { o.zmaPath = folder.path("d.zma"); },
+       "zozava-batch: --zma" + why + "ZMA file; --accurate writes it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.enclosure = folder.path("never-read.bmp");
+    o.csvPath = folder.path("d.csv");
+    c.change(o);
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(o, out, err), kExitBadArguments);
+    EXPECT_EQ(err.str(), c.message);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(std::filesystem::exists(folder.path("d.csv")));
+    EXPECT_FALSE(std::filesystem::exists(folder.path("frd")));
+  }
 }
 
 // validate says "All targets met." only when it judged one: a drawing of one's own with the

@@ -211,7 +211,10 @@ TEST(ResponseCsvReaderTest, AMissingFileOrAFolderIsRefusedByItsPath) {
 TEST(ResponseCsvReaderTest, TheZmaBesideTheTableNamesTheDrawingAndTheDriver) {
   const ModelSettings s = startupSettings();
   const ExportHeader header = namedExportHeader("/x/closed_box.bmp", "/y/woofer.driver", s);
-  const ResponseFileSet files = builtInResponseFiles(rowsFromEntries(builtInEntries()), header);
+  SweepResult accurate = accurateResult(0);
+  for (SweepRow& row : accurate.rows) row.phaseDeg.assign(row.levelDb.size(), 0.0);
+  const ResponseFileSet files =
+      accurateResponseFiles(accurate, header, MicrophoneScaling::kAsSolved, 2.83);
   const ExportHeader read = exportHeaderFromComments(files.impedance.text);
   EXPECT_EQ(read.drawing, "closed_box.bmp");
   EXPECT_EQ(read.driver, header.driver);

@@ -171,6 +171,28 @@ TEST(ExportSetTest, APictureOfOneFrequencyIsMissingWithItsReason) {
   EXPECT_FALSE(hasRole(builtIn, ExportRole::kPolarFrd));
 }
 
+// The built-in sweep measures no phase and no steady state: its export set offers no FRD and
+// no ZMA, asked for or not, only the table and the pictures it has.
+TEST(ExportSetTest, TheBuiltInSweepHasNoFilesForCrossoverTools) {
+  StudyResult builtIn = accurateResult(2, false);
+  builtIn.mode = StudyMode::kBuiltIn;
+  builtIn.chart.width = 4;
+  builtIn.chart.height = 3;
+  builtIn.chart.bytes.assign(4 * 3 * 3, 127);
+  for (ExportRole role : {ExportRole::kChannelFrd, ExportRole::kZma, ExportRole::kPolarFrd,
+                          ExportRole::kPowerFrd, ExportRole::kDirectivityFrd}) {
+    EXPECT_FALSE(hasRole(builtIn, role)) << static_cast<int>(role);
+  }
+  EXPECT_TRUE(hasRole(builtIn, ExportRole::kCsv));
+  EXPECT_TRUE(hasRole(builtIn, ExportRole::kChart));
+  ExportChoice choice;
+  choice.stem = "design";
+  EXPECT_EQ(names(exportSet(builtIn, choice)),
+            (std::vector<std::string>{"design.csv", "design.png"}));
+  choice.roles = {ExportRole::kChannelFrd, ExportRole::kZma};
+  EXPECT_TRUE(exportSet(builtIn, choice).empty());
+}
+
 // Counts the stages it was shown.
 struct CountingObserver final : RunObserver {
   std::vector<int>* log;

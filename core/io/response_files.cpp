@@ -12,14 +12,10 @@
 namespace zozava {
 namespace {
 
-constexpr float kNoWindowLevel = -1000.0f;  // the default mode's level before any window sample
 constexpr int kFrequencyDecimals = 4;
 constexpr int kValueDecimals = 4;
 constexpr int kPhaseDecimals = 3;
 
-const char* kDefaultLevelReference =
-    "level reference: default mode, 20*log10(rms * 70500) over the recording window (2.98 dB "
-    "above dB SPL re 20 uPa); phase not computed, written as 0";
 // The levels as solved are at the amplifier's own voltage, which the header states.
 const char* kAccurateLevelReferenceHead = "level reference: dB SPL re 20 uPa at the microphone at ";
 const char* kAccurateLevelReferenceTail =
@@ -82,10 +78,6 @@ std::string formatResponseFile(const std::vector<std::string>& comments,
       out += "* " + f + " Hz left out: the value is not finite\n";
       continue;
     }
-    if (p.magnitude == static_cast<double>(kNoWindowLevel)) {
-      out += "* " + f + " Hz left out: no sample fell inside the recording window\n";
-      continue;
-    }
     last = p.frequency;
     if (!p.settled) {
       out += "* " + f + " Hz not settled: its values are those of the last whole periods\n";
@@ -132,30 +124,6 @@ std::string driverDescription(const ModelSettings& s) {
   return "Mms " + v(s.mms) + " kg, Cms " + v(s.cms) + " m/N, Rms " + v(s.rms) + " N s/m, Sd " +
          v(s.sd) + " m2, Re " + v(s.re) + " Ohm, BL " + v(s.bl) + " T m, amplifier " +
          v(s.sourceRmsVoltage) + " V rms, Rg " + v(s.sourceResistance) + " Ohm";
-}
-
-ResponseFileSet builtInResponseFiles(const std::vector<SweepRow>& rows,
-                                     const ExportHeader& header) {
-  const std::string mode = "default (sweep from rest, RMS over the recording window)";
-  ResponseFileSet files;
-  for (int c = 0; c < kChannelCount; ++c) {
-    std::vector<ResponsePoint> points;
-    for (const SweepRow& row : rows) points.push_back({row.frequency, row.levelDb[c], 0.0});
-    std::string title =
-        c == kMicrophoneCount ? channelTitle(c, {}) : "channel " + std::to_string(c);
-    files.channels.push_back(
-        {micName(c), formatResponseFile(commonComments(header, title, mode, kDefaultLevelReference),
-                                        points, "dB")});
-  }
-  std::vector<ResponsePoint> z;
-  for (const SweepRow& row : rows) z.push_back({row.frequency, row.impedance, 0.0});
-  files.impedance = {
-      "", formatResponseFile(commonComments(header, "impedance", mode,
-                                            "impedance: RMS terminal voltage over RMS coil current "
-                                            "over the whole frequency, transient included; phase "
-                                            "not computed, written as 0"),
-                             z, "Ohm")};
-  return files;
 }
 
 ResponseFileSet accurateResponseFiles(const SweepResult& r, const ExportHeader& header,

@@ -1,7 +1,8 @@
 // The standard files a crossover tool reads: one FRD file per channel (frequency, level in
 // dB, phase in degrees) and a ZMA impedance file (frequency, Ohm, degrees), with `*` comment
 // lines naming the drawing, the driver, the mode and the level reference. Dot decimals in
-// every locale. Used by the batch runner's --frd and --zma, in both modes.
+// every locale. The accuracy mode's alone: the built-in sweep measures no phase and no steady
+// state. Used by the export set (the batch runner's --frd and --zma, the desktop's Export).
 #pragma once
 
 #include <optional>
@@ -32,7 +33,7 @@ struct ResponsePoint {
 
 // One file's text: comment lines, then `frequency magnitude phase` lines with strictly rising
 // frequencies (sorted, repeated frequencies dropped); a point whose magnitude is not finite, or
-// is the default mode's -1000 dB "no sample in the window", is left out with a comment line.
+// is left out with a comment line.
 std::string formatResponseFile(const std::vector<std::string>& comments,
                                std::vector<ResponsePoint> points, const std::string& unit);
 
@@ -61,10 +62,6 @@ struct ResponseFileSet {
   std::vector<ExportFile> channels;
   ExportFile impedance;
 };
-
-// The built-in sweep: its rows (the float entries exactly); levels in the built-in sweep's
-// own reference, phase 0.
-ResponseFileSet builtInResponseFiles(const std::vector<SweepRow>& rows, const ExportHeader& header);
 
 // Accuracy mode: levels dB SPL re 20 uPa (or scaled) at `levelVoltage` V rms, phase relative
 // to the amplifier (the propagation to the microphone included, whatever the scaling).

@@ -46,9 +46,12 @@ Image24 farFieldPicture(const StudyResult& r, ExportRole role) {
 bool hasRole(const StudyResult& r, ExportRole role) {
   switch (role) {
     case ExportRole::kCsv:
+      return true;
+    // The built-in sweep measures no phase and no steady state: its FRD phases would all be 0
+    // and its |Z| the start-up RMS ratio, which a crossover tool would take for the real thing.
     case ExportRole::kChannelFrd:
     case ExportRole::kZma:
-      return true;
+      return accurate(r);
     case ExportRole::kChart:
       return !accurate(r) && r.chart.allocated();
     case ExportRole::kField:
@@ -104,12 +107,12 @@ std::vector<ExportedFile> exportSet(const StudyResult& r, const ExportChoice& c)
   if (wanted(c, ExportRole::kField) && hasRole(r, ExportRole::kField)) {
     add(ExportRole::kField, c.stem + kFieldEnding, pngBytes(r.field));
   }
-  const bool responses = wanted(c, ExportRole::kChannelFrd) || wanted(c, ExportRole::kZma);
+  const bool channels = wanted(c, ExportRole::kChannelFrd) && hasRole(r, ExportRole::kChannelFrd);
+  const bool impedance = wanted(c, ExportRole::kZma) && hasRole(r, ExportRole::kZma);
   const ResponseFileSet response =
-      !responses    ? ResponseFileSet{}
-      : accurate(r) ? accurateResponseFiles(r.sweep, r.header, r.levels, r.levelVoltage)
-                    : builtInResponseFiles(rows, r.header);
-  if (wanted(c, ExportRole::kChannelFrd)) {
+      channels || impedance ? accurateResponseFiles(r.sweep, r.header, r.levels, r.levelVoltage)
+                            : ResponseFileSet{};
+  if (channels) {
     for (const ExportFile& f : response.channels) add(ExportRole::kChannelFrd, f.name, f.text);
   }
   if (far && (wanted(c, ExportRole::kPolarFrd) || wanted(c, ExportRole::kPowerFrd) ||
@@ -125,8 +128,7 @@ std::vector<ExportedFile> exportSet(const StudyResult& r, const ExportChoice& c)
       add(ExportRole::kDirectivityFrd, farFiles.directivity.name, farFiles.directivity.text);
     }
   }
-  if (wanted(c, ExportRole::kZma))
-    add(ExportRole::kZma, c.stem + kZmaEnding, response.impedance.text);
+  if (impedance) add(ExportRole::kZma, c.stem + kZmaEnding, response.impedance.text);
   if (far && wanted(c, ExportRole::kPolarCsv)) {
     add(ExportRole::kPolarCsv, c.stem + kPolarCsvEnding, polarCsv(*far));
   }

@@ -38,14 +38,16 @@ struct ExportChoice {
 };
 
 // The files of `result` for the roles chosen, in the order of ExportRole. A role the result
-// has none of (a far field not formed, a built-in sweep's phases, a picture of one
+// has none of (a far field not formed, a built-in sweep's FRD and ZMA files, a picture of one
 // frequency) is absent from the list: `missingPicture` tells why a wanted picture is.
 std::vector<ExportedFile> exportSet(const StudyResult& result, const ExportChoice& choice);
 
 // Why the picture of `role` cannot be drawn from `result`, or nullopt.
 std::optional<std::string> missingPicture(const StudyResult& result, ExportRole role);
 
-// Whether the result can have files of `role` at all.
+// Whether the result can have files of `role` at all: the FRD and ZMA files only from the
+// accuracy mode (the built-in sweep measures no phase and no steady state), the pictures of
+// the chart and the field only from the built-in sweep, the far field's only when formed.
 bool hasRole(const StudyResult& result, ExportRole role);
 
 // The names the FRD files of a run with this many channels and far-field angles would take
