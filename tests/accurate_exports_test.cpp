@@ -38,6 +38,11 @@ std::vector<ExportFile> inOneList(const ResponseFileSet& set, const std::string&
 
 using testing::SmallClosedBox;
 
+// An accurate run's facts as these tests need them: its levels as solved at 2.83 V.
+AccurateRunFacts factsOf(const ExportHeader& header) {
+  return {header, AccurateSolverKind::kTime, MicrophoneScaling::kAsSolved, 2.83, 2.83, 0.01};
+}
+
 // ---- Exports ----
 
 std::vector<std::string> dataLines(const std::string& text) {
@@ -102,7 +107,7 @@ TEST(ExportTest, UnsettledFrequenciesAreKeptAndMarkedInEveryFile) {
   }
   const ExportHeader header{"box.bmp", driverDescription(startupSettings())};
   const std::vector<ExportFile> files =
-      inOneList(accurateResponseFiles(r, header, MicrophoneScaling::kAsSolved, 2.83), "box.zma");
+      inOneList(accurateResponseFiles(r, factsOf(header)), "box.zma");
   ASSERT_EQ(files.size(), 10u);
   for (const ExportFile& f : files) {
     SCOPED_TRACE(f.name);
@@ -125,7 +130,7 @@ TEST(ExportTest, AccurateExportsNameEveryChannel) {
   const SweepResult r = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(r.refusal);
   const std::vector<ExportFile> accurate =
-      inOneList(accurateResponseFiles(r, header, MicrophoneScaling::kAsSolved, 2.83), "z.zma");
+      inOneList(accurateResponseFiles(r, factsOf(header)), "z.zma");
   ASSERT_EQ(accurate.size(), 12u);
   EXPECT_EQ(accurate[0].name, "mic0.frd");
   EXPECT_EQ(accurate[8].name, "mic8.frd");
@@ -194,8 +199,7 @@ TEST(ExportTest, ControlCharactersInNamesCannotBreakAFile) {
     row.impedance = 7.0;
   }
   const ExportHeader header{"box\n10 99 0\r\x01.bmp", "my\tdriver\n20 1 2"};
-  const ResponseFileSet files =
-      accurateResponseFiles(r, header, MicrophoneScaling::kAsSolved, 2.83);
+  const ResponseFileSet files = accurateResponseFiles(r, factsOf(header));
   for (const ExportFile& f : inOneList(files, "z.zma")) {
     SCOPED_TRACE(f.name);
     EXPECT_EQ(dataLines(f.text).size(), 2u);

@@ -249,8 +249,12 @@ TEST(BatchAccuracyRunTest, FarFieldWritesItsColumnsPolarTableFilesAndPictures) {
   }
   EXPECT_FALSE(std::filesystem::exists(o.frdFolder + "/polar_005.frd"));
   // Every level of the run at its own voltage (2.81 V from start-up), the far field too.
-  EXPECT_NE(readText(o.frdFolder + "/polar_030.frd").find("at 2.81 V rms, 1 m"), std::string::npos);
-  EXPECT_NE(readText(o.frdFolder + "/mic0.frd").find("at the microphone at 2.81 V rms"),
+  const std::string polar030 = readText(o.frdFolder + "/polar_030.frd");
+  EXPECT_NE(polar030.find("\n* voltage: levels at 2.81 V rms, as the run was driven"),
+            std::string::npos)
+      << polar030;
+  EXPECT_NE(polar030.find("\n* distance: 1 m from the reference point"), std::string::npos);
+  EXPECT_NE(readText(o.frdFolder + "/mic0.frd").find("\n* voltage: levels at 2.81 V rms"),
             std::string::npos);
   EXPECT_NE(readText(o.frdFolder + "/power.frd").find("half sphere"), std::string::npos);
   for (const std::string& png : {o.polarMapPath, o.farFieldPlotPath}) {

@@ -213,8 +213,9 @@ TEST(ResponseCsvReaderTest, TheZmaBesideTheTableNamesTheDrawingAndTheDriver) {
   const ExportHeader header = namedExportHeader("/x/closed_box.bmp", "/y/woofer.driver", s);
   SweepResult accurate = accurateResult(0);
   for (SweepRow& row : accurate.rows) row.phaseDeg.assign(row.levelDb.size(), 0.0);
-  const ResponseFileSet files =
-      accurateResponseFiles(accurate, header, MicrophoneScaling::kAsSolved, 2.83);
+  const ResponseFileSet files = accurateResponseFiles(
+      accurate,
+      {header, AccurateSolverKind::kFrequency, MicrophoneScaling::kAsSolved, 2.83, 2.83, 0.01});
   const ExportHeader read = exportHeaderFromComments(files.impedance.text);
   EXPECT_EQ(read.drawing, "closed_box.bmp");
   EXPECT_EQ(read.driver, header.driver);

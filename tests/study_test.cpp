@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,107 @@ TEST(ExportSetTest, TheFilesOfARunByRoleWithTheStemsNames) {
   ASSERT_EQ(zma.size(), 1u);
   EXPECT_EQ(zma[0].role, ExportRole::kZma);
   EXPECT_NE(zma[0].bytes.find("100.0000 8.0000"), std::string::npos);
+}
+
+// The comment line of `file` that begins with `head` ("* mode: "), or "" when it has none or
+// more than one.
+std::string commentLine(const std::string& file, const std::string& head) {
+  std::string found;
+  int count = 0;
+  for (std::size_t at = 0; (at = file.find("\n" + head, at)) != std::string::npos; ++at, ++count) {
+    found = file.substr(at + 1, file.find('\n', at + 1) - at - 1);
+  }
+  return count == 1 ? found : std::string();
+}
+
+// Every FRD and ZMA file names the solver that actually ran, the voltage its levels are at
+// and the distance they are at: a microphone's place and distance from the diaphragm's
+// front-face centre in metres, the far field's distance.
+TEST(ExportSetTest, EveryResponseFileNamesTheSolverTheVoltageAndTheDistance) {
+  const std::string timeMode =
+      "* mode: accuracy, time-stepping solver (each frequency run from rest until it settles, "
+      "its fundamental measured over whole periods)";
+  const std::string frequencyMode =
+      "* mode: accuracy, frequency-domain solver (each frequency's steady state solved "
+      "directly, one sparse factorisation per frequency)";
+  const std::string farMode =
+      "; far field by the Kirchhoff-Helmholtz integral over a surface around the drawing";
+  const std::string asDriven =
+      "* voltage: levels at 2.81 V rms, as the run was driven (the amplifier's open-circuit "
+      "voltage)";
+  const std::string scaled =
+      "* voltage: levels scaled to 2.83 V rms from the run's drive of 2.81 V rms (the "
+      "amplifier's open-circuit voltage)";
+  struct Case {
+    const char* what;
+    AccurateSolverKind solver;
+    MicrophoneScaling levels;
+    double distance;  // the far field's; 0: its limit at 1 m
+    std::string mode, voltage, mic0, mic3, polar;
+  };
+  const std::vector<Case> cases = {
+      {"time solver, as solved", AccurateSolverKind::kTime, MicrophoneScaling::kAsSolved, 0.0,
+       timeMode, asDriven,
+       "* distance: 1.005 m from the diaphragm's front-face centre (the microphone 0.000 m from "
+       "the axis, 1.005 m above that centre)",
+       "* distance: 1.284 m from the diaphragm's front-face centre (the microphone 1.280 m from "
+       "the axis, 0.095 m below that centre)",
+       "* distance: 1 m from the reference point (the diaphragm's front-face centre), the "
+       "far-field limit scaled by 1/r"},
+      {"frequency solver, normalised, at 2 m", AccurateSolverKind::kFrequency,
+       MicrophoneScaling::kAtNormalVoltage, 2.0, frequencyMode, scaled,
+       "* distance: 1.005 m from the diaphragm's front-face centre (the microphone 0.000 m from "
+       "the axis, 1.005 m above that centre)",
+       "* distance: 1.284 m",
+       "* distance: 2 m from the reference point (the diaphragm's "
+       "front-face centre), the exact ring integral"},
+      {"frequency solver, scaled to 1 m", AccurateSolverKind::kFrequency,
+       MicrophoneScaling::kAtNormalVoltageAndOneMetre, 0.0, frequencyMode, scaled,
+       "* distance: scaled to 1 m from the diaphragm's front-face centre as 1/r (the microphone "
+       "stands 1.005 m from the diaphragm's front-face centre, 0.000 m from the axis, 1.005 m "
+       "above that centre)",
+       "* distance: scaled to 1 m", "* distance: 1 m from the reference point"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StudyResult r = accurateResult(2, true);
+    r.solver = c.solver;
+    r.levels = c.levels;
+    r.settings.sourceRmsVoltage = 2.81f;
+    r.settings.cellSize = 0.01f;
+    r.levelVoltage = c.levels == MicrophoneScaling::kAsSolved ? 2.81 : 2.83;
+    r.farField->voltage = r.levelVoltage;
+    r.farField->distance = c.distance;
+    // The diaphragm's front face at room row 9.5: channel 0 on the axis 100.5 cells above
+    // it, channel 3 beside it 128 cells out and 9.5 below, the other side ones farther up.
+    r.sweep.driverRow = 9;
+    r.sweep.microphones[0] = {0, 110};
+    for (int m = 3; m < kMicrophoneCount; ++m) r.sweep.microphones[m] = {128, 30 * (m - 3)};
+    std::map<std::string, std::string> files;
+    for (const ExportedFile& f : exportSet(r, ExportChoice{})) files[f.name] = f.bytes;
+    for (const char* name :
+         {"mic0.frd", "mic8.frd", "results.zma", "polar_090.frd", "power.frd", "di.frd"}) {
+      SCOPED_TRACE(name);
+      ASSERT_EQ(files.count(name), 1u);
+      const bool far = std::string(name).find(".zma") == std::string::npos &&
+                       std::string(name).rfind("mic", 0) != 0;
+      EXPECT_EQ(commentLine(files[name], "* mode: "), c.mode + (far ? farMode : ""));
+      EXPECT_FALSE(commentLine(files[name], "* distance: ").empty());
+      EXPECT_EQ(commentLine(files[name], "* voltage: "),
+                std::string(name) == "results.zma"
+                    ? "* voltage: the run driven at 2.81 V rms (the amplifier's open-circuit "
+                      "voltage)"
+                    : c.voltage);
+    }
+    EXPECT_EQ(commentLine(files["mic0.frd"], "* distance: "), c.mic0);
+    EXPECT_EQ(commentLine(files["mic3.frd"], "* distance: ").rfind(c.mic3, 0), 0u);
+    EXPECT_EQ(commentLine(files["polar_000.frd"], "* distance: ").rfind(c.polar, 0), 0u);
+    EXPECT_EQ(commentLine(files["mic8.frd"], "* distance: ")
+                  .rfind("* distance: the side "
+                         "microphones 3 to 7, ",
+                         0),
+              0u);
+  }
 }
 
 TEST(ExportSetTest, APictureOfOneFrequencyIsMissingWithItsReason) {

@@ -20,8 +20,6 @@ constexpr const char* kZmaEnding = ".zma";
 constexpr const char* kPolarCsvEnding = "_polar.csv";
 constexpr const char* kPolarMapEnding = "_polar_map.png";
 constexpr const char* kFarFieldPlotEnding = "_far_field.png";
-constexpr const char* kPowerName = "power.frd";
-constexpr const char* kDirectivityName = "di.frd";
 
 bool wanted(const ExportChoice& c, ExportRole role) {
   return c.roles.empty() || std::find(c.roles.begin(), c.roles.end(), role) != c.roles.end();
@@ -34,6 +32,12 @@ std::string pngBytes(const Image24& image) {
 
 bool accurate(const StudyResult& r) {
   return r.mode == StudyMode::kAccurate;
+}
+
+// How the run's numbers were made, as its FRD and ZMA files state it.
+AccurateRunFacts runFacts(const StudyResult& r) {
+  return {r.header,           r.solver, r.levels, r.levelVoltage, r.settings.sourceRmsVoltage,
+          r.settings.cellSize};
 }
 
 Image24 farFieldPicture(const StudyResult& r, ExportRole role) {
@@ -79,11 +83,11 @@ std::optional<std::string> missingPicture(const StudyResult& r, ExportRole role)
 std::vector<std::string> frdNames(std::size_t channels, const std::vector<int>& anglesDeg,
                                   bool farField) {
   std::vector<std::string> names;
-  for (std::size_t c = 0; c < channels; ++c) names.push_back("mic" + std::to_string(c) + ".frd");
+  for (std::size_t c = 0; c < channels; ++c) names.push_back(channelFileName(c));
   if (farField) {
     for (int angle : anglesDeg) names.push_back(polarFileName(angle));
-    names.push_back(kPowerName);
-    names.push_back(kDirectivityName);
+    names.push_back(kPowerFileName);
+    names.push_back(kDirectivityFileName);
   }
   return names;
 }
@@ -110,14 +114,13 @@ std::vector<ExportedFile> exportSet(const StudyResult& r, const ExportChoice& c)
   const bool channels = wanted(c, ExportRole::kChannelFrd) && hasRole(r, ExportRole::kChannelFrd);
   const bool impedance = wanted(c, ExportRole::kZma) && hasRole(r, ExportRole::kZma);
   const ResponseFileSet response =
-      channels || impedance ? accurateResponseFiles(r.sweep, r.header, r.levels, r.levelVoltage)
-                            : ResponseFileSet{};
+      channels || impedance ? accurateResponseFiles(r.sweep, runFacts(r)) : ResponseFileSet{};
   if (channels) {
     for (const ExportFile& f : response.channels) add(ExportRole::kChannelFrd, f.name, f.text);
   }
   if (far && (wanted(c, ExportRole::kPolarFrd) || wanted(c, ExportRole::kPowerFrd) ||
               wanted(c, ExportRole::kDirectivityFrd))) {
-    const FarFieldFileSet farFiles = farFieldFiles(*far, r.header);
+    const FarFieldFileSet farFiles = farFieldFiles(*far, runFacts(r));
     if (wanted(c, ExportRole::kPolarFrd)) {
       for (const ExportFile& f : farFiles.polar) add(ExportRole::kPolarFrd, f.name, f.text);
     }
