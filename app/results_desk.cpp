@@ -68,7 +68,11 @@ void ResultsDesk::exportCommand() {
                              std::string(kExportCaption));
     return;
   }
-  const auto path = platform::chooseFileToSave(owner_, exportChooser_, std::string(kExportFilter));
+  // The names start with the drawing's, as the FRD files beside the table do, so that designs
+  // exported into one folder never overwrite each other.
+  const auto path =
+      platform::chooseFileToSave(owner_, exportChooser_, std::string(kExportFilter),
+                                 drawingStem(results.header.drawing) + std::string(kCsvExtension));
   if (!path) return;
   if (auto problem = exportResults(results, *path)) {
     platform::showMessageBox(owner_, *problem, std::string(kExportCaption));

@@ -222,9 +222,10 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       sweep
           ->add_option(
               "--frd", o.frdFolder,
-              "Accuracy mode: write one FRD file per channel into this folder (mic0.frd .. "
-              "mic8.frd, then the --mic microphones; with the far field also polar_000.frd .., "
-              "power.frd and di.frd): frequency, level in dB, phase in degrees")
+              "Accuracy mode: write one FRD file per channel into this folder, each name "
+              "beginning with the drawing's (box.bmp: box_mic0.frd .. box_mic8.frd, then the "
+              "--mic microphones; with the far field also box_polar_000.frd .., box_power.frd "
+              "and box_di.frd): frequency, level in dB, phase in degrees")
           ->type_name("DIR");
   CLI::Option* zma =
       sweep

@@ -1,8 +1,10 @@
 #include "batch_outputs.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <tuple>
 
@@ -23,6 +25,9 @@ constexpr const char* kBuiltInMeasuresNoPhase =
     "RMS values of a run from rest), so it writes no ";
 constexpr const char* kFrdFilesWritten = "FRD files; --accurate writes them";
 constexpr const char* kZmaFileWritten = "ZMA file; --accurate writes it";
+constexpr const char* kNameLimitRule =
+    " bytes a file name may have in that folder; every FRD file's name begins with the "
+    "drawing's, so give the drawing a shorter name";
 
 struct NamedPath {
   std::string option;
@@ -78,7 +83,7 @@ std::vector<std::string> frdNamesOf(const BatchOptions& o, const AccurateRequest
   const std::size_t channels = kChannelCount + (request ? request->microphones.size() : 0);
   const bool far = request && request->formsFarField();
   const std::vector<int> angles = far ? farFieldAngles(*request, o.onFloor) : std::vector<int>{};
-  return frdNames(channels, angles, far);
+  return frdNames(o.enclosure, channels, angles, far);
 }
 
 // The collisions first (bad arguments), then whether each output can be written.
@@ -131,15 +136,39 @@ int frdFolderMistake(const BatchOptions& o, std::ostream& err) {
   return kExitOk;
 }
 
+// The --frd folder, or the nearest one above it that exists: a missing folder is made after
+// the run inside it, so on its file system (a path that does not exist is no mount point).
+std::filesystem::path nearestExistingFolder(const std::string& folder) {
+  std::error_code ec;
+  if (std::filesystem::exists(folder, ec)) return folder;
+  std::filesystem::path existing = std::filesystem::absolute(folder, ec).parent_path();
+  while (!existing.empty() && !std::filesystem::exists(existing, ec)) {
+    existing = existing.parent_path();
+  }
+  return existing;
+}
+
+// Every FRD file's name begins with the drawing's: a long drawing name can make one longer than
+// a name in that folder may be, which the write would find only after the run.
+int frdNameTooLong(const BatchOptions& o, const std::vector<std::string>& names,
+                   std::ostream& err) {
+  const long limit = ::pathconf(nearestExistingFolder(o.frdFolder).c_str(), _PC_NAME_MAX);
+  const std::size_t longest = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+  for (const std::string& name : names) {
+    if (name.size() <= longest) continue;
+    return badArgument(err, "--frd " + o.frdFolder + ": the file name " + name + " is " +
+                                std::to_string(name.size()) + " bytes long, more than the " +
+                                std::to_string(longest) + kNameLimitRule);
+  }
+  return kExitOk;
+}
+
 // A missing --frd folder is made after the run: the nearest folder that exists must take a
 // new entry. An existing one has its files checked one by one.
 int newFrdFolderProblem(const BatchOptions& o, std::ostream& err) {
   std::error_code ec;
   if (std::filesystem::exists(o.frdFolder, ec)) return kExitOk;
-  std::filesystem::path existing = std::filesystem::absolute(o.frdFolder, ec).parent_path();
-  while (!existing.empty() && !std::filesystem::exists(existing, ec)) {
-    existing = existing.parent_path();
-  }
+  const std::filesystem::path existing = nearestExistingFolder(o.frdFolder);
   if (!std::filesystem::is_directory(existing, ec) ||
       outputFileProblem((existing / "mic0.frd").string())) {
     return cannotWrite(err,
@@ -241,11 +270,11 @@ int checkSweepOutputs(const BatchOptions& o, const AccurateRequest* request, std
   }
   if (!o.frdFolder.empty()) {
     if (const int status = frdFolderMistake(o, err); status != kExitOk) return status;
+    const std::vector<std::string> names = frdNamesOf(o, request);
+    if (const int status = frdNameTooLong(o, names, err); status != kExitOk) return status;
     std::error_code ec;
     const bool newFolder = !std::filesystem::exists(o.frdFolder, ec);
-    for (const std::string& name : frdNamesOf(o, request)) {
-      outputs.push_back({"--frd", frdPath(o, name), newFolder});
-    }
+    for (const std::string& name : names) outputs.push_back({"--frd", frdPath(o, name), newFolder});
   }
   if (const int status = checkOutputs(inputs, outputs, err); status != kExitOk) return status;
   return o.frdFolder.empty() ? kExitOk : newFrdFolderProblem(o, err);

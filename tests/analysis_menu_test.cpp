@@ -457,9 +457,12 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
     Desktop d;
     d.startFrom(std::get<batch::PreparedSweep>(prepared), o.enclosure);
     std::string chosen = o.driverFile;
-    platform::setFileChooserHook([&](const platform::FileChooserRequest&, auto&) {
-      return std::optional<std::string>(chosen);
-    });
+    std::string offered;  // the name Export's chooser starts with
+    platform::setFileChooserHook(
+        [&](const platform::FileChooserRequest& request, platform::FileChooserState& state) {
+          if (request.kind == platform::ChooserKind::kSave) offered = state.file;
+          return std::optional<std::string>(chosen);
+        });
     if (c.driverFile == Case::DriverFile::kText) {
       d.window.dispatchCommand(kImportDriverText);
       ASSERT_EQ(d.settings.le, 0.0009f);
@@ -480,10 +483,11 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
     }
     exportBothWays(d, folder, chosen, o, err);
     if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(offered, "box.csv");  // the drawing's stem, as the FRD files' names begin
     const std::set<std::string> names = fileNames(folder.path("window"));
     EXPECT_EQ(names, fileNames(folder.path("batch")));
-    EXPECT_EQ(names.count("mic9.frd"), 1u);
-    EXPECT_EQ(names.count("power.frd"), c.fields.farField ? 1u : 0u);
+    EXPECT_EQ(names.count("box_mic9.frd"), 1u);
+    EXPECT_EQ(names.count("box_power.frd"), c.fields.farField ? 1u : 0u);
     EXPECT_EQ(names.count("out_polar_map.png"), c.fields.farField ? 1u : 0u);
     for (const std::string& name : names) {
       SCOPED_TRACE(name);

@@ -136,10 +136,10 @@ TEST(BatchOutputFilesTest, OutputsThatWouldDestroySomethingOrCannotBeWritten) {
        [&](BatchOptions& o) {
          accurateOnce(o);
          o.frdFolder = folder.path("frd");
-         o.csvPath = folder.path("frd/mic8.frd");
+         o.csvPath = folder.path("frd/box_mic8.frd");
        },
        kExitBadArguments,
-       {"--frd", "mic8.frd is the same file as --csv"},
+       {"--frd", "box_mic8.frd is the same file as --csv"},
        false},
       {"csv and zma both on stdout",
        [](BatchOptions& o) {

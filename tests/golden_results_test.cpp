@@ -55,9 +55,9 @@ void expectDigests(const TempFolder& folder, const std::vector<Golden>& golden) 
 }
 
 std::vector<Golden> exportDigests(const std::vector<const char*>& digests) {
-  // The CSV, the table on stdout, mic0.frd .. mic8.frd, the ZMA file.
+  // The CSV, the table on stdout, closed_box_mic0.frd .. closed_box_mic8.frd, the ZMA file.
   std::vector<std::string> files = {"table.csv", "stdout.txt"};
-  for (int c = 0; c < 9; ++c) files.push_back("frd/mic" + std::to_string(c) + ".frd");
+  for (int c = 0; c < 9; ++c) files.push_back("frd/closed_box_mic" + std::to_string(c) + ".frd");
   files.push_back("box.zma");
   std::vector<Golden> golden;
   for (std::size_t i = 0; i < files.size() && i < digests.size(); ++i) {

@@ -141,9 +141,9 @@ TEST(ExportSetTest, TheFilesOfARunByRoleWithTheStemsNames) {
   choice.stem = "design";
   const std::vector<ExportedFile> far = exportSet(accurateResult(2, true), choice);
   const std::vector<std::string> all = names(far);
-  for (const char* name : {"design.csv", "mic0.frd", "mic8.frd", "polar_000.frd", "polar_090.frd",
-                           "power.frd", "di.frd", "design.zma", "design_polar.csv",
-                           "design_polar_map.png", "design_far_field.png"}) {
+  for (const char* name : {"design.csv", "box_mic0.frd", "box_mic8.frd", "box_polar_000.frd",
+                           "box_polar_090.frd", "box_power.frd", "box_di.frd", "design.zma",
+                           "design_polar.csv", "design_polar_map.png", "design_far_field.png"}) {
     EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << name;
   }
   EXPECT_EQ(far.size(), 18u);  // nine channels, two angles, and the seven others
@@ -154,6 +154,36 @@ TEST(ExportSetTest, TheFilesOfARunByRoleWithTheStemsNames) {
   ASSERT_EQ(zma.size(), 1u);
   EXPECT_EQ(zma[0].role, ExportRole::kZma);
   EXPECT_NE(zma[0].bytes.find("100.0000 8.0000"), std::string::npos);
+}
+
+// Every FRD file's name begins with the drawing's stem, kept harmless, so that designs
+// exported into one folder never overwrite each other; the checks before a run see exactly
+// the names the export set then writes.
+TEST(ExportSetTest, FrdNamesBeginWithTheDrawingsStemAndAreTheNamesWritten) {
+  const std::pair<std::string, std::string> stems[] = {
+      {"box.bmp", "box"},
+      {"/drawings/closed box.bmp", "closed box"},
+      {"two.dots.bmp", "two.dots"},
+      {"bare", "bare"},
+      {".hidden.bmp", "_hidden"},
+      {".bmp", "_bmp"},
+      {"line\nbreak\t1.bmp", "line_break_1"},
+      {std::string("del\x7f.bmp"), "del_"},
+      {"", kUnnamedDrawingStem},
+  };
+  for (const auto& [drawing, stem] : stems) EXPECT_EQ(drawingStem(drawing), stem) << drawing;
+
+  StudyResult r = accurateResult(2, true);
+  r.header.drawing = "closed box.bmp";
+  std::vector<std::string> written;
+  for (const ExportedFile& f : exportSet(r, ExportChoice{})) {
+    if (f.name.ends_with(".frd")) written.push_back(f.name);
+  }
+  EXPECT_EQ(frdNames("/somewhere/closed box.bmp", kChannelCount, {0, 90}, true), written);
+  ASSERT_EQ(written.size(), 13u);
+  EXPECT_EQ(written.front(), "closed box_mic0.frd");
+  EXPECT_EQ(written[kChannelCount], "closed box_polar_000.frd");
+  EXPECT_EQ(written.back(), "closed box_di.frd");
 }
 
 // The comment line of `file` that begins with `head` ("* mode: "), or "" when it has none or
@@ -232,12 +262,12 @@ TEST(ExportSetTest, EveryResponseFileNamesTheSolverTheVoltageAndTheDistance) {
     for (int m = 3; m < kMicrophoneCount; ++m) r.sweep.microphones[m] = {128, 30 * (m - 3)};
     std::map<std::string, std::string> files;
     for (const ExportedFile& f : exportSet(r, ExportChoice{})) files[f.name] = f.bytes;
-    for (const char* name :
-         {"mic0.frd", "mic8.frd", "results.zma", "polar_090.frd", "power.frd", "di.frd"}) {
+    for (const char* name : {"box_mic0.frd", "box_mic8.frd", "results.zma", "box_polar_090.frd",
+                             "box_power.frd", "box_di.frd"}) {
       SCOPED_TRACE(name);
       ASSERT_EQ(files.count(name), 1u);
       const bool far = std::string(name).find(".zma") == std::string::npos &&
-                       std::string(name).rfind("mic", 0) != 0;
+                       std::string(name).rfind("box_mic", 0) != 0;
       EXPECT_EQ(commentLine(files[name], "* mode: "), c.mode + (far ? farMode : ""));
       EXPECT_FALSE(commentLine(files[name], "* distance: ").empty());
       EXPECT_EQ(commentLine(files[name], "* voltage: "),
@@ -246,10 +276,10 @@ TEST(ExportSetTest, EveryResponseFileNamesTheSolverTheVoltageAndTheDistance) {
                       "voltage)"
                     : c.voltage);
     }
-    EXPECT_EQ(commentLine(files["mic0.frd"], "* distance: "), c.mic0);
-    EXPECT_EQ(commentLine(files["mic3.frd"], "* distance: ").rfind(c.mic3, 0), 0u);
-    EXPECT_EQ(commentLine(files["polar_000.frd"], "* distance: ").rfind(c.polar, 0), 0u);
-    EXPECT_EQ(commentLine(files["mic8.frd"], "* distance: ")
+    EXPECT_EQ(commentLine(files["box_mic0.frd"], "* distance: "), c.mic0);
+    EXPECT_EQ(commentLine(files["box_mic3.frd"], "* distance: ").rfind(c.mic3, 0), 0u);
+    EXPECT_EQ(commentLine(files["box_polar_000.frd"], "* distance: ").rfind(c.polar, 0), 0u);
+    EXPECT_EQ(commentLine(files["box_mic8.frd"], "* distance: ")
                   .rfind("* distance: the side "
                          "microphones 3 to 7, ",
                          0),

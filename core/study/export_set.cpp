@@ -2,6 +2,7 @@
 #include "study/export_set.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "display/far_field_pictures.h"
 #include "display/labelled_chart.h"
@@ -20,6 +21,14 @@ constexpr const char* kZmaEnding = ".zma";
 constexpr const char* kPolarCsvEnding = "_polar.csv";
 constexpr const char* kPolarMapEnding = "_polar_map.png";
 constexpr const char* kFarFieldPlotEnding = "_far_field.png";
+
+constexpr char kStemSeparator = '_';
+constexpr char kHarmlessCharacter = '_';
+
+// A drawing's FRD file: its stem, the separator, the file's own name (mic0.frd ...).
+std::string frdName(const std::string& stem, const std::string& own) {
+  return stem + kStemSeparator + own;
+}
 
 bool wanted(const ExportChoice& c, ExportRole role) {
   return c.roles.empty() || std::find(c.roles.begin(), c.roles.end(), role) != c.roles.end();
@@ -80,14 +89,26 @@ std::optional<std::string> missingPicture(const StudyResult& r, ExportRole role)
   return std::nullopt;
 }
 
-std::vector<std::string> frdNames(std::size_t channels, const std::vector<int>& anglesDeg,
-                                  bool farField) {
+std::string drawingStem(const std::string& drawing) {
+  std::string stem = std::filesystem::path(drawing).filename().stem().string();
+  for (char& ch : stem) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f) ch = kHarmlessCharacter;
+  }
+  if (stem.empty()) return kUnnamedDrawingStem;
+  if (stem.front() == '.') stem.front() = kHarmlessCharacter;
+  return stem;
+}
+
+std::vector<std::string> frdNames(const std::string& drawing, std::size_t channels,
+                                  const std::vector<int>& anglesDeg, bool farField) {
+  const std::string stem = drawingStem(drawing);
   std::vector<std::string> names;
-  for (std::size_t c = 0; c < channels; ++c) names.push_back(channelFileName(c));
+  for (std::size_t c = 0; c < channels; ++c) names.push_back(frdName(stem, channelFileName(c)));
   if (farField) {
-    for (int angle : anglesDeg) names.push_back(polarFileName(angle));
-    names.push_back(kPowerFileName);
-    names.push_back(kDirectivityFileName);
+    for (int angle : anglesDeg) names.push_back(frdName(stem, polarFileName(angle)));
+    names.push_back(frdName(stem, kPowerFileName));
+    names.push_back(frdName(stem, kDirectivityFileName));
   }
   return names;
 }
@@ -115,20 +136,26 @@ std::vector<ExportedFile> exportSet(const StudyResult& r, const ExportChoice& c)
   const bool impedance = wanted(c, ExportRole::kZma) && hasRole(r, ExportRole::kZma);
   const ResponseFileSet response =
       channels || impedance ? accurateResponseFiles(r.sweep, runFacts(r)) : ResponseFileSet{};
+  const std::string stem = drawingStem(r.header.drawing);
   if (channels) {
-    for (const ExportFile& f : response.channels) add(ExportRole::kChannelFrd, f.name, f.text);
+    for (const ExportFile& f : response.channels) {
+      add(ExportRole::kChannelFrd, frdName(stem, f.name), f.text);
+    }
   }
   if (far && (wanted(c, ExportRole::kPolarFrd) || wanted(c, ExportRole::kPowerFrd) ||
               wanted(c, ExportRole::kDirectivityFrd))) {
     const FarFieldFileSet farFiles = farFieldFiles(*far, runFacts(r));
     if (wanted(c, ExportRole::kPolarFrd)) {
-      for (const ExportFile& f : farFiles.polar) add(ExportRole::kPolarFrd, f.name, f.text);
+      for (const ExportFile& f : farFiles.polar) {
+        add(ExportRole::kPolarFrd, frdName(stem, f.name), f.text);
+      }
     }
     if (wanted(c, ExportRole::kPowerFrd)) {
-      add(ExportRole::kPowerFrd, farFiles.power.name, farFiles.power.text);
+      add(ExportRole::kPowerFrd, frdName(stem, farFiles.power.name), farFiles.power.text);
     }
     if (wanted(c, ExportRole::kDirectivityFrd)) {
-      add(ExportRole::kDirectivityFrd, farFiles.directivity.name, farFiles.directivity.text);
+      add(ExportRole::kDirectivityFrd, frdName(stem, farFiles.directivity.name),
+          farFiles.directivity.text);
     }
   }
   if (impedance) add(ExportRole::kZma, c.stem + kZmaEnding, response.impedance.text);

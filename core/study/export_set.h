@@ -15,10 +15,10 @@ enum class ExportRole {
   kCsv,             // the response table
   kChart,           // the built-in sweep's chart (labelled or not)
   kField,           // the built-in sweep's last field picture
-  kChannelFrd,      // mic0.frd ...: one per channel, then one per extra microphone
-  kPolarFrd,        // polar_000.frd ...: the far field per angle
-  kPowerFrd,        // power.frd
-  kDirectivityFrd,  // di.frd
+  kChannelFrd,      // <drawing>_mic0.frd ...: one per channel, then one per extra microphone
+  kPolarFrd,        // <drawing>_polar_000.frd ...: the far field per angle
+  kPowerFrd,        // <drawing>_power.frd
+  kDirectivityFrd,  // <drawing>_di.frd
   kZma,             // the impedance
   kPolarCsv,        // the far field's polar table
   kPolarMap,        // the polar map picture
@@ -27,7 +27,7 @@ enum class ExportRole {
 
 struct ExportedFile {
   ExportRole role = ExportRole::kCsv;
-  std::string name;  // its own name (the FRD files), or the stem with the role's ending
+  std::string name;  // the drawing's stem and its own name (FRD), or the choice's stem and ending
   std::string bytes;
 };
 
@@ -50,10 +50,18 @@ std::optional<std::string> missingPicture(const StudyResult& result, ExportRole 
 // the chart and the field only from the built-in sweep, the far field's only when formed.
 bool hasRole(const StudyResult& result, ExportRole role);
 
-// The names the FRD files of a run with this many channels and far-field angles would take
-// (for checks before the run).
-std::vector<std::string> frdNames(std::size_t channels, const std::vector<int>& anglesDeg,
-                                  bool farField);
+// What every FRD file's name of a run begins with: the drawing's file name (or path) without
+// its extension, so that designs exported into one folder never overwrite each other. Kept
+// harmless: a control character becomes '_', and so does a leading dot (no hidden file);
+// kUnnamedDrawingStem when nothing is left.
+inline constexpr const char* kUnnamedDrawingStem = "drawing";
+std::string drawingStem(const std::string& drawing);
+
+// The names the FRD files of a run of `drawing` (its file name or path) with this many
+// channels and far-field angles take, exactly as exportSet names them (for checks before the
+// run).
+std::vector<std::string> frdNames(const std::string& drawing, std::size_t channels,
+                                  const std::vector<int>& anglesDeg, bool farField);
 
 // The run's table for a person: what the batch runner prints and the desktop's table shows.
 std::string resultTable(const StudyResult& result);
