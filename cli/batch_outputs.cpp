@@ -10,6 +10,7 @@
 
 #include "batch_console.h"
 #include "io/output_file.h"
+#include "study/accurate_study.h"
 #include "study/export_set.h"
 #include "support/number_text.h"
 #include "sweep/response_table.h"
@@ -278,6 +279,21 @@ int checkSweepOutputs(const BatchOptions& o, const AccurateRequest* request, std
   }
   if (const int status = checkOutputs(inputs, outputs, err); status != kExitOk) return status;
   return o.frdFolder.empty() ? kExitOk : newFrdFolderProblem(o, err);
+}
+
+int checkFarFieldPictures(const BatchOptions& o, const AccurateRequest& request,
+                          const ModelSettings& settings, std::ostream& err) {
+  if (!request.formsFarField()) return kExitOk;
+  const std::size_t frequencies = studyFrequencies(settings, request).size();
+  const std::vector<int> angles = farFieldAngles(request, o.onFloor);
+  for (ExportRole role : {ExportRole::kPolarMap, ExportRole::kFarFieldPlot}) {
+    const NamedPath to = destination(o, role, "");
+    if (to.path.empty()) continue;
+    if (const auto problem = farFieldPictureProblem(role, frequencies, angles)) {
+      return badArgument(err, to.option + ": " + *problem);
+    }
+  }
+  return kExitOk;
 }
 
 int checkValidateOutputs(const ValidateOptions& v, std::ostream& err) {

@@ -19,6 +19,12 @@ namespace zozava::batch {
 // all is well.
 int checkSweepOutputs(const BatchOptions& o, const AccurateRequest* request, std::ostream& err);
 
+// Once the settings are read, before the run: --polar-map or --plot that the run's frequencies
+// or far-field angles cannot give (fewer than two frequencies; for the map fewer than two
+// angles from 0 degrees) gives kExitBadArguments, naming the option and the rule.
+int checkFarFieldPictures(const BatchOptions& o, const AccurateRequest& request,
+                          const ModelSettings& settings, std::ostream& err);
+
 // The same for the validation's --plot against its --enclosure.
 int checkValidateOutputs(const ValidateOptions& v, std::ostream& err);
 

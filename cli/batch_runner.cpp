@@ -166,6 +166,10 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   auto preparedOrStatus = prepareSweep(o, err);
   if (const int* status = std::get_if<int>(&preparedOrStatus)) return *status;
   PreparedSweep& prepared = std::get<PreparedSweep>(preparedOrStatus);
+  if (accurate) {
+    const int status = checkFarFieldPictures(o, *accurate, prepared.settings, err);
+    if (status != kExitOk) return status;
+  }
   const double updates = accurate ? studyCellUpdates(prepared.settings, *accurate)
                                   : builtInSweepCellUpdates(prepared.settings);
   if (updates > kMaxCellUpdatesUnasked && !o.allowLongRun) {
@@ -289,7 +293,7 @@ int runValidate(const ValidateOptions& v, std::ostream& out, std::ostream& err) 
   if (!v.cellSize.empty()) {
     const std::optional<double> size = parseDouble(v.cellSize);
     if (!size || !std::isfinite(*size) || !(*size > 0.0) || *size > 1.0) {
-      return badArgument(err, "--cell-size " + v.cellSize + ": not a cell size in metres");
+      return badArgument(err, "--cell-size " + v.cellSize + ": " + kNotACellSize);
     }
     options.cellSize = *size;
   }

@@ -349,6 +349,57 @@ TEST(BatchAccuracyRunTest, FarFieldWritesItsColumnsPolarTableFilesAndPictures) {
   }
 }
 
+// A far-field picture the run's frequencies or angles cannot give is refused before the run
+// (exit 2), naming the option and the rule: the polar map and the plot need two frequencies,
+// the map also two angles from 0 degrees; the plot takes one angle.
+TEST(BatchAccuracyRunTest, AFarFieldPictureThatCannotBeDrawnIsRefusedBeforeTheRun) {
+  struct Case {
+    const char* to;      // from 100 Hz, one point per octave
+    const char* angles;  // empty: the default
+    bool map, plot;
+    std::string refusal;  // empty: the run goes ahead and draws them
+  };
+  const std::vector<Case> cases = {
+      {"100", "", true, false,
+       "zozava-batch: --polar-map: a polar map needs two frequencies or more; the run has 1\n"},
+      {"100", "", false, true,
+       "zozava-batch: --plot: the far-field plot needs two frequencies or more; the run has 1\n"},
+      {"200", "0:0:5", true, false,
+       "zozava-batch: --polar-map: a polar map needs two far-field angles or more from 0 degrees "
+       "(the on-axis level it is drawn against); the run has 1, the first at 0 degrees\n"},
+      {"200", "10:90:40", true, false,
+       "zozava-batch: --polar-map: a polar map needs two far-field angles or more from 0 degrees "
+       "(the on-axis level it is drawn against); the run has 3, the first at 10 degrees\n"},
+      {"200", "0:0:5", false, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    TempFolder folder;
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.accurate = true;
+    o.request.farField = true;
+    // Whole strings: GCC 12 sees a false overlap in assigning these literals here.
+    o.request.pointsPerOctave = std::string("1");
+    o.request.fromHz = std::string("100");
+    o.request.toHz = std::string(c.to);
+    o.request.angles = std::string(c.angles);
+    if (c.map) o.polarMapPath = folder.path("map.png");
+    if (c.plot) o.farFieldPlotPath = folder.path("plot.png");
+    o.csvPath = folder.path("a.csv");
+    std::ostringstream out, err;
+    const int status = runBatch(o, out, err);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(status, kExitOk) << err.str();
+      EXPECT_GT(zozava::testing::readPng(o.farFieldPlotPath).width, 0);
+      continue;
+    }
+    EXPECT_EQ(status, kExitBadArguments);
+    EXPECT_EQ(err.str(), c.refusal);
+    EXPECT_EQ(out.str(), "");  // no frequency ran
+    EXPECT_FALSE(std::filesystem::exists(o.csvPath));
+  }
+}
+
 TEST(BatchAccuracyRunTest, FarFieldThatCannotBeFormedIsRefusedBeforeTheRun) {
   // Points 5 cm from the diaphragm lie inside the surface around the drawing: said before the
   // sweep runs, not after it.

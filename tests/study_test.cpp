@@ -290,7 +290,9 @@ TEST(ExportSetTest, EveryResponseFileNamesTheSolverTheVoltageAndTheDistance) {
 TEST(ExportSetTest, APictureOfOneFrequencyIsMissingWithItsReason) {
   const StudyResult one = accurateResult(1, true);
   EXPECT_EQ(missingPicture(one, ExportRole::kPolarMap),
-            "a far-field picture needs two frequencies or more");
+            "a polar map needs two frequencies or more; the run has 1");
+  EXPECT_EQ(missingPicture(one, ExportRole::kFarFieldPlot),
+            "the far-field plot needs two frequencies or more; the run has 1");
   EXPECT_EQ(missingPicture(accurateResult(1, false), ExportRole::kFarFieldPlot),
             "the run formed no far field");
   EXPECT_FALSE(missingPicture(accurateResult(2, true), ExportRole::kPolarMap));

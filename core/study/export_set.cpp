@@ -21,6 +21,7 @@ constexpr const char* kZmaEnding = ".zma";
 constexpr const char* kPolarCsvEnding = "_polar.csv";
 constexpr const char* kPolarMapEnding = "_polar_map.png";
 constexpr const char* kFarFieldPlotEnding = "_far_field.png";
+constexpr const char* kNoFarField = "the run formed no far field";
 
 constexpr char kStemSeparator = '_';
 constexpr char kHarmlessCharacter = '_';
@@ -80,13 +81,17 @@ bool hasRole(const StudyResult& r, ExportRole role) {
   return false;
 }
 
+std::optional<std::string> farFieldPictureProblem(ExportRole role, std::size_t frequencies,
+                                                  const std::vector<int>& anglesDeg) {
+  if (role == ExportRole::kPolarMap) return polarMapProblem(frequencies, anglesDeg);
+  if (role == ExportRole::kFarFieldPlot) return farFieldPlotProblem(frequencies);
+  return std::nullopt;
+}
+
 std::optional<std::string> missingPicture(const StudyResult& r, ExportRole role) {
   if (role != ExportRole::kPolarMap && role != ExportRole::kFarFieldPlot) return std::nullopt;
-  if (!hasRole(r, role)) return std::string("the run formed no far field");
-  if (!farFieldPicture(r, role).allocated()) {
-    return std::string("a far-field picture needs two frequencies or more");
-  }
-  return std::nullopt;
+  if (!hasRole(r, role)) return std::string(kNoFarField);
+  return farFieldPictureProblem(role, r.farField->rows.size(), r.farField->anglesDeg);
 }
 
 std::string drawingStem(const std::string& drawing) {

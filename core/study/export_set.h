@@ -45,6 +45,11 @@ std::vector<ExportedFile> exportSet(const StudyResult& result, const ExportChoic
 // Why the picture of `role` cannot be drawn from `result`, or nullopt.
 std::optional<std::string> missingPicture(const StudyResult& result, ExportRole role);
 
+// Why the far-field picture of `role` cannot be drawn from a run of so many frequencies at
+// these angles (the rule and what the run has), or nullopt: for the checks before a run.
+std::optional<std::string> farFieldPictureProblem(ExportRole role, std::size_t frequencies,
+                                                  const std::vector<int>& anglesDeg);
+
 // Whether the result can have files of `role` at all: the FRD and ZMA files only from the
 // accuracy mode (the built-in sweep measures no phase and no steady state), the pictures of
 // the chart and the field only from the built-in sweep, the far field's only when formed.
