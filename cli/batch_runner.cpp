@@ -41,7 +41,10 @@ int checkBuiltInDrawing(const PreparedSweep& prepared, Verbosity verbosity, std:
   if (checkSpeakerInRoom(captureRunGeometry(prepared.settings))) return kExitOk;
   const DrawingMap drawn = mapOfDrawing(prepared.settings, prepared.image);
   if (drawn.refusal) {
-    BatchHost(err, verbosity).print(*drawn.refusal);
+    // Red drawn off the axis is a line in the wrong place, not a missing driver: said so, in
+    // the accuracy mode's words.
+    const std::optional<Refusal> offAxis = offAxisLineProblem(prepared.image, prepared.settings);
+    BatchHost(err, verbosity).print(offAxis ? *offAxis : *drawn.refusal);
     return kExitRefused;
   }
   if (const std::optional<Refusal> face = diaphragmFaceProblem(drawn.map, drawn.driverRow)) {
