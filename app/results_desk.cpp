@@ -71,7 +71,11 @@ void ResultsDesk::exportCommand() {
                              std::string(kExportCaption));
     return;
   }
-  const auto path = platform::chooseFileToSave(owner_, exportChooser_, std::string(kExportFilter));
+  // The names start with the drawing's, as the FRD files beside the table do, so that designs
+  // exported into one folder never overwrite each other.
+  const auto path =
+      platform::chooseFileToSave(owner_, exportChooser_, std::string(kExportFilter),
+                                 drawingStem(results.header.drawing) + std::string(kCsvExtension));
   if (!path) return;
   if (auto problem = exportResults(results, *path)) {
     platform::showMessageBox(owner_, *problem, std::string(kExportCaption));
@@ -101,15 +105,16 @@ void ResultsDesk::openResultsCommand() {
     platform::showMessageBox(owner_, refusal->text, refusal->caption);
     return;
   }
-  // The CSV names its run in its comment lines; one written before it did has a ZMA beside it
-  // that may.
-  const ResponseCsv& csv = std::get<ResponseCsv>(read);
+  // The CSV names its run in its comment lines. An older accurate table has the ZMA written
+  // beside it by Export or the batch runner; a built-in sweep writes no ZMA, so one beside its
+  // table is another run's.
+  const ResponseCsv& table = std::get<ResponseCsv>(read);
   std::optional<ExportHeader> header;
-  if (!csv.header.drawing.empty() || !csv.header.driver.empty()) header = csv.header;
-  if (!header) header = exportHeaderBeside(*path);
+  if (!table.header.drawing.empty() || !table.header.driver.empty()) header = table.header;
+  if (!header && table.accurate) header = exportHeaderBeside(*path);
   const std::string name =
       header ? runName(*header) : std::filesystem::path(*path).filename().string();
-  showRun(runFromCsv(csv, name));
+  showRun(runFromCsv(table, name));
 }
 
 }  // namespace zozava::app

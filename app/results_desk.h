@@ -17,9 +17,9 @@ class QWidget;
 
 namespace zozava::app {
 
-// Writes every file of `result`'s export set: `<base>.csv` (the chart `<base>.png` of a
-// built-in sweep, `<base>.zma`, `<base>_polar.csv` ...) and the FRD files beside them. Returns
-// the first file that could not be written, with its reason, or nothing.
+// Writes every file of `result`'s export set: `<base>.csv` and, for a built-in sweep, its chart
+// `<base>.png`; for an accurate one `<base>.zma`, `<base>_polar.csv` ... and the FRD files
+// beside them. Returns the first file that could not be written, with its reason, or nothing.
 std::optional<std::string> exportResults(const StudyResult& result, const std::string& csvPath);
 
 // The run as the results window shows it.

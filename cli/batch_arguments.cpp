@@ -5,6 +5,7 @@
 #include "batch_console.h"
 #include "batch_help.h"
 #include "batch_runner.h"
+#include "driver_ts.h"
 #include "set_assignments.h"
 #include "support/number_text.h"
 #include "sweep/sweep_option_text.h"
@@ -178,13 +179,14 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                        "rms kg/s, bl T m or fs Hz, qms, qes, vas litres; optional le, l2 mH, r2 "
                        "Ohm, rg Ohm)")
           ->type_name("FILE");
-  sweep
-      ->add_option("--driver-ts", o.driverTs,
-                   "The driver from its datasheet: Mms, Cms, Rms and BL are computed as the "
-                   "driver dialog's Calculate does, with Sd and Re from the settings or --set; "
-                   "the coil's inductance le and l2 in H and r2 in Ohm may follow (with "
-                   "--accurate only)")
-      ->type_name("fs=F,qms=Q,qes=Q,vas=L[,le=H,l2=H,r2=R]");
+  CLI::Option* driverTs =
+      sweep
+          ->add_option("--driver-ts", o.driverTs,
+                       "The driver from its datasheet: Mms, Cms, Rms and BL are computed as the "
+                       "driver dialog's Calculate does, with Sd and Re from the settings or --set; "
+                       "the coil's inductance le and l2 in H and r2 in Ohm may follow (with "
+                       "--accurate only)")
+          ->type_name("fs=F,qms=Q,qes=Q,vas=L[,le=H,l2=H,r2=R]");
   sweep
       ->add_option("--set", o.assignments,
                    "Assign a settings field by its name in the code (repeatable), e.g. "
@@ -222,15 +224,16 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       sweep
           ->add_option(
               "--frd", o.frdFolder,
-              "Write one FRD file per channel into this folder (mic0.frd .. mic8.frd, "
-              "then the --mic microphones): frequency, level in dB, phase in degrees; in the "
-              "default mode the phase is 0 and the level keeps the default mode's reference")
+              "Accuracy mode: write one FRD file per channel into this folder, each name "
+              "beginning with the drawing's (box.bmp: box_mic0.frd .. box_mic8.frd, then the "
+              "--mic microphones; with the far field also box_polar_000.frd .., box_power.frd "
+              "and box_di.frd): frequency, level in dB, phase in degrees")
           ->type_name("DIR");
   CLI::Option* zma =
       sweep
           ->add_option("--zma", o.zmaPath,
-                       "Write the impedance as a ZMA file: frequency, Ohm, phase in degrees (0 in "
-                       "the default mode)")
+                       "Accuracy mode: write the impedance as a ZMA file: frequency, Ohm, phase "
+                       "in degrees")
           ->type_name("FILE");
   CLI::Option* accurate = sweep->add_flag(
       "--accurate", o.accurate,
@@ -249,13 +252,16 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       ->type_name("N")
       ->transform(wholeNumber(1, kMaxPointsPerOctave))
       ->needs(accurate);
-  sweep
-      ->add_option("--from", o.request.fromHz, "Accuracy mode: lowest frequency in Hz (default 10)")
-      ->type_name("F")
-      ->needs(accurate);
-  sweep->add_option("--to", o.request.toHz, "Accuracy mode: highest frequency in Hz (default 1000)")
-      ->type_name("F")
-      ->needs(accurate);
+  CLI::Option* from = sweep
+                          ->add_option("--from", o.request.fromHz,
+                                       "Accuracy mode: lowest frequency in Hz (default 10)")
+                          ->type_name("F")
+                          ->needs(accurate);
+  CLI::Option* to = sweep
+                        ->add_option("--to", o.request.toHz,
+                                     "Accuracy mode: highest frequency in Hz (default 1000)")
+                        ->type_name("F")
+                        ->needs(accurate);
   sweep
       ->add_option("--mic", o.request.microphones,
                    "Accuracy mode: one more microphone at radial index R and axial index Z "
@@ -377,12 +383,14 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                        "A drawing of one's own instead of the table (with --lumped: instead of the "
                        "bundled closed_box.bmp)")
           ->type_name("FILE.bmp");
-  validate
-      ->add_option("--cell-size", v.cellSize,
-                   "With --lumped: cell size in metres (default 0.01, the drawing's own scale; a "
-                   "coarser cell "
-                   "makes a larger box and a quicker, rougher check)")
-      ->type_name("M");
+  CLI::Option* cellSize =
+      validate
+          ->add_option(
+              "--cell-size", v.cellSize,
+              "With --lumped: cell size in metres (default 0.01, the drawing's own scale; a "
+              "coarser cell "
+              "makes a larger box and a quicker, rougher check)")
+          ->type_name("M");
   bool noFarField = false;
   validate->add_flag("--no-far-field", noFarField, "With --lumped: leave out the far-field cases");
   validate->add_flag("--lumped", v.lumped,
@@ -463,6 +471,25 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       return {std::nullopt, std::nullopt,
               badArgument(err, option->get_name() + ": the path is empty; name a file")};
     }
+  }
+  // An empty value would read as the option left out (its default), without a word: refused as
+  // the option's own reader refuses any text that is not a value.
+  const std::pair<const CLI::Option*, std::string> readers[] = {
+      {from, std::get<std::string>(readFrequencyText(""))},
+      {to, std::get<std::string>(readFrequencyText(""))},
+      {distance, std::get<std::string>(readDistanceText(""))},
+      {angles, std::get<std::string>(readAnglesText("", !noFloorFlag))},
+      {cellSize, kNotACellSize},
+  };
+  for (const auto& [option, reason] : readers) {
+    if (option->count() > 0 && option->as<std::string>().empty()) {
+      return {std::nullopt, std::nullopt,
+              badArgument(err, option->get_name() + " " + kEmptyValueShown + ": " + reason)};
+    }
+  }
+  if (driverTs->count() > 0 && o.driverTs.empty()) {
+    return {std::nullopt, std::nullopt,
+            badArgument(err, std::get<std::string>(parseDriverTs(o.driverTs)))};
   }
   if (validate->parsed()) {
     v.farField = !noFarField;

@@ -68,6 +68,10 @@ void StatusLine::finish() {
   shown_ = 0;
 }
 
+std::string shownValue(std::string_view value) {
+  return value.empty() ? std::string(kEmptyValueShown) : std::string(value);
+}
+
 int badArgument(std::ostream& err, const std::string& message) {
   err << kProgram << message << '\n';
   return kExitBadArguments;

@@ -17,6 +17,11 @@ namespace zozava::batch {
 inline constexpr const char* kProgramName = "zozava-batch";
 // The start of every line the batch runner writes to stderr.
 inline constexpr const char* kProgram = "zozava-batch: ";
+// An option's value as its message shows it: an empty one as '', as a shell would take it.
+inline constexpr const char* kEmptyValueShown = "''";
+std::string shownValue(std::string_view value);
+// What validate --cell-size must be.
+inline constexpr const char* kNotACellSize = "not a cell size in metres";
 
 // The batch runner's window: every message box becomes one line on the error stream,
 // "zozava-batch: TEXT" for a refusal (caption "Error") or a box without a caption,

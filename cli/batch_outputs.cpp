@@ -1,21 +1,37 @@
 #include "batch_outputs.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <iostream>
+#include <tuple>
 
 #include "batch_console.h"
 #include "io/output_file.h"
 #include "io/output_set.h"
+#include "study/accurate_study.h"
 #include "study/export_set.h"
 #include "support/number_text.h"
 #include "sweep/response_table.h"
 
 namespace zozava::batch {
 namespace {
+
+// Why the built-in sweep writes no files for crossover tools: its FRD phases would all be 0
+// and its ZMA |Z| the RMS ratio from a start at rest, which a crossover tool takes for a
+// measurement.
+constexpr const char* kBuiltInMeasuresNoPhase =
+    ": the built-in sweep measures no phase and no steady state (its levels and impedance are "
+    "RMS values of a run from rest), so it writes no ";
+constexpr const char* kFrdFilesWritten = "FRD files; --accurate writes them";
+constexpr const char* kZmaFileWritten = "ZMA file; --accurate writes it";
+constexpr const char* kNameLimitRule =
+    " bytes a file name may have in that folder; every FRD file's name begins with the "
+    "drawing's, so give the drawing a shorter name";
 
 struct NamedPath {
   std::string option;
@@ -71,7 +87,7 @@ std::vector<std::string> frdNamesOf(const BatchOptions& o, const AccurateRequest
   const std::size_t channels = kChannelCount + (request ? request->microphones.size() : 0);
   const bool far = request && request->formsFarField();
   const std::vector<int> angles = far ? farFieldAngles(*request, o.onFloor) : std::vector<int>{};
-  return frdNames(channels, angles, far);
+  return frdNames(o.enclosure, channels, angles, far);
 }
 
 // The collisions first (bad arguments), then whether each output can be written.
@@ -124,17 +140,41 @@ int frdFolderMistake(const BatchOptions& o, std::ostream& err) {
   return kExitOk;
 }
 
+// The --frd folder, or the nearest one above it that exists: a missing folder is made after
+// the run inside it, so on its file system (a path that does not exist is no mount point).
+std::filesystem::path nearestExistingFolder(const std::string& folder) {
+  std::error_code ec;
+  if (std::filesystem::exists(folder, ec)) return folder;
+  // A link to a folder not made yet: the folder is made where the link points.
+  const std::filesystem::path target = outputTarget(folder);
+  std::filesystem::path existing = std::filesystem::absolute(target, ec).parent_path();
+  while (!existing.empty() && !std::filesystem::exists(existing, ec)) {
+    existing = existing.parent_path();
+  }
+  return existing;
+}
+
+// Every FRD file's name begins with the drawing's: a long drawing name can make one longer than
+// a name in that folder may be, which the write would find only after the run.
+int frdNameTooLong(const BatchOptions& o, const std::vector<std::string>& names,
+                   std::ostream& err) {
+  const long limit = ::pathconf(nearestExistingFolder(o.frdFolder).c_str(), _PC_NAME_MAX);
+  const std::size_t longest = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+  for (const std::string& name : names) {
+    if (name.size() <= longest) continue;
+    return badArgument(err, "--frd " + o.frdFolder + ": the file name " + name + " is " +
+                                std::to_string(name.size()) + " bytes long, more than the " +
+                                std::to_string(longest) + kNameLimitRule);
+  }
+  return kExitOk;
+}
+
 // A missing --frd folder is made after the run: the nearest folder that exists must take a
 // new entry. An existing one has its files checked one by one.
 int newFrdFolderProblem(const BatchOptions& o, std::ostream& err) {
   std::error_code ec;
   if (std::filesystem::exists(o.frdFolder, ec)) return kExitOk;
-  // A link to a folder not made yet: the folder is made where the link points.
-  const std::filesystem::path folder = outputTarget(o.frdFolder);
-  std::filesystem::path existing = std::filesystem::absolute(folder, ec).parent_path();
-  while (!existing.empty() && !std::filesystem::exists(existing, ec)) {
-    existing = existing.parent_path();
-  }
+  const std::filesystem::path existing = nearestExistingFolder(o.frdFolder);
   if (!std::filesystem::is_directory(existing, ec) ||
       outputFileProblem((existing / "mic0.frd").string())) {
     return cannotWrite(err,
@@ -216,6 +256,14 @@ void accurateNotes(const StudyResult& r, std::ostream& err) {
 }  // namespace
 
 int checkSweepOutputs(const BatchOptions& o, const AccurateRequest* request, std::ostream& err) {
+  if (!o.accurate) {
+    for (const auto& [option, path, written] : {std::tuple{"--frd", &o.frdFolder, kFrdFilesWritten},
+                                                std::tuple{"--zma", &o.zmaPath, kZmaFileWritten}}) {
+      if (!path->empty()) {
+        return badArgument(err, std::string(option) + kBuiltInMeasuresNoPhase + written);
+      }
+    }
+  }
   std::vector<NamedPath> inputs = {{"--enclosure", o.enclosure}};
   if (!o.driverFile.empty()) inputs.push_back({"--driver", o.driverFile});
   std::vector<NamedPath> outputs;
@@ -228,14 +276,29 @@ int checkSweepOutputs(const BatchOptions& o, const AccurateRequest* request, std
   }
   if (!o.frdFolder.empty()) {
     if (const int status = frdFolderMistake(o, err); status != kExitOk) return status;
+    const std::vector<std::string> names = frdNamesOf(o, request);
+    if (const int status = frdNameTooLong(o, names, err); status != kExitOk) return status;
     std::error_code ec;
     const bool newFolder = !std::filesystem::exists(o.frdFolder, ec);
-    for (const std::string& name : frdNamesOf(o, request)) {
-      outputs.push_back({"--frd", frdPath(o, name), newFolder});
-    }
+    for (const std::string& name : names) outputs.push_back({"--frd", frdPath(o, name), newFolder});
   }
   if (const int status = checkOutputs(inputs, outputs, err); status != kExitOk) return status;
   return o.frdFolder.empty() ? kExitOk : newFrdFolderProblem(o, err);
+}
+
+int checkFarFieldPictures(const BatchOptions& o, const AccurateRequest& request,
+                          const ModelSettings& settings, std::ostream& err) {
+  if (!request.formsFarField()) return kExitOk;
+  const std::size_t frequencies = studyFrequencies(settings, request).size();
+  const std::vector<int> angles = farFieldAngles(request, o.onFloor);
+  for (ExportRole role : {ExportRole::kPolarMap, ExportRole::kFarFieldPlot}) {
+    const NamedPath to = destination(o, role, "");
+    if (to.path.empty()) continue;
+    if (const auto problem = farFieldPictureProblem(role, frequencies, angles)) {
+      return badArgument(err, to.option + ": " + *problem);
+    }
+  }
+  return kExitOk;
 }
 
 int checkValidateOutputs(const ValidateOptions& v, std::ostream& err) {

@@ -15,11 +15,18 @@
 
 namespace zozava::batch {
 
-// Before a sweep runs: an output onto an input or onto another output, an output that is a
-// folder, an empty or "-" --frd give kExitBadArguments (`request`: the accurate run's, or null); an
+// Before a sweep runs: --frd or --zma without --accurate (the built-in sweep writes neither),
+// an output onto an input or onto another output, an output that is a folder, an empty or "-"
+// --frd give kExitBadArguments (`request`: the accurate run's, or null); an
 // output that cannot be written gives kExitCannotWrite. The message names the options; kExitOk when
 // all is well.
 int checkSweepOutputs(const BatchOptions& o, const AccurateRequest* request, std::ostream& err);
+
+// Once the settings are read, before the run: --polar-map or --plot that the run's frequencies
+// or far-field angles cannot give (fewer than two frequencies; for the map fewer than two
+// angles from 0 degrees) gives kExitBadArguments, naming the option and the rule.
+int checkFarFieldPictures(const BatchOptions& o, const AccurateRequest& request,
+                          const ModelSettings& settings, std::ostream& err);
 
 // The same for the validation's --plot against its --enclosure.
 int checkValidateOutputs(const ValidateOptions& v, std::ostream& err);

@@ -45,7 +45,7 @@ std::variant<AccurateRequest, int> readRequest(const BatchOptions& o, std::ostre
   const std::string option = optionName(p.field);
   switch (p.kind) {
     case RequestProblemKind::kBadValue:
-      return badArgument(err, option + " " + p.text + ": " + p.reason);
+      return badArgument(err, option + " " + shownValue(p.text) + ": " + p.reason);
     case RequestProblemKind::kFromAboveTo:
       return badArgument(err,
                          "--from " + formatG9(p.fromHz) + " lies above --to " + formatG9(p.toHz));

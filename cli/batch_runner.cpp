@@ -47,7 +47,10 @@ int checkBuiltInDrawing(const PreparedSweep& prepared, Verbosity verbosity, std:
   if (checkSpeakerInRoom(captureRunGeometry(prepared.settings))) return kExitOk;
   const DrawingMap drawn = mapOfDrawing(prepared.settings, prepared.image);
   if (drawn.refusal) {
-    BatchHost(err, verbosity).print(*drawn.refusal);
+    // Red drawn off the axis is a line in the wrong place, not a missing driver: said so, in
+    // the accuracy mode's words.
+    const std::optional<Refusal> offAxis = offAxisLineProblem(prepared.image, prepared.settings);
+    BatchHost(err, verbosity).print(offAxis ? *offAxis : *drawn.refusal);
     return kExitRefused;
   }
   if (const std::optional<Refusal> face = diaphragmFaceProblem(drawn.map, drawn.driverRow)) {
@@ -172,6 +175,10 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   auto preparedOrStatus = prepareSweep(o, err);
   if (const int* status = std::get_if<int>(&preparedOrStatus)) return *status;
   PreparedSweep& prepared = std::get<PreparedSweep>(preparedOrStatus);
+  if (accurate) {
+    const int status = checkFarFieldPictures(o, *accurate, prepared.settings, err);
+    if (status != kExitOk) return status;
+  }
   const double updates = accurate ? studyCellUpdates(prepared.settings, *accurate)
                                   : builtInSweepCellUpdates(prepared.settings);
   if (updates > kMaxCellUpdatesUnasked && !o.allowLongRun) {
@@ -300,7 +307,7 @@ int runValidate(const ValidateOptions& v, std::ostream& out, std::ostream& err) 
   if (!v.cellSize.empty()) {
     const std::optional<double> size = parseDouble(v.cellSize);
     if (!size || !std::isfinite(*size) || !(*size > 0.0) || *size > 1.0) {
-      return badArgument(err, "--cell-size " + v.cellSize + ": not a cell size in metres");
+      return badArgument(err, "--cell-size " + v.cellSize + ": " + kNotACellSize);
     }
     options.cellSize = *size;
   }

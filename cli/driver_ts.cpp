@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "batch_console.h"
 #include "support/number_text.h"
 
 namespace zozava::batch {
@@ -31,7 +32,7 @@ constexpr const char* kKeyList = "fs, qms, qes, vas, and for the coil le, l2 (H)
 std::variant<SmallSignalDriver, std::string> parseDriverTs(std::string_view text) {
   SmallSignalDriver d;
   std::array<bool, kKeys.size()> seen{};
-  const auto prefix = "--driver-ts " + std::string(text) + ": ";
+  const auto prefix = "--driver-ts " + shownValue(text) + ": ";
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(',', start);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "batch_console.h"
 #include "batch_help.h"
 #include "engine/microphones.h"
 #include "engine/simulation_run.h"
@@ -125,7 +126,7 @@ std::optional<std::string> applyAssignment(std::string_view assignment, ModelSet
                                            std::set<std::string>& setNames) {
   const std::size_t eq = assignment.find('=');
   if (eq == std::string_view::npos) {
-    return "--set " + std::string(assignment) + ": expected NAME=VALUE";
+    return "--set " + shownValue(assignment) + ": expected NAME=VALUE";
   }
   const std::string_view name = assignment.substr(0, eq);
   const std::string_view text = assignment.substr(eq + 1);

@@ -103,8 +103,9 @@ std::optional<std::string> chooseFileToOpen(QWidget* owner, FileChooserState& st
 }
 
 std::optional<std::string> chooseFileToSave(QWidget* owner, FileChooserState& state,
-                                            const std::string& filterLabel) {
-  state.file = "  ";
+                                            const std::string& filterLabel,
+                                            const std::string& startName) {
+  state.file = startName;
   return choose(owner, ChooserKind::kSave, state, filterLabel);
 }
 

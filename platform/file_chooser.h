@@ -36,10 +36,12 @@ struct FileChooserRequest {
 // path and its bare name.
 std::optional<std::string> chooseFileToOpen(QWidget* owner, FileChooserState& state,
                                             const std::string& filterLabel);
-// Save: the name always starts as "  " (two blanks); choosing an existing file asks before
-// it is replaced.
+// Save: the name starts as `startName`, by default "  " (two blanks, as the classic choosers
+// have always started); choosing an existing file asks before it is replaced.
+inline constexpr const char* kBlankSaveName = "  ";
 std::optional<std::string> chooseFileToSave(QWidget* owner, FileChooserState& state,
-                                            const std::string& filterLabel);
+                                            const std::string& filterLabel,
+                                            const std::string& startName = kBlankSaveName);
 
 // The folder a chooser opens in when its state names no file to start from (a save's name, a
 // first open): the program's bundled examples at start-up, then the folder of the last file

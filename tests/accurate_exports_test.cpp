@@ -1,6 +1,6 @@
 // The accuracy mode's exports: the response files' lines rising and finite, unsettled
-// frequencies kept and marked in every file, every channel named in both modes' exports; and
-// the default mode's sweep unchanged against a stored table.
+// frequencies kept and marked in every file, every channel named; and the default mode's
+// sweep unchanged against a stored table.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,6 +38,11 @@ std::vector<ExportFile> inOneList(const ResponseFileSet& set, const std::string&
 
 using testing::SmallClosedBox;
 
+// An accurate run's facts as these tests need them: its levels as solved at 2.83 V.
+AccurateRunFacts factsOf(const ExportHeader& header) {
+  return {header, AccurateSolverKind::kTime, MicrophoneScaling::kAsSolved, 2.83, 2.83, 0.01};
+}
+
 // ---- Exports ----
 
 std::vector<std::string> dataLines(const std::string& text) {
@@ -59,14 +64,11 @@ TEST(ExportTest, ResponseFileLinesRiseStrictlyAndLeaveOutWhatIsNotFinite) {
                                                {10.0, 80.0, 5.0},
                                                {20.0, 99.0, 0.0},
                                                {40.0, -INFINITY, 0.0},
-                                               {80.0, -1000.0, 0.0},
                                                {160.0, 70.5, std::nan("")}},
                                               "dB");
   std::setlocale(LC_ALL, saved.c_str());
   EXPECT_EQ(text.rfind("* ZOZAVA test\n* mode: test\n", 0), 0u);
   EXPECT_NE(text.find("* 40.0000 Hz left out: the value is not finite"), std::string::npos);
-  EXPECT_NE(text.find("* 80.0000 Hz left out: no sample fell inside the recording window"),
-            std::string::npos);
   EXPECT_NE(text.find("* 160.0000 Hz left out"), std::string::npos);
   const std::vector<std::string> lines = dataLines(text);
   ASSERT_EQ(lines.size(), 2u);
@@ -105,7 +107,7 @@ TEST(ExportTest, UnsettledFrequenciesAreKeptAndMarkedInEveryFile) {
   }
   const ExportHeader header{"box.bmp", driverDescription(startupSettings())};
   const std::vector<ExportFile> files =
-      inOneList(accurateResponseFiles(r, header, MicrophoneScaling::kAsSolved, 2.83), "box.zma");
+      inOneList(accurateResponseFiles(r, factsOf(header)), "box.zma");
   ASSERT_EQ(files.size(), 10u);
   for (const ExportFile& f : files) {
     SCOPED_TRACE(f.name);
@@ -118,27 +120,8 @@ TEST(ExportTest, UnsettledFrequenciesAreKeptAndMarkedInEveryFile) {
   }
 }
 
-TEST(ExportTest, DefaultAndAccurateExportsNameEveryChannel) {
-  std::vector<ResponseEntry> entries(3);
-  for (int e = 0; e < 3; ++e) {
-    entries[e].frequency = 10.0f * static_cast<float>(e + 1);
-    for (int c = 0; c < kChannelCount; ++c) entries[e].levelDb[c] = 90.0f + static_cast<float>(c);
-    entries[e].impedance = 12.0f;
-  }
+TEST(ExportTest, AccurateExportsNameEveryChannel) {
   const ExportHeader header{"box.bmp", driverDescription(startupSettings())};
-  const std::vector<ExportFile> files =
-      inOneList(builtInResponseFiles(rowsFromEntries(entries), header), "box.zma");
-  ASSERT_EQ(files.size(), 10u);
-  EXPECT_EQ(files[0].name, "mic0.frd");
-  EXPECT_EQ(files[8].name, "mic8.frd");
-  EXPECT_EQ(files[9].name, "box.zma");
-  EXPECT_NE(files[0].text.find("* drawing: box.bmp"), std::string::npos);
-  EXPECT_NE(files[0].text.find("* driver: Mms 0.05 kg"), std::string::npos);
-  EXPECT_NE(files[0].text.find("mode: default"), std::string::npos);
-  EXPECT_NE(files[0].text.find("2.98 dB above dB SPL re 20 uPa"), std::string::npos);
-  EXPECT_EQ(dataLines(files[3].text)[1], "20.0000 93.0000 0.000");
-  EXPECT_EQ(dataLines(files[9].text)[2], "30.0000 12.0000 0.000");
-
   SmallClosedBox c;
   AccurateRunOptions o;
   o.solver = AccurateSolverKind::kTime;
@@ -147,9 +130,13 @@ TEST(ExportTest, DefaultAndAccurateExportsNameEveryChannel) {
   const SweepResult r = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(r.refusal);
   const std::vector<ExportFile> accurate =
-      inOneList(accurateResponseFiles(r, header, MicrophoneScaling::kAsSolved, 2.83), "z.zma");
+      inOneList(accurateResponseFiles(r, factsOf(header)), "z.zma");
   ASSERT_EQ(accurate.size(), 12u);
+  EXPECT_EQ(accurate[0].name, "mic0.frd");
+  EXPECT_EQ(accurate[8].name, "mic8.frd");
   EXPECT_EQ(accurate[10].name, "mic10.frd");
+  EXPECT_NE(accurate[0].text.find("* drawing: box.bmp"), std::string::npos);
+  EXPECT_NE(accurate[0].text.find("* driver: Mms 0.05 kg"), std::string::npos);
   EXPECT_NE(accurate[10].text.find("radial 30, axial 30 cells"), std::string::npos);
   EXPECT_NE(accurate[0].text.find("dB SPL re 20 uPa"), std::string::npos);
   const std::vector<std::string> z = dataLines(accurate[11].text);
@@ -202,11 +189,17 @@ TEST(DefaultModeTest, SweepEqualsTheStoredTableBitForBit) {
 // A file name may hold any byte but the slash: a line break or another control character in
 // the drawing's or the driver's name is escaped, so it can never start a data line of its own.
 TEST(ExportTest, ControlCharactersInNamesCannotBreakAFile) {
-  std::vector<ResponseEntry> entries(2);
-  entries[0].frequency = 10.0f;
-  entries[1].frequency = 20.0f;
+  SweepResult r;
+  r.microphones.resize(kMicrophoneCount);
+  for (const double frequency : {10.0, 20.0}) {
+    SweepRow& row = r.rows.emplace_back();
+    row.frequency = frequency;
+    row.levelDb.assign(kChannelCount, 90.0);
+    row.phaseDeg.assign(kChannelCount, 0.0);
+    row.impedance = 7.0;
+  }
   const ExportHeader header{"box\n10 99 0\r\x01.bmp", "my\tdriver\n20 1 2"};
-  const ResponseFileSet files = builtInResponseFiles(rowsFromEntries(entries), header);
+  const ResponseFileSet files = accurateResponseFiles(r, factsOf(header));
   for (const ExportFile& f : inOneList(files, "z.zma")) {
     SCOPED_TRACE(f.name);
     EXPECT_EQ(dataLines(f.text).size(), 2u);

@@ -297,6 +297,15 @@ TEST(AnalysisMenuTest, StopDuringAFastSweepKeepsTheFinishedFrequenciesForExport)
   EXPECT_EQ(d.window.lastResults().sweep.rows.size(), kept.sweep.rows.size());
 }
 
+// The names of the files in `folder`.
+std::set<std::string> fileNames(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 // Export of the window's last results into folder/window/out.csv (the chooser answers with
 // `chosen`), then the batch runner's same run with its outputs in folder/batch.
 void exportBothWays(Desktop& d, const testing::TempFolder& folder, std::string& chosen,
@@ -307,15 +316,17 @@ void exportBothWays(Desktop& d, const testing::TempFolder& folder, std::string& 
   platform::setFileChooserHook({});
   ASSERT_TRUE(d.backend.messageBoxes().empty());
   o.csvPath = folder.path("batch/out.csv");
-  o.frdFolder = folder.path("batch");
-  o.zmaPath = folder.path("batch/out.zma");
+  if (o.accurate) {  // the built-in sweep writes no FRD or ZMA file
+    o.frdFolder = folder.path("batch");
+    o.zmaPath = folder.path("batch/out.zma");
+  }
   std::ostringstream out;
   std::filesystem::create_directories(folder.path("batch"));
   ASSERT_EQ(batch::runBatch(o, out, err), 0) << err.str();
 }
 
-// The window's export and the batch runner's of the same run: the same bytes, with the
-// drawing and the driver file named by their file names only, or a typed driver by its values.
+// The window's export and the batch runner's of the same built-in run: the same bytes of the
+// table and the chart, and no FRD or ZMA file (the built-in sweep measures no phase).
 void expectExportsEqualTheBatchRunners(bool driverFile) {
   const testing::TempFolder folder;
   batch::BatchOptions o = testing::tinySweepOptions(folder);
@@ -342,22 +353,14 @@ void expectExportsEqualTheBatchRunners(bool driverFile) {
   o.chartPath = folder.path("batch/out.png");
   exportBothWays(d, folder, chosen, o, err);
   if (::testing::Test::HasFatalFailure()) return;
-  std::vector<std::string> names = {"out.csv", "out.png", "out.zma"};
-  for (int c = 0; c < kChannelCount; ++c) names.push_back("mic" + std::to_string(c) + ".frd");
+  const std::set<std::string> names = {"out.csv", "out.png"};
+  EXPECT_EQ(fileNames(folder.path("window")), names);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const auto fromWindow = testing::readBytes(folder.path("window/" + name));
     ASSERT_FALSE(fromWindow.empty());
     EXPECT_EQ(fromWindow, testing::readBytes(folder.path("batch/" + name)));
   }
-  const std::string zma = testing::readText(folder.path("window/out.zma"));
-  EXPECT_NE(zma.find("box.bmp"), std::string::npos);
-  if (driverFile) {
-    EXPECT_NE(zma.find("my.driver: Mms 0.031"), std::string::npos) << zma;
-  } else {
-    EXPECT_EQ(zma.find(".driver"), std::string::npos) << zma;
-  }
-  EXPECT_EQ(zma.find(folder.path("")), std::string::npos);  // no folders
 }
 
 TEST(AnalysisMenuTest, ExportWritesTheBatchRunnersFilesByteForByte) {
@@ -366,15 +369,6 @@ TEST(AnalysisMenuTest, ExportWritesTheBatchRunnersFilesByteForByte) {
 
 TEST(AnalysisMenuTest, ExportNamesTheDriverFileAsTheBatchRunnerDoes) {
   expectExportsEqualTheBatchRunners(true);
-}
-
-// The names of the files in `folder`.
-std::set<std::string> fileNames(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
 }
 
 // A text driver file with a voice coil of its own, for the accuracy mode.
@@ -389,7 +383,9 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
     const char* what;
     AccurateSweepFields fields;  // the dialog's; each case starts from the plain sweep's
     std::function<void(batch::BatchOptions&)> sameInBatch;
-    bool coilDriverFile = false;  // the driver read by "Import driver text file…" and --driver
+    // The driver read by "Import driver text file…" (a coil) or "Import driver TS data from
+    // file" and by --driver; none: typed.
+    enum class DriverFile { kNone, kText, kBinary } driverFile = DriverFile::kNone;
   };
   const AccurateSweepFields plain{true, "100", "200", "1", "20,40"};
   auto with = [&](auto change) {
@@ -424,7 +420,8 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
          o.request.dispersion = true;
          o.request.scaleToOneMetre = true;
        },
-       true},
+       Case::DriverFile::kText},
+      {"a binary driver file", plain, [](batch::BatchOptions&) {}, Case::DriverFile::kBinary},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -441,9 +438,14 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
     o.request.pointsPerOctave = "1";
     o.request.microphones = {"20,40"};
     c.sameInBatch(o);
-    if (c.coilDriverFile) {
+    if (c.driverFile == Case::DriverFile::kText) {
       const std::string text = kCoilDriverText;
       o.driverFile = folder.write("coil.driver", {text.begin(), text.end()});
+    } else if (c.driverFile == Case::DriverFile::kBinary) {
+      ModelSettings driver = startupSettings();
+      driver.mms = 0.031f;
+      o.driverFile = folder.path("my.driver");
+      ASSERT_TRUE(saveDriverFile(o.driverFile, driver));
     }
     std::ostringstream err;
     // The window starts from the batch runner's settings before the driver file.
@@ -455,12 +457,17 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
     Desktop d;
     d.startFrom(std::get<batch::PreparedSweep>(prepared), o.enclosure);
     std::string chosen = o.driverFile;
-    platform::setFileChooserHook([&](const platform::FileChooserRequest&, auto&) {
-      return std::optional<std::string>(chosen);
-    });
-    if (c.coilDriverFile) {
+    std::string offered;  // the name Export's chooser starts with
+    platform::setFileChooserHook(
+        [&](const platform::FileChooserRequest& request, platform::FileChooserState& state) {
+          if (request.kind == platform::ChooserKind::kSave) offered = state.file;
+          return std::optional<std::string>(chosen);
+        });
+    if (c.driverFile == Case::DriverFile::kText) {
       d.window.dispatchCommand(kImportDriverText);
       ASSERT_EQ(d.settings.le, 0.0009f);
+    } else if (c.driverFile == Case::DriverFile::kBinary) {
+      d.window.dispatchCommand(kImportDriverFile);
     }
     const AccurateSweepFields fields = c.fields;
     d.window.setAccurateDialogHook([&] {
@@ -476,10 +483,11 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
     }
     exportBothWays(d, folder, chosen, o, err);
     if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(offered, "box.csv");  // the drawing's stem, as the FRD files' names begin
     const std::set<std::string> names = fileNames(folder.path("window"));
     EXPECT_EQ(names, fileNames(folder.path("batch")));
-    EXPECT_EQ(names.count("mic9.frd"), 1u);
-    EXPECT_EQ(names.count("power.frd"), c.fields.farField ? 1u : 0u);
+    EXPECT_EQ(names.count("box_mic9.frd"), 1u);
+    EXPECT_EQ(names.count("box_power.frd"), c.fields.farField ? 1u : 0u);
     EXPECT_EQ(names.count("out_polar_map.png"), c.fields.farField ? 1u : 0u);
     for (const std::string& name : names) {
       SCOPED_TRACE(name);
@@ -487,10 +495,18 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
       ASSERT_FALSE(fromWindow.empty());
       EXPECT_EQ(fromWindow, testing::readBytes(folder.path("batch/" + name)));
     }
-    if (c.coilDriverFile) {
-      EXPECT_NE(testing::readText(folder.path("window/out.zma")).find("coil.driver: "),
-                std::string::npos);
-    }
+    // The drawing and the driver file named by their file names only, a typed driver by its
+    // values.
+    const std::string zma = testing::readText(folder.path("window/out.zma"));
+    EXPECT_NE(zma.find("* drawing: box.bmp\n"), std::string::npos) << zma;
+    const char* named = c.driverFile == Case::DriverFile::kText ? "* driver: coil.driver: "
+                        : c.driverFile == Case::DriverFile::kBinary
+                            ? "* driver: my.driver: Mms 0.031"
+                            : "* driver: Mms ";
+    EXPECT_NE(zma.find(named), std::string::npos) << zma;
+    EXPECT_EQ(zma.find(".driver") != std::string::npos, c.driverFile != Case::DriverFile::kNone)
+        << zma;
+    EXPECT_EQ(zma.find(folder.path("")), std::string::npos) << zma;  // no folders
   }
 }
 

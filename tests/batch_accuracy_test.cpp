@@ -1,6 +1,7 @@
 // The batch runner's accuracy mode, exports and validation command: options, the files they
 // write, and the arguments refused before anything is read.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -18,6 +19,7 @@
 namespace zozava::batch {
 namespace {
 
+using zozava::testing::readBytes;
 using zozava::testing::readText;
 using zozava::testing::TempFolder;
 
@@ -188,7 +190,7 @@ TEST(BatchAccuracyRunTest, AccurateSweepWritesTableCsvFrdAndZma) {
         "frequency,L0,L1,L2,L3,L4,L5,L6,L7,L8,impedance,impedancePhaseDeg,excursionMm,L9,settled");
     EXPECT_EQ(csv[1].rfind("50.0000,", 0), 0u);
     for (int m = 0; m <= 9; ++m) {
-      const std::string frd = readText(o.frdFolder + "/mic" + std::to_string(m) + ".frd");
+      const std::string frd = readText(o.frdFolder + "/box_mic" + std::to_string(m) + ".frd");
       EXPECT_EQ(lines(frd, false).size(), 3u) << m;
       EXPECT_NE(frd.find("* mode: accuracy"), std::string::npos);
       EXPECT_NE(frd.find("* drawing: box.bmp"), std::string::npos);
@@ -196,6 +198,90 @@ TEST(BatchAccuracyRunTest, AccurateSweepWritesTableCsvFrdAndZma) {
     const std::vector<std::string> zma = lines(readText(o.zmaPath), false);
     ASSERT_EQ(zma.size(), 3u);
     EXPECT_EQ(zma[2].rfind("200.0000 ", 0), 0u);
+  }
+}
+
+// Two designs exported into one --frd folder: each keeps its own files, named after its
+// drawing, and the checks before the second run knew those names.
+TEST(BatchAccuracyRunTest, DesignsExportedIntoOneFolderKeepTheirOwnFiles) {
+  TempFolder folder;
+  const std::string frd = folder.path("frd");
+  for (const char* drawing : {"box.bmp", "other.box.bmp"}) {
+    SCOPED_TRACE(drawing);
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.enclosure = folder.write(drawing, readBytes(o.enclosure));
+    o.accurate = true;
+    o.request.pointsPerOctave = "1";
+    o.request.fromHz = "100";
+    o.request.toHz = "100";
+    o.frdFolder = frd;
+    std::ostringstream out, err;
+    ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
+  }
+  for (const auto& [name, drawing] :
+       {std::pair{"box_mic0.frd", "box.bmp"}, std::pair{"other.box_mic8.frd", "other.box.bmp"}}) {
+    EXPECT_NE(readText(frd + "/" + name).find("\n* drawing: " + std::string(drawing) + "\n"),
+              std::string::npos)
+        << name;
+  }
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(frd))
+    files += entry.is_regular_file();
+  EXPECT_EQ(files, 2u * kChannelCount);
+}
+
+// A drawing name long enough to make an FRD file's name longer than its folder allows is
+// refused before the run, naming --frd, the name's length and the folder's limit; one byte
+// shorter runs. The far field's names are the longest and count too.
+TEST(BatchAccuracyRunTest, AnFrdNameLongerThanTheFolderAllowsIsRefusedBeforeTheRun) {
+  TempFolder folder;
+  const long limit = ::pathconf(folder.path("").c_str(), _PC_NAME_MAX);
+  const std::string micName = "_mic0.frd", polarName = "_polar_000.frd";
+  if (limit <= 0 || static_cast<std::size_t>(limit) < polarName.size() + 4) {
+    GTEST_SKIP() << "the scratch folder states no name limit";
+  }
+  struct Case {
+    const char* what;
+    std::size_t stem;
+    bool farField;
+    bool existingFolder;
+    int status;
+  };
+  const std::size_t most = static_cast<std::size_t>(limit);
+  const Case cases[] = {
+      {"the longest name that fits", most - micName.size(), false, true, kExitOk},
+      {"one byte more, into a new folder", most - micName.size() + 1, false, false,
+       kExitBadArguments},
+      {"a far-field name one byte too long", most - polarName.size() + 1, true, true,
+       kExitBadArguments},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    const std::string stem(c.stem, 'x');
+    if (stem.size() + 4 > most) continue;  // the drawing itself could not be named so
+    o.enclosure = folder.write(stem + ".bmp", readBytes(o.enclosure));
+    o.accurate = true;
+    o.request.pointsPerOctave = "1";
+    o.request.fromHz = "100";
+    o.request.toHz = "100";
+    o.request.farField = c.farField;
+    o.frdFolder = folder.path(c.existingFolder ? "old" : "new/frd");
+    if (c.existingFolder) std::filesystem::create_directories(o.frdFolder);
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(o, out, err), c.status) << err.str();
+    if (c.status == kExitOk) {
+      EXPECT_TRUE(std::filesystem::exists(o.frdFolder + "/" + stem + micName));
+      continue;
+    }
+    const std::string name = stem + (c.farField ? polarName : micName);
+    EXPECT_EQ(err.str(), "zozava-batch: --frd " + o.frdFolder + ": the file name " + name + " is " +
+                             std::to_string(most + 1) + " bytes long, more than the " +
+                             std::to_string(most) +
+                             " bytes a file name may have in that folder; every FRD file's name "
+                             "begins with the drawing's, so give the drawing a shorter name\n");
+    EXPECT_EQ(out.str(), "");  // refused before the run
+    EXPECT_FALSE(std::filesystem::exists(folder.path("new")));
   }
 }
 
@@ -242,20 +328,75 @@ TEST(BatchAccuracyRunTest, FarFieldWritesItsColumnsPolarTableFilesAndPictures) {
     EXPECT_EQ(sweep[14], axis[2]);
     EXPECT_EQ(sweep[15], axis[3]);
   }
-  for (const char* name : {"polar_000.frd", "polar_030.frd", "polar_060.frd", "polar_090.frd",
-                           "power.frd", "di.frd", "mic0.frd"}) {
+  for (const char* name : {"box_polar_000.frd", "box_polar_030.frd", "box_polar_060.frd",
+                           "box_polar_090.frd", "box_power.frd", "box_di.frd", "box_mic0.frd"}) {
     const std::string frd = readText(o.frdFolder + "/" + name);
     EXPECT_EQ(lines(frd, false).size(), 3u) << name;
   }
-  EXPECT_FALSE(std::filesystem::exists(o.frdFolder + "/polar_005.frd"));
+  EXPECT_FALSE(std::filesystem::exists(o.frdFolder + "/box_polar_005.frd"));
   // Every level of the run at its own voltage (2.81 V from start-up), the far field too.
-  EXPECT_NE(readText(o.frdFolder + "/polar_030.frd").find("at 2.81 V rms, 1 m"), std::string::npos);
-  EXPECT_NE(readText(o.frdFolder + "/mic0.frd").find("at the microphone at 2.81 V rms"),
+  const std::string polar030 = readText(o.frdFolder + "/box_polar_030.frd");
+  EXPECT_NE(polar030.find("\n* voltage: levels at 2.81 V rms, as the run was driven"),
+            std::string::npos)
+      << polar030;
+  EXPECT_NE(polar030.find("\n* distance: 1 m from the reference point"), std::string::npos);
+  EXPECT_NE(readText(o.frdFolder + "/box_mic0.frd").find("\n* voltage: levels at 2.81 V rms"),
             std::string::npos);
-  EXPECT_NE(readText(o.frdFolder + "/power.frd").find("half sphere"), std::string::npos);
+  EXPECT_NE(readText(o.frdFolder + "/box_power.frd").find("half sphere"), std::string::npos);
   for (const std::string& png : {o.polarMapPath, o.farFieldPlotPath}) {
     const zozava::testing::PngPicture picture = zozava::testing::readPng(png);
     EXPECT_GT(picture.width, 0) << png;
+  }
+}
+
+// A far-field picture the run's frequencies or angles cannot give is refused before the run
+// (exit 2), naming the option and the rule: the polar map and the plot need two frequencies,
+// the map also two angles from 0 degrees; the plot takes one angle.
+TEST(BatchAccuracyRunTest, AFarFieldPictureThatCannotBeDrawnIsRefusedBeforeTheRun) {
+  struct Case {
+    const char* to;      // from 100 Hz, one point per octave
+    const char* angles;  // empty: the default
+    bool map, plot;
+    std::string refusal;  // empty: the run goes ahead and draws them
+  };
+  const std::vector<Case> cases = {
+      {"100", "", true, false,
+       "zozava-batch: --polar-map: a polar map needs two frequencies or more; the run has 1\n"},
+      {"100", "", false, true,
+       "zozava-batch: --plot: the far-field plot needs two frequencies or more; the run has 1\n"},
+      {"200", "0:0:5", true, false,
+       "zozava-batch: --polar-map: a polar map needs two far-field angles or more from 0 degrees "
+       "(the on-axis level it is drawn against); the run has 1, the first at 0 degrees\n"},
+      {"200", "10:90:40", true, false,
+       "zozava-batch: --polar-map: a polar map needs two far-field angles or more from 0 degrees "
+       "(the on-axis level it is drawn against); the run has 3, the first at 10 degrees\n"},
+      {"200", "0:0:5", false, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    TempFolder folder;
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.accurate = true;
+    o.request.farField = true;
+    // Whole strings: GCC 12 sees a false overlap in assigning these literals here.
+    o.request.pointsPerOctave = std::string("1");
+    o.request.fromHz = std::string("100");
+    o.request.toHz = std::string(c.to);
+    o.request.angles = std::string(c.angles);
+    if (c.map) o.polarMapPath = folder.path("map.png");
+    if (c.plot) o.farFieldPlotPath = folder.path("plot.png");
+    o.csvPath = folder.path("a.csv");
+    std::ostringstream out, err;
+    const int status = runBatch(o, out, err);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(status, kExitOk) << err.str();
+      EXPECT_GT(zozava::testing::readPng(o.farFieldPlotPath).width, 0);
+      continue;
+    }
+    EXPECT_EQ(status, kExitBadArguments);
+    EXPECT_EQ(err.str(), c.refusal);
+    EXPECT_EQ(out.str(), "");  // no frequency ran
+    EXPECT_FALSE(std::filesystem::exists(o.csvPath));
   }
 }
 
@@ -311,7 +452,7 @@ TEST(BatchAccuracyRunTest, NormalizeScalesMicrophonesToTheNormalVoltageOnly) {
     EXPECT_EQ(a[16], b[16]);
     EXPECT_EQ(a[18], b[18]);
   }
-  const std::string mic = readText(o.frdFolder + "/mic0.frd");
+  const std::string mic = readText(o.frdFolder + "/box_mic0.frd");
   EXPECT_NE(mic.find("scaled to 2.83 V rms"), std::string::npos);
   EXPECT_NE(mic.find("absolute"), std::string::npos);
 
@@ -433,22 +574,37 @@ TEST(BatchAccuracyRunTest, TheStartUpVoltageSetOnPurposeChangesNoFile) {
   EXPECT_GT(files, 20u);  // the table, the ZMA, the polar table, every FRD
 }
 
-TEST(BatchAccuracyRunTest, DefaultModeExportsKeepTheDefaultReferenceAndZeroPhase) {
+// The built-in sweep measures no phase and no steady state, so its FRD phases would all be 0
+// and its ZMA |Z| the RMS ratio of a start from rest: --frd and --zma without --accurate are
+// refused before the drawing is read, naming the option, why, and what writes them.
+TEST(BatchAccuracyRunTest, TheBuiltInSweepRefusesFrdAndZmaBeforeAnythingIsRead) {
   TempFolder folder;
-  BatchOptions o = zozava::testing::tinySweepOptions(folder);
-  o.frdFolder = folder.path("frd");
-  o.zmaPath = folder.path("d.zma");
-  o.csvPath = folder.path("d.csv");
-  std::ostringstream out, err;
-  ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
-  const std::size_t rows = lines(readText(o.csvPath), false).size() - 1;
-  const std::string frd = readText(o.frdFolder + "/mic8.frd");
-  EXPECT_NE(frd.find("default mode, 20*log10(rms * 70500)"), std::string::npos);
-  const std::vector<std::string> data = lines(frd, false);
-  EXPECT_EQ(data.size() + lines(frd, true).size() - 7, rows);  // 7 header lines
-  for (const std::string& line : data) EXPECT_EQ(line.substr(line.size() - 6), " 0.000");
-  EXPECT_EQ(lines(readText(o.zmaPath), false).size(), rows);
-  EXPECT_FALSE(std::filesystem::exists(o.frdFolder + "/mic9.frd"));
+  const std::string why =
+      ": the built-in sweep measures no phase and no steady state (its levels and impedance are "
+      "RMS values of a run from rest), so it writes no ";
+  struct Case {
+    std::function<void(BatchOptions&)> change;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[&](BatchOptions& o) { o.frdFolder = folder.path("frd"); },
+       "zozava-batch: --frd" + why + "FRD files; --accurate writes them\n"},
+      {[&](BatchOptions& o) { o.zmaPath = folder.path("d.zma"); },
+       "zozava-batch: --zma" + why + "ZMA file; --accurate writes it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.enclosure = folder.path("never-read.bmp");
+    o.csvPath = folder.path("d.csv");
+    c.change(o);
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(o, out, err), kExitBadArguments);
+    EXPECT_EQ(err.str(), c.message);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(std::filesystem::exists(folder.path("d.csv")));
+    EXPECT_FALSE(std::filesystem::exists(folder.path("frd")));
+  }
 }
 
 // validate says "All targets met." only when it judged one: a drawing of one's own with the

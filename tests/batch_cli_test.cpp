@@ -114,6 +114,61 @@ TEST(BatchOptionsTest, WholeNumberOptionsAreReadAsDecimals) {
   }
 }
 
+// An empty value given to an option that takes one would otherwise read as the option left
+// out, its default, without a word: every such option refuses it as it refuses any text that
+// is not a value (exit 2), before anything is read.
+TEST(BatchOptionsTest, AnEmptyValueIsRefusedNotTakenForTheDefault) {
+  struct Case {
+    std::vector<std::string> args;  // after the command
+    std::string refusal;            // the whole first line of stderr
+  };
+  const std::string sweep[] = {"sweep", "--enclosure", "b.bmp"};
+  const std::vector<std::string> accurate = {"sweep", "--enclosure", "b.bmp", "--accurate"};
+  auto with = [](std::vector<std::string> head, std::initializer_list<std::string> tail) {
+    head.insert(head.end(), tail);
+    return head;
+  };
+  const std::vector<Case> cases = {
+      {with(accurate, {"--from", ""}),
+       "zozava-batch: --from '': not a frequency in Hz (a number greater than 0)"},
+      {with(accurate, {"--to", ""}),
+       "zozava-batch: --to '': not a frequency in Hz (a number greater than 0)"},
+      {with(accurate, {"--far-field", "--distance", ""}),
+       "zozava-batch: --distance '': not a distance in metres above 0"},
+      {with(accurate, {"--far-field", "--angles", ""}),
+       "zozava-batch: --angles '': expected FROM:TO:STEP, whole degrees from 0 to 90 above the "
+       "floor, FROM at most TO, STEP 1 or more"},
+      {with(accurate, {"--no-floor", "--far-field", "--angles", ""}),
+       "zozava-batch: --angles '': expected FROM:TO:STEP, whole degrees from 0 to 180, FROM at "
+       "most TO, STEP 1 or more"},
+      {{sweep[0], sweep[1], sweep[2], "--driver-ts", ""},
+       "zozava-batch: --driver-ts '': expected KEY=VALUE, got ''"},
+      {{"validate", "--lumped", "--cell-size", ""},
+       "zozava-batch: --cell-size '': not a cell size in metres"},
+      // Those whose readers already refused it, held to it.
+      {with(accurate, {"--points-per-octave", ""}),
+       "zozava-batch: --points-per-octave: \"\" is not a whole number from 1 to 1000"},
+      {{sweep[0], sweep[1], sweep[2], "--threads", ""},
+       "zozava-batch: --threads: \"\" is not a whole number from 1 to 1024"},
+      {{sweep[0], sweep[1], sweep[2], "--memory-budget", ""},
+       "zozava-batch: --memory-budget: \"\" is not a whole number from 1 to 1073741824"},
+      {{sweep[0], sweep[1], sweep[2], "--set", ""}, "zozava-batch: --set '': expected NAME=VALUE"},
+      {with(accurate, {"--mic", ""}),
+       "zozava-batch: --mic '': expected R,Z, two cell indices 0 or more"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::ostringstream out, err;
+    ParsedArguments parsed = parseBatchArguments(c.args, out, err);
+    // --set and the --mic text are read when the sweep runs, still before the drawing is.
+    int status = parsed.exitStatus;
+    if (parsed.options) status = runBatch(*parsed.options, out, err);
+    EXPECT_EQ(status, kExitBadArguments);
+    EXPECT_EQ(err.str().substr(0, err.str().find('\n')), c.refusal);
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
 TEST(BatchOptionsTest, EveryOptionReachesTheOptions) {
   std::ostringstream out, err;
   const ParsedArguments parsed = parseBatchArguments(

@@ -53,6 +53,14 @@ class FileSizeLimit {
   sighandler_t previousHandler_ = SIG_DFL;
 };
 
+// The accuracy mode on one frequency: the built-in sweep writes no FRD or ZMA file.
+void accurateOnce(BatchOptions& o) {
+  o.accurate = true;
+  o.request.pointsPerOctave = "1";
+  o.request.fromHz = "100";
+  o.request.toHz = "100";
+}
+
 std::vector<std::string> folderEntries(const TempFolder& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path(""))) {
@@ -92,6 +100,7 @@ TEST(BatchOutputFilesTest, OutputsThatWouldDestroySomethingOrCannotBeWritten) {
        false},
       {"zma onto the driver file",
        [&](BatchOptions& o) {
+         accurateOnce(o);
          o.driverFile = driver;
          o.zmaPath = driver;
        },
@@ -100,6 +109,7 @@ TEST(BatchOutputFilesTest, OutputsThatWouldDestroySomethingOrCannotBeWritten) {
        false},
       {"two outputs onto one new file",
        [&](BatchOptions& o) {
+         accurateOnce(o);
          o.csvPath = folder.path("a.csv");
          o.zmaPath = folder.path("sub/../a.csv");
        },
@@ -108,6 +118,7 @@ TEST(BatchOutputFilesTest, OutputsThatWouldDestroySomethingOrCannotBeWritten) {
        false},
       {"two outputs onto one file through a link",
        [&](BatchOptions& o) {
+         accurateOnce(o);
          o.csvPath = existing;
          o.zmaPath = folder.path("link.csv");
        },
@@ -124,14 +135,16 @@ TEST(BatchOutputFilesTest, OutputsThatWouldDestroySomethingOrCannotBeWritten) {
        false},
       {"an FRD file onto the CSV",
        [&](BatchOptions& o) {
+         accurateOnce(o);
          o.frdFolder = folder.path("frd");
-         o.csvPath = folder.path("frd/mic8.frd");
+         o.csvPath = folder.path("frd/box_mic8.frd");
        },
        kExitBadArguments,
-       {"--frd", "mic8.frd is the same file as --csv"},
+       {"--frd", "box_mic8.frd is the same file as --csv"},
        false},
       {"csv and zma both on stdout",
        [](BatchOptions& o) {
+         accurateOnce(o);
          o.csvPath = "-";
          o.zmaPath = "-";
        },
@@ -139,7 +152,10 @@ TEST(BatchOutputFilesTest, OutputsThatWouldDestroySomethingOrCannotBeWritten) {
        {"--zma - is the same file as --csv -"},
        false},
       {"frd on stdout",
-       [](BatchOptions& o) { o.frdFolder = "-"; },
+       [](BatchOptions& o) {
+         accurateOnce(o);
+         o.frdFolder = "-";
+       },
        kExitBadArguments,
        {"--frd -: a folder of files cannot go to the standard output"},
        false},
@@ -159,18 +175,25 @@ TEST(BatchOutputFilesTest, OutputsThatWouldDestroySomethingOrCannotBeWritten) {
        {"--csv", "does not exist"},
        false},
       {"frd under a file",
-       [&](BatchOptions& o) { o.frdFolder = existing + "/frd"; },
+       [&](BatchOptions& o) {
+         accurateOnce(o);
+         o.frdFolder = existing + "/frd";
+       },
        kExitCannotWrite,
        {"--frd", "cannot make the folder"},
        false},
       {"zma onto a full device",
-       [](BatchOptions& o) { o.zmaPath = "/dev/full"; },
+       [](BatchOptions& o) {
+         accurateOnce(o);
+         o.zmaPath = "/dev/full";
+       },
        kExitCannotWrite,
        {"--zma /dev/full: cannot write the file (No space left on device)"},
        false},  // the run took place; a device fails only when written, and then no table
       {"csv onto /dev/null", [](BatchOptions& o) { o.csvPath = "/dev/null"; }, kExitOk, {}, true},
       {"outputs onto /dev/null together",
        [](BatchOptions& o) {
+         accurateOnce(o);
          o.csvPath = "/dev/null";
          o.zmaPath = "/dev/null";
        },

@@ -309,16 +309,44 @@ TEST(BatchSweepTest, ImportMessagesOnlyWithVerboseAndAMissingDriverRefusesTheRun
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2 + 7);
   }
   // Without a diaphragm every level would be silence: the built-in sweep refuses the drawing
-  // (the classic window keeps running it), said once, nothing written.
-  BatchOptions o = zozava::testing::tinySweepOptions(folder);
-  o.enclosure = folder.write("nodriver.bmp", zozava::testing::makeBoxBmp(10, 12, 6, 0));
-  o.csvPath = folder.path("nodriver.csv");
-  std::ostringstream out, err;
-  EXPECT_EQ(runBatch(o, out, err), kExitRefused);
-  EXPECT_EQ(err.str(),
-            "zozava-batch: Driver (in red color) is not found in the BMP image: ERROR\n");
-  EXPECT_EQ(out.str(), "");
-  EXPECT_FALSE(std::filesystem::exists(o.csvPath));
+  // (the classic window keeps running it), said once, nothing written. A red line that does
+  // not start at the axis is no missing driver: said where it starts and the rule, in the
+  // accuracy mode's words, which refuses it alike.
+  const std::string offAxis =
+      "zozava-batch: The red line in image row 5 from the top starts at column 3, off the axis: "
+      "the diaphragm is one red line, one pixel row thick, from the axis (column 0 or 1) without "
+      "a gap.\n";
+  struct Refused {
+    const char* name;
+    std::vector<unsigned char> drawing;
+    std::string err;
+    bool accurateAlike;
+  };
+  const Refused refused[] = {
+      {"nodriver", zozava::testing::makeBoxBmp(10, 12, 6, 0),
+       "zozava-batch: Driver (in red color) is not found in the BMP image: ERROR\n", false},
+      {"offaxis",
+       zozava::testing::makeBmp(
+           10, 12,
+           [](int i, int j) {
+             return j == 6 && i >= 3 && i <= 5 ? Rgb{255, 0, 0} : Rgb{255, 255, 255};
+           }),
+       offAxis, true},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.name);
+    for (const bool accurate : {false, r.accurateAlike}) {
+      BatchOptions o = zozava::testing::tinySweepOptions(folder);
+      o.enclosure = folder.write(std::string(r.name) + ".bmp", r.drawing);
+      o.csvPath = folder.path(std::string(r.name) + ".csv");
+      o.accurate = accurate;
+      std::ostringstream out, err;
+      EXPECT_EQ(runBatch(o, out, err), kExitRefused);
+      EXPECT_EQ(err.str(), r.err);
+      EXPECT_EQ(out.str(), "");
+      EXPECT_FALSE(std::filesystem::exists(o.csvPath));
+    }
+  }
 }
 
 // The built-in sweep reads a drawing as it always has, the top red line the diaphragm and other

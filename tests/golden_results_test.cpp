@@ -3,7 +3,8 @@
 // per octave), and of the decoded pixels of the chart, the labelled chart and the field
 // picture of the built-in sweep. They were taken once from a run of the program before its
 // sweep machinery was restructured; a rework of the internals must leave every one of them
-// as it is. A deliberate change of a result updates its digest here, in the same commit.
+// as it is. A deliberate change of a result updates its digest here, in the same commit (the
+// FRD and ZMA comment lines naming the solver, the voltage and the distance did).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -82,9 +83,9 @@ void expectDigests(const TempFolder& folder, const std::vector<Golden>& golden) 
 }
 
 std::vector<Golden> exportDigests(const std::vector<const char*>& digests) {
-  // The CSV, the table on stdout, mic0.frd .. mic8.frd, the ZMA file.
+  // The CSV, the table on stdout, closed_box_mic0.frd .. closed_box_mic8.frd, the ZMA file.
   std::vector<std::string> files = {"table.csv", "stdout.txt"};
-  for (int c = 0; c < 9; ++c) files.push_back("frd/mic" + std::to_string(c) + ".frd");
+  for (int c = 0; c < 9; ++c) files.push_back("frd/closed_box_mic" + std::to_string(c) + ".frd");
   files.push_back("box.zma");
   std::vector<Golden> golden;
   for (std::size_t i = 0; i < files.size() && i < digests.size(); ++i) {
@@ -126,9 +127,9 @@ TEST(GoldenResultsTest, AccuracyModeOfTheBuiltInFrequencies) {
                     "Octave runs the program's accuracy mode on one frequency here)";
   }
   const std::vector<const char*> digests = {
-      "0xc2ddfc0f389b43b8", "0x19cd899d189c81a9", "0x441ddd9e8027c946", "0x69fe7ac9f5af1807",
-      "0xd1829a85680fe678", "0x5335951b6c8ebd49", "0x9592873d7acbda39", "0x97a5b239b2afea55",
-      "0x34d346a2c1eb4714", "0x3442756c1e68cffe", "0x19bed0f3caf8cc95", "0x2e1718b989ebb8d6",
+      "0xc2ddfc0f389b43b8", "0x19cd899d189c81a9", "0x563c90464c9bc612", "0x5cd13257d6755026",
+      "0x8ac89d9546c774bb", "0x4f025883db9ab09d", "0x8789e75c06db7107", "0xd54d0b326a3bf0e2",
+      "0x89d277809002b3cd", "0x8c9eb97ed7896533", "0x528ab32547abf169", "0x2779d5ca068bd57e",
   };
   expectAccuracyExports({}, digests);
 }
@@ -141,9 +142,9 @@ TEST(GoldenResultsTest, AccuracyModeSixPerOctave) {
                     "six per octave and their digests run in the normal build";
   }
   const std::vector<const char*> digests = {
-      "0xc2ddfc0f389b43b8", "0x19cd899d189c81a9", "0x441ddd9e8027c946", "0x69fe7ac9f5af1807",
-      "0xd1829a85680fe678", "0x5335951b6c8ebd49", "0x9592873d7acbda39", "0x97a5b239b2afea55",
-      "0x34d346a2c1eb4714", "0x3442756c1e68cffe", "0x19bed0f3caf8cc95", "0x2e1718b989ebb8d6",
+      "0xc2ddfc0f389b43b8", "0x19cd899d189c81a9", "0x563c90464c9bc612", "0x5cd13257d6755026",
+      "0x8ac89d9546c774bb", "0x4f025883db9ab09d", "0x8789e75c06db7107", "0xd54d0b326a3bf0e2",
+      "0x89d277809002b3cd", "0x8c9eb97ed7896533", "0x528ab32547abf169", "0x2779d5ca068bd57e",
   };
   expectAccuracyExports({"--points-per-octave", "6"}, digests);
 }

@@ -176,5 +176,63 @@ TEST(MaterialMapTest, TheDiaphragmLineIsOneRowFromTheAxisWithoutAGap) {
   }
 }
 
+// Where the built-in sweep finds no diaphragm although red is drawn, what is wrong is said in
+// the accuracy mode's own words: the top red line starts off the axis. A line from the axis
+// (or no red at all) leaves the run's own "driver not found".
+TEST(MaterialMapTest, ARedLineOffTheAxisIsSaidWhereItStarts) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> red;
+    const char* expected;  // the start of the text; empty: no such problem
+    bool oneLine = true;   // which the accuracy mode refuses in the very same words
+  };
+  auto row = [](int j, int from, int to) {
+    std::vector<std::pair<int, int>> cells;
+    for (int i = from; i <= to; ++i) cells.push_back({i, j});
+    return cells;
+  };
+  auto both = [](std::vector<std::pair<int, int>> a, const std::vector<std::pair<int, int>>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<Case> cases = {
+      {"one line from column 3", row(5, 3, 6),
+       "The red line in image row 2 from the top starts at column 3, off the axis: the diaphragm "
+       "is one red line, one pixel row thick, from the axis (column 0 or 1) without a gap."},
+      {"two lines off the axis: the top one", both(row(6, 4, 6), row(2, 2, 5)),
+       "The red line in image row 1 from the top starts at column 4, off the axis: the diaphragm "
+       "is one red line, one pixel row thick, from the axis (column 0 or 1) without a gap.",
+       false},
+      {"a line from column 2", row(5, 2, 6),
+       "The red line in image row 2 from the top starts at "
+       "column 2, off the axis"},
+      {"a line from column 1", row(5, 1, 4), ""},
+      {"a line from column 0 in the bottom row", row(0, 0, 4), ""},
+      {"no red at all", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<unsigned char> bmp = makeBmp(12, 8, [&](int i, int j) {
+      for (const auto& [ri, rj] : c.red) {
+        if (ri == i && rj == j) return Rgb{255, 0, 0};
+      }
+      return Rgb{255, 255, 255};
+    });
+    ModelSettings s = startupSettings();
+    ImportedImage image;
+    ASSERT_EQ(readEnclosureBitmapBytes(bmp, s, image).status, BitmapReadStatus::kImported);
+    const std::optional<Refusal> problem = offAxisLineProblem(image, s);
+    if (std::string(c.expected).empty()) {
+      EXPECT_FALSE(problem) << problem->text;
+      continue;
+    }
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->text.rfind(c.expected, 0), 0u) << problem->text;
+    if (c.oneLine) {
+      EXPECT_EQ(diaphragmLineProblem(image, s)->text, problem->text);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zozava

@@ -231,7 +231,11 @@ TEST(ResponseCsvReaderTest, TheCommentLinesBeforeTheHeaderNameTheRun) {
 TEST(ResponseCsvReaderTest, TheZmaBesideTheTableNamesTheDrawingAndTheDriver) {
   const ModelSettings s = startupSettings();
   const ExportHeader header = namedExportHeader("/x/closed_box.bmp", "/y/woofer.driver", s);
-  const ResponseFileSet files = builtInResponseFiles(rowsFromEntries(builtInEntries()), header);
+  SweepResult accurate = accurateResult(0);
+  for (SweepRow& row : accurate.rows) row.phaseDeg.assign(row.levelDb.size(), 0.0);
+  const ResponseFileSet files = accurateResponseFiles(
+      accurate,
+      {header, AccurateSolverKind::kFrequency, MicrophoneScaling::kAsSolved, 2.83, 2.83, 0.01});
   const ExportHeader read = exportHeaderFromComments(files.impedance.text);
   EXPECT_EQ(read.drawing, "closed_box.bmp");
   EXPECT_EQ(read.driver, header.driver);

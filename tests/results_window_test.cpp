@@ -371,7 +371,9 @@ TEST(ResultsWindowTest, AFarFieldAddsItsCurvesAndThePolarMap) {
             (std::vector<double>{1.5, 1.5, 1.5}));
 }
 
-// Exported, then read back in a new program: the same numbers, named by the ZMA beside it.
+// Exported, then read back in a new program: the same numbers; a table named by its own comment
+// lines, whatever lies beside it; an accurate table without them by the ZMA beside it, else by
+// its file name.
 TEST(ResultsWindowTest, OpenResultsReadsAnExportBackAsANamedOverlay) {
   const testing::TempFolder folder;
   std::vector<ResponseEntry> entries;
@@ -380,13 +382,19 @@ TEST(ResultsWindowTest, OpenResultsReadsAnExportBackAsANamedOverlay) {
     d.useSmallBox("closed_box.bmp");
     d.fastSweep();
     entries = entriesOf(d.window.lastResults());
+    std::string chosen = folder.path("out.csv");
     platform::setFileChooserHook([&](const platform::FileChooserRequest&, auto&) {
-      return std::optional<std::string>(folder.path("out.csv"));
+      return std::optional<std::string>(chosen);
     });
+    d.window.dispatchCommand(kExportResults);
+    d.accurateSweep(1);
+    chosen = folder.path("accurate.csv");
     d.window.dispatchCommand(kExportResults);
     platform::setFileChooserHook({});
     ASSERT_TRUE(d.backend.messageBoxes().empty());
   }
+  ASSERT_FALSE(std::filesystem::exists(folder.path("out.zma")));
+  std::filesystem::copy_file(folder.path("accurate.zma"), folder.path("out.zma"));
   // An accurate table written by the core's writer with no ZMA beside it.
   SweepResult accurate;
   accurate.microphones.resize(kMicrophoneCount + 1);
@@ -404,13 +412,16 @@ TEST(ResultsWindowTest, OpenResultsReadsAnExportBackAsANamedOverlay) {
   Desktop d;
   d.openResults(folder.path("out.csv"));
   d.openResults(folder.path("plain.csv"));
+  d.openResults(folder.path("accurate.csv"));
   ASSERT_TRUE(d.backend.messageBoxes().empty());
   ResultsWindow* w = d.window.resultsWindow();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
-  ASSERT_EQ(w->overlays().runs().size(), 2u);
+  ASSERT_EQ(w->overlays().runs().size(), 3u);
+  EXPECT_EQ(w->overlays().runs()[2].name, "closed_box.bmp, typed driver");
   const ResultsRun& exported = w->overlays().runs()[0];
   EXPECT_EQ(exported.name, "closed_box.bmp, typed driver");
+  EXPECT_EQ(w->overlays().runs()[1].name, "plain.csv");
   ASSERT_EQ(exported.frequency.size(), entries.size());
   for (std::size_t e = 0; e < entries.size(); ++e) {
     EXPECT_EQ(static_cast<float>(exported.frequency[e]), entries[e].frequency);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,9 +141,9 @@ TEST(ExportSetTest, TheFilesOfARunByRoleWithTheStemsNames) {
   choice.stem = "design";
   const std::vector<ExportedFile> far = exportSet(accurateResult(2, true), choice);
   const std::vector<std::string> all = names(far);
-  for (const char* name : {"design.csv", "mic0.frd", "mic8.frd", "polar_000.frd", "polar_090.frd",
-                           "power.frd", "di.frd", "design.zma", "design_polar.csv",
-                           "design_polar_map.png", "design_far_field.png"}) {
+  for (const char* name : {"design.csv", "box_mic0.frd", "box_mic8.frd", "box_polar_000.frd",
+                           "box_polar_090.frd", "box_power.frd", "box_di.frd", "design.zma",
+                           "design_polar.csv", "design_polar_map.png", "design_far_field.png"}) {
     EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << name;
   }
   EXPECT_EQ(far.size(), 18u);  // nine channels, two angles, and the seven others
@@ -155,10 +156,143 @@ TEST(ExportSetTest, TheFilesOfARunByRoleWithTheStemsNames) {
   EXPECT_NE(zma[0].bytes.find("100.0000 8.0000"), std::string::npos);
 }
 
+// Every FRD file's name begins with the drawing's stem, kept harmless, so that designs
+// exported into one folder never overwrite each other; the checks before a run see exactly
+// the names the export set then writes.
+TEST(ExportSetTest, FrdNamesBeginWithTheDrawingsStemAndAreTheNamesWritten) {
+  const std::pair<std::string, std::string> stems[] = {
+      {"box.bmp", "box"},
+      {"/drawings/closed box.bmp", "closed box"},
+      {"two.dots.bmp", "two.dots"},
+      {"bare", "bare"},
+      {".hidden.bmp", "_hidden"},
+      {".bmp", "_bmp"},
+      {"line\nbreak\t1.bmp", "line_break_1"},
+      {std::string("del\x7f.bmp"), "del_"},
+      {"", kUnnamedDrawingStem},
+  };
+  for (const auto& [drawing, stem] : stems) EXPECT_EQ(drawingStem(drawing), stem) << drawing;
+
+  StudyResult r = accurateResult(2, true);
+  r.header.drawing = "closed box.bmp";
+  std::vector<std::string> written;
+  for (const ExportedFile& f : exportSet(r, ExportChoice{})) {
+    if (f.name.ends_with(".frd")) written.push_back(f.name);
+  }
+  EXPECT_EQ(frdNames("/somewhere/closed box.bmp", kChannelCount, {0, 90}, true), written);
+  ASSERT_EQ(written.size(), 13u);
+  EXPECT_EQ(written.front(), "closed box_mic0.frd");
+  EXPECT_EQ(written[kChannelCount], "closed box_polar_000.frd");
+  EXPECT_EQ(written.back(), "closed box_di.frd");
+}
+
+// The comment line of `file` that begins with `head` ("* mode: "), or "" when it has none or
+// more than one.
+std::string commentLine(const std::string& file, const std::string& head) {
+  std::string found;
+  int count = 0;
+  for (std::size_t at = 0; (at = file.find("\n" + head, at)) != std::string::npos; ++at, ++count) {
+    found = file.substr(at + 1, file.find('\n', at + 1) - at - 1);
+  }
+  return count == 1 ? found : std::string();
+}
+
+// Every FRD and ZMA file names the solver that actually ran, the voltage its levels are at
+// and the distance they are at: a microphone's place and distance from the diaphragm's
+// front-face centre in metres, the far field's distance.
+TEST(ExportSetTest, EveryResponseFileNamesTheSolverTheVoltageAndTheDistance) {
+  const std::string timeMode =
+      "* mode: accuracy, time-stepping solver (each frequency run from rest until it settles, "
+      "its fundamental measured over whole periods)";
+  const std::string frequencyMode =
+      "* mode: accuracy, frequency-domain solver (each frequency's steady state solved "
+      "directly, one sparse factorisation per frequency)";
+  const std::string farMode =
+      "; far field by the Kirchhoff-Helmholtz integral over a surface around the drawing";
+  const std::string asDriven =
+      "* voltage: levels at 2.81 V rms, as the run was driven (the amplifier's open-circuit "
+      "voltage)";
+  const std::string scaled =
+      "* voltage: levels scaled to 2.83 V rms from the run's drive of 2.81 V rms (the "
+      "amplifier's open-circuit voltage)";
+  struct Case {
+    const char* what;
+    AccurateSolverKind solver;
+    MicrophoneScaling levels;
+    double distance;  // the far field's; 0: its limit at 1 m
+    std::string mode, voltage, mic0, mic3, polar;
+  };
+  const std::vector<Case> cases = {
+      {"time solver, as solved", AccurateSolverKind::kTime, MicrophoneScaling::kAsSolved, 0.0,
+       timeMode, asDriven,
+       "* distance: 1.005 m from the diaphragm's front-face centre (the microphone 0.000 m from "
+       "the axis, 1.005 m above that centre)",
+       "* distance: 1.284 m from the diaphragm's front-face centre (the microphone 1.280 m from "
+       "the axis, 0.095 m below that centre)",
+       "* distance: 1 m from the reference point (the diaphragm's front-face centre), the "
+       "far-field limit scaled by 1/r"},
+      {"frequency solver, normalised, at 2 m", AccurateSolverKind::kFrequency,
+       MicrophoneScaling::kAtNormalVoltage, 2.0, frequencyMode, scaled,
+       "* distance: 1.005 m from the diaphragm's front-face centre (the microphone 0.000 m from "
+       "the axis, 1.005 m above that centre)",
+       "* distance: 1.284 m",
+       "* distance: 2 m from the reference point (the diaphragm's "
+       "front-face centre), the exact ring integral"},
+      {"frequency solver, scaled to 1 m", AccurateSolverKind::kFrequency,
+       MicrophoneScaling::kAtNormalVoltageAndOneMetre, 0.0, frequencyMode, scaled,
+       "* distance: scaled to 1 m from the diaphragm's front-face centre as 1/r (the microphone "
+       "stands 1.005 m from the diaphragm's front-face centre, 0.000 m from the axis, 1.005 m "
+       "above that centre)",
+       "* distance: scaled to 1 m", "* distance: 1 m from the reference point"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StudyResult r = accurateResult(2, true);
+    r.solver = c.solver;
+    r.levels = c.levels;
+    r.settings.sourceRmsVoltage = 2.81f;
+    r.settings.cellSize = 0.01f;
+    r.levelVoltage = c.levels == MicrophoneScaling::kAsSolved ? 2.81 : 2.83;
+    r.farField->voltage = r.levelVoltage;
+    r.farField->distance = c.distance;
+    // The diaphragm's front face at room row 9.5: channel 0 on the axis 100.5 cells above
+    // it, channel 3 beside it 128 cells out and 9.5 below, the other side ones farther up.
+    r.sweep.driverRow = 9;
+    r.sweep.microphones[0] = {0, 110};
+    for (int m = 3; m < kMicrophoneCount; ++m) r.sweep.microphones[m] = {128, 30 * (m - 3)};
+    std::map<std::string, std::string> files;
+    for (const ExportedFile& f : exportSet(r, ExportChoice{})) files[f.name] = f.bytes;
+    for (const char* name : {"box_mic0.frd", "box_mic8.frd", "results.zma", "box_polar_090.frd",
+                             "box_power.frd", "box_di.frd"}) {
+      SCOPED_TRACE(name);
+      ASSERT_EQ(files.count(name), 1u);
+      const bool far = std::string(name).find(".zma") == std::string::npos &&
+                       std::string(name).rfind("box_mic", 0) != 0;
+      EXPECT_EQ(commentLine(files[name], "* mode: "), c.mode + (far ? farMode : ""));
+      EXPECT_FALSE(commentLine(files[name], "* distance: ").empty());
+      EXPECT_EQ(commentLine(files[name], "* voltage: "),
+                std::string(name) == "results.zma"
+                    ? "* voltage: the run driven at 2.81 V rms (the amplifier's open-circuit "
+                      "voltage)"
+                    : c.voltage);
+    }
+    EXPECT_EQ(commentLine(files["box_mic0.frd"], "* distance: "), c.mic0);
+    EXPECT_EQ(commentLine(files["box_mic3.frd"], "* distance: ").rfind(c.mic3, 0), 0u);
+    EXPECT_EQ(commentLine(files["box_polar_000.frd"], "* distance: ").rfind(c.polar, 0), 0u);
+    EXPECT_EQ(commentLine(files["box_mic8.frd"], "* distance: ")
+                  .rfind("* distance: the side "
+                         "microphones 3 to 7, ",
+                         0),
+              0u);
+  }
+}
+
 TEST(ExportSetTest, APictureOfOneFrequencyIsMissingWithItsReason) {
   const StudyResult one = accurateResult(1, true);
   EXPECT_EQ(missingPicture(one, ExportRole::kPolarMap),
-            "a far-field picture needs two frequencies or more");
+            "a polar map needs two frequencies or more; the run has 1");
+  EXPECT_EQ(missingPicture(one, ExportRole::kFarFieldPlot),
+            "the far-field plot needs two frequencies or more; the run has 1");
   EXPECT_EQ(missingPicture(accurateResult(1, false), ExportRole::kFarFieldPlot),
             "the run formed no far field");
   EXPECT_FALSE(missingPicture(accurateResult(2, true), ExportRole::kPolarMap));
@@ -204,6 +338,28 @@ TEST(ExportSetTest, EveryFileCarriesTheRunsIdAndAnotherRunHasAnother) {
     EXPECT_NE(runId(*other), id);
   }
   EXPECT_EQ(runId(accurateResult(2, true)), id);
+}
+
+// The built-in sweep measures no phase and no steady state: its export set offers no FRD and
+// no ZMA, asked for or not, only the table and the pictures it has.
+TEST(ExportSetTest, TheBuiltInSweepHasNoFilesForCrossoverTools) {
+  StudyResult builtIn = accurateResult(2, false);
+  builtIn.mode = StudyMode::kBuiltIn;
+  builtIn.chart.width = 4;
+  builtIn.chart.height = 3;
+  builtIn.chart.bytes.assign(4 * 3 * 3, 127);
+  for (ExportRole role : {ExportRole::kChannelFrd, ExportRole::kZma, ExportRole::kPolarFrd,
+                          ExportRole::kPowerFrd, ExportRole::kDirectivityFrd}) {
+    EXPECT_FALSE(hasRole(builtIn, role)) << static_cast<int>(role);
+  }
+  EXPECT_TRUE(hasRole(builtIn, ExportRole::kCsv));
+  EXPECT_TRUE(hasRole(builtIn, ExportRole::kChart));
+  ExportChoice choice;
+  choice.stem = "design";
+  EXPECT_EQ(names(exportSet(builtIn, choice)),
+            (std::vector<std::string>{"design.csv", "design.png"}));
+  choice.roles = {ExportRole::kChannelFrd, ExportRole::kZma};
+  EXPECT_TRUE(exportSet(builtIn, choice).empty());
 }
 
 // Counts the stages it was shown.

@@ -1,13 +1,7 @@
 // The microphones' levels at the normal voltage, and at the normal distance.
 #include "accuracy/level_scaling.h"
 
-#include <cmath>
-
 namespace zozava {
-
-double microphoneDistance(const SweepResult& r, const MicrophonePosition& m, double cellSize) {
-  return cellSize * std::hypot(m.radial, m.axial - (r.driverRow + 0.5));
-}
 
 void scaleToNormalVoltageAtOneMetre(SweepResult& r, double sourceRmsVoltage, double cellSize) {
   std::vector<double> factor;

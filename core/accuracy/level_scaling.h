@@ -7,9 +7,6 @@
 
 namespace zozava {
 
-// Distance (m) from the diaphragm's front-face centre to a microphone cell.
-double microphoneDistance(const SweepResult& r, const MicrophonePosition& m, double cellSize);
-
 // Scales every level to 2.83 V rms from the amplifier and 1 m from the diaphragm's centre
 // (far field, pressure falling as 1/r).
 void scaleToNormalVoltageAtOneMetre(SweepResult& r, double sourceRmsVoltage, double cellSize);

@@ -28,6 +28,20 @@ constexpr Rgb kContourColour{0, 0, 0};
 constexpr Rgb kAxisCurve{220, 30, 30};
 constexpr Rgb kWindowCurve{230, 140, 0};
 constexpr Rgb kPowerCurve{0, 60, 220};
+
+// What each picture needs, and the words of its rule.
+constexpr std::size_t kLeastFrequencies = 2;
+constexpr std::size_t kLeastAngles = 2;
+constexpr int kMapFirstAngleDeg = 0;
+constexpr const char* kMapNeedsFrequencies = "a polar map needs two frequencies or more";
+constexpr const char* kPlotNeedsFrequencies = "the far-field plot needs two frequencies or more";
+constexpr const char* kMapNeedsAngles =
+    "a polar map needs two far-field angles or more from 0 degrees (the on-axis level it is "
+    "drawn against)";
+constexpr const char* kTheRunHas = "; the run has ";
+constexpr const char* kTheRunHasNone = "; the run has none";
+constexpr const char* kFirstAt = ", the first at ";
+constexpr const char* kDegrees = " degrees";
 constexpr Rgb kIndexCurve{0, 140, 60};
 
 // From the bottom of the scale to its top.
@@ -105,8 +119,28 @@ Rgb polarMapColour(double relativeDb) {
   return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)};
 }
 
+std::optional<std::string> polarMapProblem(std::size_t frequencies,
+                                           const std::vector<int>& anglesDeg) {
+  if (frequencies < kLeastFrequencies) {
+    return kMapNeedsFrequencies + (kTheRunHas + std::to_string(frequencies));
+  }
+  if (anglesDeg.empty()) return kMapNeedsAngles + std::string(kTheRunHasNone);
+  if (anglesDeg.size() < kLeastAngles || anglesDeg.front() != kMapFirstAngleDeg) {
+    return kMapNeedsAngles + (kTheRunHas + std::to_string(anglesDeg.size()) + kFirstAt +
+                              std::to_string(anglesDeg.front()) + kDegrees);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> farFieldPlotProblem(std::size_t frequencies) {
+  if (frequencies < kLeastFrequencies) {
+    return kPlotNeedsFrequencies + (kTheRunHas + std::to_string(frequencies));
+  }
+  return std::nullopt;
+}
+
 Image24 polarMapImage(const FarFieldResponse& r) {
-  if (r.rows.size() < 2 || r.anglesDeg.size() < 2 || r.anglesDeg.front() != 0) return {};
+  if (polarMapProblem(r.rows.size(), r.anglesDeg)) return {};
   Canvas c(kMapWidth, kMapHeight);
   const double aLo = r.anglesDeg.front(), aHi = r.anglesDeg.back();
   // Angles downward from 0 at the top: the value axis runs from -aHi at the bottom.
@@ -171,7 +205,7 @@ Image24 polarMapImage(const FarFieldResponse& r) {
 }
 
 Image24 farFieldPlotImage(const FarFieldResponse& r) {
-  if (r.rows.size() < 2) return {};
+  if (farFieldPlotProblem(r.rows.size())) return {};
   Canvas c(kPlotWidth, kPlotHeight);
   double lo = 1e300, hi = -1e300, diLo = 0.0, diHi = 0.0;
   for (const FarFieldRow& row : r.rows) {

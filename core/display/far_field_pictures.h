@@ -4,6 +4,11 @@
 // index. Drawn with the core's label font into bottom-up 24-bit images; io writes them.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "geometry/simulation_grids.h"
 #include "support/colours.h"
 #include "sweep/far_field_response.h"
@@ -14,7 +19,15 @@ inline constexpr double kPolarMapTopDb = 6.0;       // above the on-axis level
 inline constexpr double kPolarMapBottomDb = -30.0;  // below it
 inline constexpr double kPolarMapContourDb = 6.0;
 
-// Empty (not allocated) when the response has fewer than two frequencies or no angles.
+// Why the picture cannot be drawn from a far field of so many frequencies at these angles
+// (the rule and what the run has), or nullopt: the map needs two frequencies or more and two
+// angles or more from 0 degrees (the on-axis level it is drawn against), the plot two
+// frequencies or more. The pictures below keep to it; the front ends say it before a run.
+std::optional<std::string> polarMapProblem(std::size_t frequencies,
+                                           const std::vector<int>& anglesDeg);
+std::optional<std::string> farFieldPlotProblem(std::size_t frequencies);
+
+// Empty (not allocated) where the problems above say why.
 Image24 polarMapImage(const FarFieldResponse& farField);
 Image24 farFieldPlotImage(const FarFieldResponse& farField);
 

@@ -4,12 +4,22 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace zozava {
 namespace {
 
 constexpr int kDarkSumLimit = 382;  // blue + green + red below this is wall
 constexpr int kDriverSearchColumn = 1;
+
+// The diaphragm's rule and its one wording of a line off the axis, for both modes.
+constexpr const char* kLineRule =
+    ": the diaphragm is one red line, one pixel row thick, from the axis (column 0 or 1) "
+    "without a gap";
+constexpr const char* kRedLineInRow = "The red line in image row ";
+constexpr const char* kFromTheTopStartsAt = " from the top starts at column ";
+constexpr const char* kOffTheAxis = ", off the axis";
 
 struct PixelReader {
   const ImportedImage& image;
@@ -29,7 +39,43 @@ struct PixelReader {
     const std::uint8_t* p = at(i, j);
     return p != nullptr && p[2] > 250 && p[0] < 10 && p[1] < 10;
   }
+  // The rows holding a red pixel, from the bottom up (as stored).
+  std::vector<int> redRows() const {
+    std::vector<int> rows;
+    for (int j = 0; j < height; ++j) {
+      for (int i = 0; i < width; ++i) {
+        if (isRed(i, j)) {
+          rows.push_back(j);
+          break;
+        }
+      }
+    }
+    return rows;
+  }
+  // The first red column of a row that holds one.
+  int firstRed(int j) const {
+    int i = 0;
+    while (!isRed(i, j)) ++i;
+    return i;
+  }
+  // Rows are stored from the bottom; a designer counts them from the top.
+  std::string fromTop(int j) const { return std::to_string(height - 1 - j); }
 };
+
+// The pixels of the drawing as a run of geometry `g` reads them, or nothing without a drawing.
+std::optional<PixelReader> drawnPixels(const ImportedImage& image, const RunGeometry& g) {
+  if (!image.present || g.imageHeight <= 0 || g.imageWidth <= 0) return std::nullopt;
+  return PixelReader{image, g.imageWidth, g.imageHeight,
+                     static_cast<std::size_t>(g.imageWidth) * 3 +
+                         static_cast<std::size_t>(std::max(image.rowPadding, 0))};
+}
+
+std::optional<Refusal> offAxisRefusal(const PixelReader& px, int row) {
+  const int first = px.firstRed(row);
+  if (first <= kDriverSearchColumn) return std::nullopt;
+  return makeRefusal(kRedLineInRow + px.fromTop(row) + kFromTheTopStartsAt + std::to_string(first) +
+                     kOffTheAxis + kLineRule + ".");
+}
 
 }  // namespace
 
@@ -122,56 +168,42 @@ std::optional<Refusal> buildMaterialMap(MaterialMap& map, const ImportedImage& i
 }
 
 std::optional<Refusal> diaphragmLineProblem(const ImportedImage& image, const ModelSettings& s) {
-  const RunGeometry g = captureRunGeometry(s);
-  if (!image.present || g.imageHeight <= 0 || g.imageWidth <= 0) return std::nullopt;
-  const PixelReader px{image, g.imageWidth, g.imageHeight,
-                       static_cast<std::size_t>(g.imageWidth) * 3 +
-                           static_cast<std::size_t>(std::max(image.rowPadding, 0))};
-  // Rows are stored from the bottom; a designer counts them from the top.
-  auto fromTop = [&](int j) { return std::to_string(g.imageHeight - 1 - j); };
-  std::vector<int> rows;
-  for (int j = 0; j < g.imageHeight; ++j) {
-    for (int i = 0; i < g.imageWidth; ++i) {
-      if (px.isRed(i, j)) {
-        rows.push_back(j);
-        break;
-      }
-    }
-  }
+  const std::optional<PixelReader> pixels = drawnPixels(image, captureRunGeometry(s));
+  if (!pixels) return std::nullopt;
+  const PixelReader& px = *pixels;
+  const std::vector<int> rows = px.redRows();
   if (rows.empty()) return std::nullopt;
-  const std::string rule =
-      ": the diaphragm is one red line, one pixel row thick, from the axis (column 0 or 1) "
-      "without a gap";
   if (rows.size() > 1) {
     const bool adjacent = rows.back() - rows.front() + 1 == static_cast<int>(rows.size());
     std::string listed;
     for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
-      listed += (listed.empty() ? "" : ", ") + fromTop(*r);
+      listed += (listed.empty() ? "" : ", ") + px.fromTop(*r);
     }
     return makeRefusal((adjacent ? "The red line is " + std::to_string(rows.size()) +
                                        " rows thick (image rows " + listed + " from the top)"
                                  : "The drawing has red in " + std::to_string(rows.size()) +
                                        " rows apart (image rows " + listed + " from the top)") +
-                       rule + ".");
+                       kLineRule + ".");
   }
   const int row = rows.front();
-  int first = 0;
-  while (!px.isRed(first, row)) ++first;
-  if (first > kDriverSearchColumn) {
-    return makeRefusal("The red line in image row " + fromTop(row) +
-                       " from the top starts at column " + std::to_string(first) +
-                       ", off the axis" + rule + ".");
-  }
-  int last = first;
-  while (last + 1 < g.imageWidth && px.isRed(last + 1, row)) ++last;
-  for (int i = last + 1; i < g.imageWidth; ++i) {
+  if (std::optional<Refusal> offAxis = offAxisRefusal(px, row)) return offAxis;
+  int last = px.firstRed(row);
+  while (last + 1 < px.width && px.isRed(last + 1, row)) ++last;
+  for (int i = last + 1; i < px.width; ++i) {
     if (px.isRed(i, row)) {
-      return makeRefusal("The red line in image row " + fromTop(row) +
-                         " from the top has a gap: columns " + std::to_string(last + 1) + " to " +
-                         std::to_string(i - 1) + " are not red" + rule + ".");
+      return makeRefusal(kRedLineInRow + px.fromTop(row) + " from the top has a gap: columns " +
+                         std::to_string(last + 1) + " to " + std::to_string(i - 1) +
+                         " are not red" + kLineRule + ".");
     }
   }
   return std::nullopt;
+}
+
+std::optional<Refusal> offAxisLineProblem(const ImportedImage& image, const ModelSettings& s) {
+  const std::optional<PixelReader> pixels = drawnPixels(image, captureRunGeometry(s));
+  if (!pixels) return std::nullopt;
+  const std::vector<int> rows = pixels->redRows();
+  return rows.empty() ? std::nullopt : offAxisRefusal(*pixels, rows.back());
 }
 
 Refusal faceWithoutAirRefusal(bool above, int lastColumn) {

@@ -51,6 +51,12 @@ std::optional<Refusal> buildMaterialMap(MaterialMap& map, const ImportedImage& i
 // nullopt for a sound line, and for a drawing without red (the run's own refusal says so).
 std::optional<Refusal> diaphragmLineProblem(const ImportedImage& image, const ModelSettings& s);
 
+// Why a drawing whose diaphragm the built-in sweep does not find has one in the wrong place:
+// its top red line starts beyond column 1, off the axis, said in diaphragmLineProblem's
+// words; nullopt without red, or when that line starts at the axis (the run's own "driver
+// not found" then stands).
+std::optional<Refusal> offAxisLineProblem(const ImportedImage& image, const ModelSettings& s);
+
 // Whether the diaphragm drawn in `row` of `map` (its driver cells from the axis) has air on
 // both faces: the problem names the face whose every cell is wall, and the columns; nullopt
 // when both faces have air or no diaphragm is drawn in that row.

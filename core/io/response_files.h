@@ -1,7 +1,9 @@
 // The standard files a crossover tool reads: one FRD file per channel (frequency, level in
 // dB, phase in degrees) and a ZMA impedance file (frequency, Ohm, degrees), with `*` comment
-// lines naming the drawing, the driver, the mode and the level reference. Dot decimals in
-// every locale. Used by the batch runner's --frd and --zma, in both modes.
+// lines naming the drawing, the driver, the solver, the voltage, the distance and the level
+// reference. Dot decimals in
+// every locale. The accuracy mode's alone: the built-in sweep measures no phase and no steady
+// state. Used by the export set (the batch runner's --frd and --zma, the desktop's Export).
 #pragma once
 
 #include <optional>
@@ -12,6 +14,7 @@
 
 #include "settings/model_settings.h"
 #include "sweep/far_field_response.h"
+#include "sweep/solver_kind.h"
 #include "sweep/sweep_row.h"
 
 namespace zozava {
@@ -47,7 +50,7 @@ struct ResponsePoint {
 
 // One file's text: comment lines, then `frequency magnitude phase` lines with strictly rising
 // frequencies (sorted, repeated frequencies dropped); a point whose magnitude is not finite, or
-// is the default mode's -1000 dB "no sample in the window", is left out with a comment line.
+// is left out with a comment line.
 std::string formatResponseFile(const std::vector<std::string>& comments,
                                std::vector<ResponsePoint> points, const std::string& unit);
 
@@ -77,14 +80,21 @@ struct ResponseFileSet {
   ExportFile impedance;
 };
 
-// The built-in sweep: its rows (the float entries exactly); levels in the built-in sweep's
-// own reference, phase 0.
-ResponseFileSet builtInResponseFiles(const std::vector<SweepRow>& rows, const ExportHeader& header);
+// How an accurate run's numbers were made, as every one of its files states it.
+struct AccurateRunFacts {
+  ExportHeader header;
+  AccurateSolverKind solver = AccurateSolverKind::kFrequency;  // the solver that ran
+  MicrophoneScaling levels = MicrophoneScaling::kAsSolved;
+  double levelVoltage = 0.0;  // V rms every level is given at
+  double driveVoltage = 0.0;  // V rms the run was driven at: the amplifier's open-circuit voltage
+  double cellSize = 0.0;      // m, for the microphones' places
+};
 
-// Accuracy mode: levels dB SPL re 20 uPa (or scaled) at `levelVoltage` V rms, phase relative
-// to the amplifier (the propagation to the microphone included, whatever the scaling).
-ResponseFileSet accurateResponseFiles(const SweepResult& result, const ExportHeader& header,
-                                      MicrophoneScaling levels, double levelVoltage);
+// Accuracy mode: levels dB SPL re 20 uPa (or scaled) at `facts.levelVoltage` V rms, phase
+// relative to the amplifier (the propagation to the microphone included, whatever the
+// scaling); each file names the solver, the voltage and the microphone's place and distance
+// from the diaphragm's front-face centre in metres.
+ResponseFileSet accurateResponseFiles(const SweepResult& result, const AccurateRunFacts& facts);
 
 // The far field's files: polar_000.frd, polar_005.frd, ... (level and phase relative to the
 // reference point at each angle), power.frd (sound power level re 1 pW) and di.frd
@@ -94,10 +104,13 @@ struct FarFieldFileSet {
   ExportFile power;
   ExportFile directivity;
 };
-FarFieldFileSet farFieldFiles(const FarFieldResponse& farField, const ExportHeader& header);
+FarFieldFileSet farFieldFiles(const FarFieldResponse& farField, const AccurateRunFacts& facts);
 
-// The name of an angle's file: polar_000.frd for 0 degrees.
+// The files' own names: mic0.frd for channel 0, polar_000.frd for 0 degrees, power.frd, di.frd.
+std::string channelFileName(std::size_t channel);
 std::string polarFileName(int angleDeg);
+inline constexpr const char* kPowerFileName = "power.frd";
+inline constexpr const char* kDirectivityFileName = "di.frd";
 
 // Writes the text as writeOutputFile does ("-": `standardOutput`); returns the error text, or
 // nullopt when the file has been written.

@@ -2,6 +2,7 @@
 #include "study/export_set.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "display/far_field_pictures.h"
 #include "display/labelled_chart.h"
@@ -20,8 +21,15 @@ constexpr const char* kZmaEnding = ".zma";
 constexpr const char* kPolarCsvEnding = "_polar.csv";
 constexpr const char* kPolarMapEnding = "_polar_map.png";
 constexpr const char* kFarFieldPlotEnding = "_far_field.png";
-constexpr const char* kPowerName = "power.frd";
-constexpr const char* kDirectivityName = "di.frd";
+constexpr const char* kNoFarField = "the run formed no far field";
+
+constexpr char kStemSeparator = '_';
+constexpr char kHarmlessCharacter = '_';
+
+// A drawing's FRD file: its stem, the separator, the file's own name (mic0.frd ...).
+std::string frdName(const std::string& stem, const std::string& own) {
+  return stem + kStemSeparator + own;
+}
 
 bool wanted(const ExportChoice& c, ExportRole role) {
   return c.roles.empty() || std::find(c.roles.begin(), c.roles.end(), role) != c.roles.end();
@@ -47,6 +55,12 @@ std::uint64_t digest(std::string_view bytes, std::uint64_t h = 14695981039346656
 
 std::string tableCsv(const StudyResult& r, const FarFieldResponse* far) {
   return accurate(r) ? accurateCsv(r.sweep, far) : builtInCsv(r.sweep.rows);
+}
+
+// How the run's numbers were made, as its FRD and ZMA files state it; `header` with its id.
+AccurateRunFacts runFacts(const StudyResult& r, const ExportHeader& header) {
+  return {header,         r.solver, r.levels, r.levelVoltage, r.settings.sourceRmsVoltage,
+          r.settings.cellSize};
 }
 
 Image24 farFieldPicture(const StudyResult& r, ExportRole role) {
@@ -80,9 +94,12 @@ std::string runId(const StudyResult& r) {
 bool hasRole(const StudyResult& r, ExportRole role) {
   switch (role) {
     case ExportRole::kCsv:
+      return true;
+    // The built-in sweep measures no phase and no steady state: its FRD phases would all be 0
+    // and its |Z| the start-up RMS ratio, which a crossover tool would take for the real thing.
     case ExportRole::kChannelFrd:
     case ExportRole::kZma:
-      return true;
+      return accurate(r);
     case ExportRole::kChart:
       return !accurate(r) && r.chart.allocated();
     case ExportRole::kField:
@@ -98,23 +115,39 @@ bool hasRole(const StudyResult& r, ExportRole role) {
   return false;
 }
 
-std::optional<std::string> missingPicture(const StudyResult& r, ExportRole role) {
-  if (role != ExportRole::kPolarMap && role != ExportRole::kFarFieldPlot) return std::nullopt;
-  if (!hasRole(r, role)) return std::string("the run formed no far field");
-  if (!farFieldPicture(r, role).allocated()) {
-    return std::string("a far-field picture needs two frequencies or more");
-  }
+std::optional<std::string> farFieldPictureProblem(ExportRole role, std::size_t frequencies,
+                                                  const std::vector<int>& anglesDeg) {
+  if (role == ExportRole::kPolarMap) return polarMapProblem(frequencies, anglesDeg);
+  if (role == ExportRole::kFarFieldPlot) return farFieldPlotProblem(frequencies);
   return std::nullopt;
 }
 
-std::vector<std::string> frdNames(std::size_t channels, const std::vector<int>& anglesDeg,
-                                  bool farField) {
+std::optional<std::string> missingPicture(const StudyResult& r, ExportRole role) {
+  if (role != ExportRole::kPolarMap && role != ExportRole::kFarFieldPlot) return std::nullopt;
+  if (!hasRole(r, role)) return std::string(kNoFarField);
+  return farFieldPictureProblem(role, r.farField->rows.size(), r.farField->anglesDeg);
+}
+
+std::string drawingStem(const std::string& drawing) {
+  std::string stem = std::filesystem::path(drawing).filename().stem().string();
+  for (char& ch : stem) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f) ch = kHarmlessCharacter;
+  }
+  if (stem.empty()) return kUnnamedDrawingStem;
+  if (stem.front() == '.') stem.front() = kHarmlessCharacter;
+  return stem;
+}
+
+std::vector<std::string> frdNames(const std::string& drawing, std::size_t channels,
+                                  const std::vector<int>& anglesDeg, bool farField) {
+  const std::string stem = drawingStem(drawing);
   std::vector<std::string> names;
-  for (std::size_t c = 0; c < channels; ++c) names.push_back("mic" + std::to_string(c) + ".frd");
+  for (std::size_t c = 0; c < channels; ++c) names.push_back(frdName(stem, channelFileName(c)));
   if (farField) {
-    for (int angle : anglesDeg) names.push_back(polarFileName(angle));
-    names.push_back(kPowerName);
-    names.push_back(kDirectivityName);
+    for (int angle : anglesDeg) names.push_back(frdName(stem, polarFileName(angle)));
+    names.push_back(frdName(stem, kPowerFileName));
+    names.push_back(frdName(stem, kDirectivityFileName));
   }
   return names;
 }
@@ -124,7 +157,6 @@ std::vector<ExportedFile> exportSet(const StudyResult& r, const ExportChoice& c)
   auto add = [&](ExportRole role, std::string name, std::string bytes) {
     files.push_back({role, std::move(name), std::move(bytes)});
   };
-  const std::vector<SweepRow>& rows = r.sweep.rows;
   const FarFieldResponse* far = r.farField ? &*r.farField : nullptr;
   // Every file names the run: its text files in their comment lines, its pictures in a PNG
   // comment.
@@ -144,29 +176,34 @@ std::vector<ExportedFile> exportSet(const StudyResult& r, const ExportChoice& c)
   if (wanted(c, ExportRole::kField) && hasRole(r, ExportRole::kField)) {
     add(ExportRole::kField, c.stem + kFieldEnding, pngBytes(r.field, pictureComment));
   }
-  const bool responses = wanted(c, ExportRole::kChannelFrd) || wanted(c, ExportRole::kZma);
+  const bool channels = wanted(c, ExportRole::kChannelFrd) && hasRole(r, ExportRole::kChannelFrd);
+  const bool impedance = wanted(c, ExportRole::kZma) && hasRole(r, ExportRole::kZma);
   const ResponseFileSet response =
-      !responses    ? ResponseFileSet{}
-      : accurate(r) ? accurateResponseFiles(r.sweep, header, r.levels, r.levelVoltage)
-                    : builtInResponseFiles(rows, header);
-  if (wanted(c, ExportRole::kChannelFrd)) {
-    for (const ExportFile& f : response.channels) add(ExportRole::kChannelFrd, f.name, f.text);
+      channels || impedance ? accurateResponseFiles(r.sweep, runFacts(r, header))
+                            : ResponseFileSet{};
+  const std::string stem = drawingStem(r.header.drawing);
+  if (channels) {
+    for (const ExportFile& f : response.channels) {
+      add(ExportRole::kChannelFrd, frdName(stem, f.name), f.text);
+    }
   }
   if (far && (wanted(c, ExportRole::kPolarFrd) || wanted(c, ExportRole::kPowerFrd) ||
               wanted(c, ExportRole::kDirectivityFrd))) {
-    const FarFieldFileSet farFiles = farFieldFiles(*far, header);
+    const FarFieldFileSet farFiles = farFieldFiles(*far, runFacts(r, header));
     if (wanted(c, ExportRole::kPolarFrd)) {
-      for (const ExportFile& f : farFiles.polar) add(ExportRole::kPolarFrd, f.name, f.text);
+      for (const ExportFile& f : farFiles.polar) {
+        add(ExportRole::kPolarFrd, frdName(stem, f.name), f.text);
+      }
     }
     if (wanted(c, ExportRole::kPowerFrd)) {
-      add(ExportRole::kPowerFrd, farFiles.power.name, farFiles.power.text);
+      add(ExportRole::kPowerFrd, frdName(stem, farFiles.power.name), farFiles.power.text);
     }
     if (wanted(c, ExportRole::kDirectivityFrd)) {
-      add(ExportRole::kDirectivityFrd, farFiles.directivity.name, farFiles.directivity.text);
+      add(ExportRole::kDirectivityFrd, frdName(stem, farFiles.directivity.name),
+          farFiles.directivity.text);
     }
   }
-  if (wanted(c, ExportRole::kZma))
-    add(ExportRole::kZma, c.stem + kZmaEnding, response.impedance.text);
+  if (impedance) add(ExportRole::kZma, c.stem + kZmaEnding, response.impedance.text);
   if (far && wanted(c, ExportRole::kPolarCsv)) {
     add(ExportRole::kPolarCsv, c.stem + kPolarCsvEnding, csvComments(header) + polar);
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <any>
+#include <cmath>
 #include <complex>
 #include <optional>
 #include <vector>
@@ -55,5 +56,26 @@ struct SweepResult {
   long long totalSteps = 0;
   long long defaultModeSteps = 0;  // a built-in run's steps for the same frequencies
 };
+
+// Where a microphone cell stands against the diaphragm's front-face centre (on the axis, half
+// a cell above the diaphragm's row), in metres: from the axis, above that centre (below it:
+// negative) and the distance between them. The scaling to 1 m and the files' comments share it.
+struct MicrophonePlace {
+  double radial = 0.0;
+  double height = 0.0;
+  double distance = 0.0;
+};
+
+// Distance (m) from the diaphragm's front-face centre to a microphone cell.
+inline double microphoneDistance(const SweepResult& r, const MicrophonePosition& m,
+                                 double cellSize) {
+  return cellSize * std::hypot(m.radial, m.axial - (r.driverRow + 0.5));
+}
+
+inline MicrophonePlace microphonePlace(const SweepResult& r, const MicrophonePosition& m,
+                                       double cellSize) {
+  return {cellSize * m.radial, cellSize * (m.axial - (r.driverRow + 0.5)),
+          microphoneDistance(r, m, cellSize)};
+}
 
 }  // namespace zozava
