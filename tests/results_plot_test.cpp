@@ -1,9 +1,11 @@
 // The results window's plot logic without a widget: the axes' ticks and labels, the log
 // mapping, zoom, pan and reset, the cursor's interpolation, the curves of overlaid runs with
-// their names, colours and dashes, channel 8's own curve, and the group delay of a pure delay.
+// their names, colours and dashes, channel 8's own curve, and the group delay of a pure delay
+// and of wild phases.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "app/results_desk.h"
@@ -12,6 +14,8 @@
 
 namespace zozava::app {
 namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 std::vector<std::string> labels(const std::vector<AxisTick>& ticks) {
   std::vector<std::string> out;
@@ -219,6 +223,25 @@ TEST(ResultsPlotTest, TheGroupDelayOfAPureDelayIsThatDelay) {
   ASSERT_EQ(delay.size(), f.size());
   for (double d : delay) EXPECT_NEAR(d, tauMs, 1e-9);
   EXPECT_TRUE(groupDelayFromPhase({100.0}, {0.0}).empty());
+}
+
+// Phases that are not finite leave gaps beside them and end; ones of 1e12 degrees unwrap in
+// one step (before, an infinity never finished and 1e12 degrees took billions of turns).
+TEST(ResultsPlotTest, TheGroupDelayOfWildPhasesEndsAndLeavesGaps) {
+  const std::vector<double> f{10.0, 20.0, 30.0, 40.0};
+  const std::vector<double> gap = groupDelayFromPhase(f, {0.0, kInf, 0.0, -90.0});
+  ASSERT_EQ(gap.size(), 4u);
+  EXPECT_FALSE(std::isfinite(gap[0]));
+  EXPECT_FALSE(std::isfinite(gap[2]));
+  EXPECT_DOUBLE_EQ(gap[3], 90.0 / 360.0 / 10.0 * 1000.0);  // a quarter turn in 10 Hz: 25 ms
+  const std::vector<double> wild = groupDelayFromPhase(f, {1e12, -1e12, 1e12, -1e12});
+  for (double d : wild) {
+    EXPECT_TRUE(std::isfinite(d));
+    EXPECT_LE(std::abs(d), 180.0 / 360.0 / 10.0 * 1000.0 * 1.001);  // at most half a turn
+  }
+  // Two equal frequencies have no delay between them.
+  const std::vector<double> same = groupDelayFromPhase({10.0, 10.0}, {0.0, 10.0});
+  EXPECT_FALSE(std::isfinite(same[0]));
 }
 
 }  // namespace
