@@ -2,7 +2,7 @@
 // overlay list), the curves of each chart with their colours and dashes, the axes' ranges and
 // labelled ticks, the log-frequency mapping, the zoom and pan of a view and the cursor's readout
 // by interpolation. The results window (results_window) only paints and forwards the mouse; the
-// tests call these directly.
+// tests and the fuzzing harness (fuzz/results_plot_fuzzer) call these directly.
 #pragma once
 
 #include <array>

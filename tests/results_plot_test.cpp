@@ -482,6 +482,26 @@ TEST(ResultsPlotTest, TheViewStopsAtTheBandAndRefusesNoNumbers) {
   EXPECT_EQ(heldRange(full), full);  // a range within the rules as it is
 }
 
+// Far from zero a double's steps are coarse: a view zoomed to its narrowest there and dragged
+// about kept its span only to a few steps, which the rules first allowed for too narrowly
+// (found by fuzz/results_plot_fuzzer: the view broke its own rules after a pan at -8e10).
+TEST(ResultsPlotTest, TheNarrowestViewFarFromZeroKeepsItsRulesThroughPans) {
+  for (const double centre : {-8e10, 3e12, 9.9e14}) {
+    SCOPED_TRACE(centre);
+    PlotView view;
+    view.setFull({10.0, 1000.0, centre, centre});  // no span: widened to the least
+    const PlotRange narrowest = view.visible();
+    EXPECT_NEAR(narrowest.yHi - narrowest.yLo, leastValueSpan(centre, centre), 1e-3);
+    for (int i = 0; i < 500; ++i) {
+      view.pan(0.001 * (i % 7), 0.37 * ((i % 5) - 2));
+      const PlotRange& r = view.visible();
+      ASSERT_EQ(heldRange(r), r);
+      ASSERT_GE(r.yHi - r.yLo, leastValueSpan(r.yLo, r.yHi) * (1.0 - 1e-6));
+      ASSERT_GE(valueTicks(r.yLo, r.yHi).size(), 2u);
+    }
+  }
+}
+
 // A plot of no width reads a pixel as one of a pixel's width (it divided by zero); pixels far
 // outside read the band's edges; a point off in any direction stays within reach.
 TEST(ResultsPlotTest, TheMappingOfAnEmptyPlotAndOfPixelsFarOutside) {
