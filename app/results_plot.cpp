@@ -102,9 +102,71 @@ CurveStyle styled(Rgb colour, std::size_t run) {
   return {colour, runDash(run).dash};
 }
 
-// The digits after the point that a tick step needs.
+// The digits after the point that a tick step needs (a positive finite step: at most 324).
 int stepDecimals(double step) {
   return std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+}
+
+// v held to lo .. hi; no number goes to lo.
+double within(double v, double lo, double hi) {
+  if (!(v >= lo)) return lo;
+  return v > hi ? hi : v;
+}
+
+// A coordinate held to kPixelReach before and after the plot's extent along its axis.
+double heldPixel(double p, double start, double extent) {
+  return within(p, start - kPixelReach, start + std::max(extent, 0.0) + kPixelReach);
+}
+
+// A span made at its least, or moved by a pan, rounds a few of a double's steps off it: the
+// rules allow for that much.
+constexpr double kSpanRounding = 1e-6;
+
+// The mapping itself, of a held range: what the window always computed. Finite for a
+// frequency in the band and a value within kFarthestViewSpans of the view.
+double rawX(double hz, const PlotRange& r, const PlotRect& rect) {
+  return rect.left + rect.width * std::log(hz / r.fLo) / std::log(r.fHi / r.fLo);
+}
+double rawY(double v, const PlotRange& r, const PlotRect& rect) {
+  return rect.top + rect.height * (r.yHi - v) / (r.yHi - r.yLo);
+}
+
+// Where the plot's reach ends on each side.
+struct PixelBox {
+  double left, right, top, bottom;
+};
+PixelBox reachOf(const PlotRect& rect) {
+  return {rect.left - kPixelReach, rect.left + std::max(rect.width, 0.0) + kPixelReach,
+          rect.top - kPixelReach, rect.top + std::max(rect.height, 0.0) + kPixelReach};
+}
+PixelPoint heldTo(const PixelBox& box, PixelPoint p) {
+  return {within(p.x, box.left, box.right), within(p.y, box.top, box.bottom)};
+}
+
+// The part of the line a -> b inside the box (Liang and Barsky): a + t (b - a) for t from t0
+// to t1, or nothing when the line misses it. A point inside gives t0 = 0 or t1 = 1 exactly.
+std::optional<std::pair<double, double>> insideBox(PixelPoint a, PixelPoint b,
+                                                   const PixelBox& box) {
+  double t0 = 0.0, t1 = 1.0;
+  // p t <= q along one edge.
+  auto edge = [&](double p, double q) {
+    if (p == 0.0) return q >= 0.0;  // along the edge: inside it or not at all
+    const double t = q / p;
+    if (p < 0.0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  if (edge(-dx, a.x - box.left) && edge(dx, box.right - a.x) && edge(-dy, a.y - box.top) &&
+      edge(dy, box.bottom - a.y)) {
+    return std::pair(t0, t1);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -266,7 +328,7 @@ std::string frequencyText(double hz) {
 
 std::vector<AxisTick> frequencyTicks(double lo, double hi) {
   std::vector<AxisTick> ticks;
-  if (!(lo > 0.0) || !(hi > lo)) return ticks;
+  if (!(lo > 0.0) || !(hi > lo) || !std::isfinite(hi)) return ticks;
   const double decades = std::log10(hi / lo);
   const int first = static_cast<int>(std::floor(std::log10(lo)));
   const int last = static_cast<int>(std::ceil(std::log10(hi)));
@@ -288,6 +350,9 @@ std::vector<AxisTick> valueTicks(double lo, double hi, int maxTicks) {
   if (!(hi > lo) || maxTicks < 2) return ticks;
   const double rough = (hi - lo) / (maxTicks - 1);
   const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+  // A span beyond the doubles, or one so small that a tenth of it is below them, has no round
+  // step (a view never asks: its band and its least span keep both away).
+  if (!std::isfinite(rough) || !(magnitude > 0.0)) return ticks;
   double step = magnitude * 10.0;
   for (double m : {1.0, 2.0, 5.0, 10.0}) {
     if (magnitude * m >= rough) {
@@ -300,8 +365,10 @@ std::vector<AxisTick> valueTicks(double lo, double hi, int maxTicks) {
   const double first = std::ceil(lo / step - 1e-9);
   for (int i = 0; i <= maxTicks; ++i) {
     double v = (first + i) * step;
-    if (v > hi + step * 1e-9) break;
+    if (!std::isfinite(v) || v > hi + step * 1e-9) break;
     if (std::abs(v) < step * 1e-9) v = 0.0;
+    // Where the step is below what a double holds of the values, ticks fall together: one.
+    if (!ticks.empty() && !(v > ticks.back().value)) continue;
     ticks.push_back({v, true, formatFixed(v, decimals)});
   }
   return ticks;
@@ -314,87 +381,193 @@ PlotRange fittedRange(const Chart& chart) {
   for (const Curve& c : chart.curves) {
     for (std::size_t i = 0; i < c.frequency.size() && i < c.value.size(); ++i) {
       if (!(c.frequency[i] > 0.0)) continue;
-      fLo = std::min(fLo, c.frequency[i]);
-      fHi = std::max(fHi, c.frequency[i]);
-      if (std::isnan(c.value[i])) continue;
-      yLo = std::min(yLo, c.value[i]);
-      yHi = std::max(yHi, c.value[i]);
+      const double f = within(c.frequency[i], kLowestViewHz, kHighestViewHz);
+      fLo = std::min(fLo, f);
+      fHi = std::max(fHi, f);
+      if (!std::isfinite(c.value[i])) continue;
+      const double v = within(c.value[i], -kLargestFittedValue, kLargestFittedValue);
+      yLo = std::min(yLo, v);
+      yHi = std::max(yHi, v);
     }
   }
   PlotRange r;
   if (!(fHi > 0.0)) return r;
-  if (!(fHi > fLo)) {
-    fLo /= 1.5;
-    fHi *= 1.5;
-  }
   // Out to the frequency lines around the data (1 .. 9 x 10^n), so that a sweep ending just
   // short of 1 kHz still shows its label.
-  const double loDecade = std::pow(10.0, std::floor(std::log10(fLo) + 1e-9));
-  const double hiDecade = std::pow(10.0, std::floor(std::log10(fHi) + 1e-9));
-  r.fLo = std::floor(fLo / loDecade * (1.0 + 1e-9)) * loDecade;
-  r.fHi = std::ceil(fHi / hiDecade * (1.0 - 1e-9)) * hiDecade;
-  if (!std::isfinite(yLo)) return r;
-  double span = yHi - yLo;
-  if (span < kMinimumValueSpan) span = std::max(1.0, std::abs(yHi) * 0.1);
-  yLo -= span * kValuePadding;
-  yHi += span * kValuePadding;
-  // Out to the ticks around the data, so that the frame's edges carry a label.
-  const std::vector<AxisTick> ticks = valueTicks(yLo, yHi);
-  if (ticks.size() >= 2) {
-    const double step = ticks[1].value - ticks[0].value;
-    r.yLo = std::floor(yLo / step + 1e-9) * step;
-    r.yHi = std::ceil(yHi / step - 1e-9) * step;
+  auto toLines = [&r](double lo, double hi) {
+    const double loDecade = std::pow(10.0, std::floor(std::log10(lo) + 1e-9));
+    const double hiDecade = std::pow(10.0, std::floor(std::log10(hi) + 1e-9));
+    r.fLo = std::floor(lo / loDecade * (1.0 + 1e-9)) * loDecade;
+    r.fHi = std::ceil(hi / hiDecade * (1.0 - 1e-9)) * hiDecade;
+  };
+  // One frequency, or two so close that they fall on one line: the lines around a point.
+  if (!(fHi > fLo)) {
+    toLines(fLo / 1.5, fHi * 1.5);
   } else {
-    r.yLo = yLo;
-    r.yHi = yHi;
+    toLines(fLo, fHi);
+    if (!(r.fHi > r.fLo)) toLines(fLo / 1.5, fHi * 1.5);
   }
-  return r;
+  if (std::isfinite(yLo)) {
+    double span = yHi - yLo;
+    if (span < leastValueSpan(yLo, yHi)) span = std::max(1.0, std::abs(yHi) * 0.1);
+    yLo -= span * kValuePadding;
+    yHi += span * kValuePadding;
+    // Out to the ticks around the data, so that the frame's edges carry a label.
+    const std::vector<AxisTick> ticks = valueTicks(yLo, yHi);
+    if (ticks.size() >= 2) {
+      const double step = ticks[1].value - ticks[0].value;
+      r.yLo = std::floor(yLo / step + 1e-9) * step;
+      r.yHi = std::ceil(yHi / step - 1e-9) * step;
+    } else {
+      r.yLo = yLo;
+      r.yHi = yHi;
+    }
+  }
+  return heldRange(r);
+}
+
+double leastValueSpan(double lo, double hi) {
+  return std::max(kMinimumValueSpan,
+                  kLeastRelativeValueSpan * std::max(std::abs(lo), std::abs(hi)));
+}
+
+PlotRange heldRange(const PlotRange& r) {
+  PlotRange h;
+  h.fLo = within(r.fLo, kLowestViewHz, kHighestViewHz);
+  h.fHi = within(r.fHi, kLowestViewHz, kHighestViewHz);
+  if (!(std::log10(h.fHi / h.fLo) >= kMinimumDecades * (1.0 - kSpanRounding))) {
+    // About the middle in log frequency, moved inside the band when it is at an edge.
+    const double half = std::pow(10.0, kMinimumDecades / 2.0);
+    const double middle =
+        within(std::sqrt(h.fLo) * std::sqrt(h.fHi), kLowestViewHz * half, kHighestViewHz / half);
+    h.fLo = std::max(middle / half, kLowestViewHz);
+    h.fHi = std::min(middle * half, kHighestViewHz);
+  }
+  h.yLo = within(r.yLo, -kLargestViewValue, kLargestViewValue);
+  h.yHi = within(r.yHi, -kLargestViewValue, kLargestViewValue);
+  if (!(h.yHi - h.yLo >= leastValueSpan(h.yLo, h.yHi) * (1.0 - kSpanRounding))) {
+    const double half = leastValueSpan(h.yLo, h.yHi) / 2.0;
+    const double middle =
+        within(h.yLo / 2.0 + h.yHi / 2.0, -kLargestViewValue + half, kLargestViewValue - half);
+    h.yLo = std::max(middle - half, -kLargestViewValue);
+    h.yHi = std::min(middle + half, kLargestViewValue);
+  }
+  return h;
 }
 
 double xOfFrequency(double hz, const PlotRange& r, const PlotRect& rect) {
-  return rect.left + rect.width * std::log(hz / r.fLo) / std::log(r.fHi / r.fLo);
+  return heldPixel(rawX(hz, heldRange(r), rect), rect.left, rect.width);
 }
-double frequencyOfX(double x, const PlotRange& r, const PlotRect& rect) {
-  return r.fLo * std::exp((x - rect.left) / rect.width * std::log(r.fHi / r.fLo));
+double frequencyOfX(double x, const PlotRange& range, const PlotRect& rect) {
+  const PlotRange r = heldRange(range);
+  const double width = std::max(rect.width, kLeastPlotPixels);
+  return within(r.fLo * std::exp((x - rect.left) / width * std::log(r.fHi / r.fLo)), kLowestViewHz,
+                kHighestViewHz);
 }
 double yOfValue(double v, const PlotRange& r, const PlotRect& rect) {
-  return rect.top + rect.height * (r.yHi - v) / (r.yHi - r.yLo);
+  return heldPixel(rawY(v, heldRange(r), rect), rect.top, rect.height);
 }
-double valueOfY(double y, const PlotRange& r, const PlotRect& rect) {
-  return r.yHi - (y - rect.top) / rect.height * (r.yHi - r.yLo);
+double valueOfY(double y, const PlotRange& range, const PlotRect& rect) {
+  const PlotRange r = heldRange(range);
+  const double height = std::max(rect.height, kLeastPlotPixels);
+  return within(r.yHi - (y - rect.top) / height * (r.yHi - r.yLo), -kLargestViewValue,
+                kLargestViewValue);
+}
+
+std::vector<std::vector<PixelPoint>> curvePixels(const Curve& c, const PlotRange& range,
+                                                 const PlotRect& rect) {
+  const PlotRange r = heldRange(range);
+  const PixelBox box = reachOf(rect);
+  const double far = kFarthestViewSpans * (r.yHi - r.yLo);
+  std::vector<std::vector<PixelPoint>> lines;
+  bool open = false;  // the last polyline goes on from `before`
+  std::optional<PixelPoint> before;
+  for (std::size_t i = 0; i < c.frequency.size() && i < c.value.size(); ++i) {
+    const double hz = c.frequency[i], v = c.value[i];
+    if (!(hz > 0.0) || !std::isfinite(v) || !std::isfinite(hz)) {
+      open = false;
+      before.reset();
+      continue;
+    }
+    // Where the point is: exactly, or for one far off, as far along its direction as the
+    // far limits allow (a frequency outside the band at its edge).
+    const PixelPoint at{rawX(within(hz, kLowestViewHz, kHighestViewHz), r, rect),
+                        rawY(within(v, r.yLo - far, r.yHi + far), r, rect)};
+    if (!before) {
+      if (heldTo(box, at) == at) {
+        lines.push_back({at});
+        open = true;
+      }
+      before = at;
+      continue;
+    }
+    const std::optional<std::pair<double, double>> part = insideBox(*before, at, box);
+    if (!part) {
+      open = false;
+    } else {
+      const auto [t0, t1] = *part;
+      const double dx = at.x - before->x, dy = at.y - before->y;
+      const PixelPoint from =
+          t0 == 0.0 ? *before : heldTo(box, {before->x + t0 * dx, before->y + t0 * dy});
+      const PixelPoint to =
+          t1 == 1.0 ? at : heldTo(box, {before->x + t1 * dx, before->y + t1 * dy});
+      if (open && t0 == 0.0) {
+        lines.back().push_back(to);
+      } else {
+        lines.push_back({from, to});
+      }
+      open = t1 == 1.0;
+    }
+    before = at;
+  }
+  return lines;
 }
 
 void PlotView::setFull(const PlotRange& full) {
-  full_ = full;
-  visible_ = full;
+  full_ = heldRange(full);
+  visible_ = full_;
 }
 
 void PlotView::zoom(double factor, double anchorHz, double anchorValue) {
-  if (!(factor > 0.0) || !(anchorHz > 0.0)) return;
+  if (!(factor > 0.0) || !std::isfinite(factor) || !(anchorHz > 0.0) || !std::isfinite(anchorHz) ||
+      !std::isfinite(anchorValue)) {
+    return;
+  }
   PlotRange next = visible_;
-  const double a = std::log(anchorHz);
-  const double lo = a + (std::log(visible_.fLo) - a) * factor;
-  const double hi = a + (std::log(visible_.fHi) - a) * factor;
+  // The view stops at the band: out past it the anchor cannot stay where it is.
+  const double bandLo = std::log(kLowestViewHz), bandHi = std::log(kHighestViewHz);
+  const double a = std::log(within(anchorHz, kLowestViewHz, kHighestViewHz));
+  const double lo = within(a + (std::log(visible_.fLo) - a) * factor, bandLo, bandHi);
+  const double hi = within(a + (std::log(visible_.fHi) - a) * factor, bandLo, bandHi);
   if ((hi - lo) / std::log(10.0) >= kMinimumDecades) {
     next.fLo = std::exp(lo);
     next.fHi = std::exp(hi);
   }
-  const double yLo = anchorValue + (visible_.yLo - anchorValue) * factor;
-  const double yHi = anchorValue + (visible_.yHi - anchorValue) * factor;
-  if (yHi - yLo >= kMinimumValueSpan) {
+  const double value = within(anchorValue, -kLargestViewValue, kLargestViewValue);
+  const double yLo =
+      within(value + (visible_.yLo - value) * factor, -kLargestViewValue, kLargestViewValue);
+  const double yHi =
+      within(value + (visible_.yHi - value) * factor, -kLargestViewValue, kLargestViewValue);
+  if (yHi - yLo >= leastValueSpan(yLo, yHi)) {
     next.yLo = yLo;
     next.yHi = yHi;
   }
-  visible_ = next;
+  visible_ = heldRange(next);
 }
 
 void PlotView::pan(double dx, double dy) {
-  const double shift = -dx * std::log(visible_.fHi / visible_.fLo);
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+  // As far as the band's edges, no farther: the span stays.
+  const double shift =
+      within(-dx * std::log(visible_.fHi / visible_.fLo), std::log(kLowestViewHz / visible_.fLo),
+             std::log(kHighestViewHz / visible_.fHi));
   visible_.fLo *= std::exp(shift);
   visible_.fHi *= std::exp(shift);
-  const double lift = -dy * (visible_.yHi - visible_.yLo);
+  const double lift = within(-dy * (visible_.yHi - visible_.yLo), -kLargestViewValue - visible_.yLo,
+                             kLargestViewValue - visible_.yHi);
   visible_.yLo += lift;
   visible_.yHi += lift;
+  visible_ = heldRange(visible_);
 }
 
 std::optional<double> valueAt(const Curve& c, double hz) {
@@ -409,9 +582,14 @@ std::optional<double> valueAt(const Curve& c, double hz) {
   const double v0 = c.value[i - 1];
   const double v1 = c.value[i];
   if (std::isnan(v0) || std::isnan(v1)) return std::nullopt;
+  // Between two rising positive frequencies only (a curve's are; the quotient needs them).
+  if (!(c.frequency[i - 1] > 0.0) || !(c.frequency[i - 1] < hz && hz < c.frequency[i])) {
+    return std::nullopt;
+  }
   const double t =
       std::log(hz / c.frequency[i - 1]) / std::log(c.frequency[i] / c.frequency[i - 1]);
-  return v0 + (v1 - v0) * t;
+  const double v = v0 + (v1 - v0) * t;
+  return std::isfinite(v) ? std::optional(v) : std::nullopt;
 }
 
 std::vector<CursorValue> cursorReadout(const Chart& chart, double hz) {

@@ -1,8 +1,8 @@
-// The results window's plots as plain data, without a widget: the runs it keeps (the overlay
-// list), the curves of each chart with their colours and dashes, the axes' ranges and labelled
-// ticks, the log-frequency mapping, the zoom and pan of a view and the cursor's readout by
-// interpolation. The results window (results_window) only paints and forwards the mouse; the
-// tests call these directly.
+// The results window's plots as plain data, without a widget or Qt: the runs it keeps (the
+// overlay list), the curves of each chart with their colours and dashes, the axes' ranges and
+// labelled ticks, the log-frequency mapping, the zoom and pan of a view and the cursor's readout
+// by interpolation. The results window (results_window) only paints and forwards the mouse; the
+// tests and the fuzzing harness (fuzz/results_plot_fuzzer) call these directly.
 #pragma once
 
 #include <array>
@@ -29,8 +29,34 @@ inline constexpr std::size_t kMaxOverlayRuns = 6;
 inline constexpr double kNoSampleDb = -999.0;
 inline constexpr int kMaxValueTicks = 8;
 inline constexpr double kZoomStep = 0.8;  // one wheel notch: the visible span times this
+
+// The rules every view keeps, fitted, zoomed or panned, whatever a table holds, so that no
+// mapping divides by nothing and every pixel is a number a painter can take.
+//
+// The narrowest a view gets: so many decades, and a value span of at least kMinimumValueSpan
+// and at least kLeastRelativeValueSpan of the values' size. Far from zero a double's steps
+// are coarse (1e10 + 1e-6 is 1e10): the relative span keeps the ticks apart and holds its
+// width through a pan to within a millionth, the rounding the rules allow.
 inline constexpr double kMinimumDecades = 0.02;
 inline constexpr double kMinimumValueSpan = 1e-6;
+inline constexpr double kLeastRelativeValueSpan = 1e-8;
+// The band a view stays within: a decade beyond the frequencies a read table may hold on
+// either side (a one-line table at an end still gets the lines around it), and values a
+// thousand times the largest it may hold. A curve computed beyond that (the group delay of
+// wild phases) is fitted as if it stood at kLargestFittedValue and runs off the frame.
+inline constexpr double kLowestViewHz = kLowestShownHz / 10.0;
+inline constexpr double kHighestViewHz = kHighestShownHz * 10.0;
+inline constexpr double kLargestViewValue = kLargestShownValue * 1e3;
+inline constexpr double kLargestFittedValue = kLargestShownValue * 1e2;
+// A pixel coordinate lies at most this far beyond the plot's edges: a curve is cut where it
+// leaves that reach, a tick, a cursor or a dot farther out stays at it (out of sight behind
+// the frame's clip either way). Pixels nearer than that are exactly what the mapping gives.
+inline constexpr double kPixelReach = 1e4;
+// A value farther than so many view heights off the view is drawn as if it were there: its
+// line leaves the frame in the same direction to within a hundredth of a pixel.
+inline constexpr double kFarthestViewSpans = 1e9;
+// The inverse mapping reads a plot of no width or height as one this many pixels across.
+inline constexpr double kLeastPlotPixels = 1.0;
 
 enum class ChartKind { kSpl, kImpedance, kImpedancePhase, kExcursion, kGroupDelay };
 
@@ -154,26 +180,53 @@ struct PlotRange {
 // values widened to the value ticks around them.
 PlotRange fittedRange(const Chart& chart);
 
-// Where the plot stands in the widget, in pixels.
+// The range as a view may show it: inside the band (kLowestViewHz .. kHighestViewHz,
+// +-kLargestViewValue; an end that is no number at the band's edge) and at least the narrowest
+// spans, a narrower one widened about its middle. A range that keeps the rules comes back as
+// it is, bit for bit.
+PlotRange heldRange(const PlotRange& r);
+// The narrowest value span a view may show about values of the size of lo and hi.
+double leastValueSpan(double lo, double hi);
+
+// Where the plot stands in the widget, in pixels (finite; a width or height may be 0).
 struct PlotRect {
   double left = 0.0, top = 0.0, width = 1.0, height = 1.0;
 };
+// The mapping, of the range held by heldRange. A pixel lies within kPixelReach of the plot
+// (one that is no number, of a frequency not above 0 Hz say, at the reach before the plot); a
+// frequency read off a pixel lies in the band, a value within +-kLargestViewValue.
 double xOfFrequency(double hz, const PlotRange& r, const PlotRect& rect);
 double frequencyOfX(double x, const PlotRange& r, const PlotRect& rect);
 double yOfValue(double v, const PlotRange& r, const PlotRect& rect);
 double valueOfY(double y, const PlotRange& r, const PlotRect& rect);
 
+struct PixelPoint {
+  double x = 0.0, y = 0.0;
+  friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
+};
+// A curve as the lines the painter draws: polylines of pixels, broken where a value is
+// missing (or a frequency has no place on the axis) and cut where a line leaves the plot by
+// more than kPixelReach; a lone point is a polyline of one. Every pixel is within the reach;
+// the points within it are exactly xOfFrequency's and yOfValue's.
+std::vector<std::vector<PixelPoint>> curvePixels(const Curve& curve, const PlotRange& r,
+                                                 const PlotRect& rect);
+
 // The visible part of a chart: zoomed about a point (log frequency, linear value) and panned
-// by fractions of the visible span; reset shows the whole again.
+// by fractions of the visible span; reset shows the whole again. Both ranges always keep
+// heldRange's rules.
 class PlotView {
  public:
   void setFull(const PlotRange& full);
   const PlotRange& full() const { return full_; }
   const PlotRange& visible() const { return visible_; }
   bool zoomed() const { return !(visible_ == full_); }
-  // factor < 1 zooms in; the anchor stays where it is.
+  // factor < 1 zooms in; the anchor stays where it is. A zoom past the narrowest spans leaves
+  // that axis as it is; one out past the band stops at the band's edges. A factor that is not
+  // a finite positive number, or an anchor that is not finite or not above 0 Hz, zooms
+  // nothing (the mapping reads every pixel as a finite anchor).
   void zoom(double factor, double anchorHz, double anchorValue);
   // dx, dy: fractions of the visible width and height (positive: the data moves right and up).
+  // The view stops at the band's edges; a pan by no finite number moves nothing.
   void pan(double dx, double dy);
   void reset() { visible_ = full_; }
 
@@ -185,7 +238,7 @@ class PlotView {
 // ---- The cursor ----------------------------------------------------------------------
 
 // The curve's value at `hz`, linear in log frequency between its points; nothing outside its
-// frequencies or next to a missing value.
+// frequencies, next to a missing value or where the line between two values overflows.
 std::optional<double> valueAt(const Curve& curve, double hz);
 
 struct CursorValue {

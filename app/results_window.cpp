@@ -137,19 +137,9 @@ void ResultsPlot::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   for (const Curve& c : chart_.curves) {
     QPainterPath path;
-    bool open = false;
-    for (std::size_t i = 0; i < c.frequency.size() && i < c.value.size(); ++i) {
-      if (std::isnan(c.value[i])) {
-        open = false;
-        continue;
-      }
-      const QPointF point(xOfFrequency(c.frequency[i], r, pr), yOfValue(c.value[i], r, pr));
-      if (open) {
-        path.lineTo(point);
-      } else {
-        path.moveTo(point);
-        open = true;
-      }
+    for (const std::vector<PixelPoint>& line : curvePixels(c, r, pr)) {
+      path.moveTo(line.front().x, line.front().y);
+      for (std::size_t i = 1; i < line.size(); ++i) path.lineTo(line[i].x, line[i].y);
     }
     p.setPen(curvePen(c.style));
     p.drawPath(path);
