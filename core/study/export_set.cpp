@@ -59,8 +59,8 @@ std::string tableCsv(const StudyResult& r, const FarFieldResponse* far) {
 
 // How the run's numbers were made, as its FRD and ZMA files state it; `header` with its id.
 AccurateRunFacts runFacts(const StudyResult& r, const ExportHeader& header) {
-  return {header,         r.solver, r.levels, r.levelVoltage, r.settings.sourceRmsVoltage,
-          r.settings.cellSize};
+  return {
+      header, r.solver, r.levels, r.levelVoltage, r.settings.sourceRmsVoltage, r.settings.cellSize};
 }
 
 Image24 farFieldPicture(const StudyResult& r, ExportRole role) {
@@ -178,9 +178,9 @@ std::vector<ExportedFile> exportSet(const StudyResult& r, const ExportChoice& c)
   }
   const bool channels = wanted(c, ExportRole::kChannelFrd) && hasRole(r, ExportRole::kChannelFrd);
   const bool impedance = wanted(c, ExportRole::kZma) && hasRole(r, ExportRole::kZma);
-  const ResponseFileSet response =
-      channels || impedance ? accurateResponseFiles(r.sweep, runFacts(r, header))
-                            : ResponseFileSet{};
+  const ResponseFileSet response = channels || impedance
+                                       ? accurateResponseFiles(r.sweep, runFacts(r, header))
+                                       : ResponseFileSet{};
   const std::string stem = drawingStem(r.header.drawing);
   if (channels) {
     for (const ExportFile& f : response.channels) {
