@@ -125,6 +125,19 @@ TEST(MaterialMapTest, FloorOverwritesBottomRowExceptDriverRow) {
 namespace zozava {
 namespace {
 
+// A white 12 x 8 drawing whose red pixels are the listed (column, row from the bottom) cells,
+// imported; false when the import refused it.
+bool importRedCells(const std::vector<std::pair<int, int>>& red, ModelSettings& s,
+                    ImportedImage& image) {
+  const std::vector<unsigned char> bmp = testing::makeBmp(12, 8, [&](int i, int j) {
+    for (const auto& [ri, rj] : red) {
+      if (ri == i && rj == j) return Rgb{255, 0, 0};
+    }
+    return Rgb{255, 255, 255};
+  });
+  return readEnclosureBitmapBytes(bmp, s, image).status == BitmapReadStatus::kImported;
+}
+
 // The accuracy mode's rules for the red line, on a 12 x 8 drawing whose red pixels are the
 // listed (column, row from the bottom) cells; the refusal must name the rule and the rows or
 // columns as a paint program counts them (rows from the top).
@@ -156,15 +169,9 @@ TEST(MaterialMapTest, TheDiaphragmLineIsOneRowFromTheAxisWithoutAGap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<unsigned char> bmp = makeBmp(12, 8, [&](int i, int j) {
-      for (const auto& [ri, rj] : c.red) {
-        if (ri == i && rj == j) return Rgb{255, 0, 0};
-      }
-      return Rgb{255, 255, 255};
-    });
     ModelSettings s = startupSettings();
     ImportedImage image;
-    ASSERT_EQ(readEnclosureBitmapBytes(bmp, s, image).status, BitmapReadStatus::kImported);
+    ASSERT_TRUE(importRedCells(c.red, s, image));
     const std::optional<Refusal> problem = diaphragmLineProblem(image, s);
     if (std::string(c.expected).empty()) {
       EXPECT_FALSE(problem) << problem->text;
@@ -212,15 +219,9 @@ TEST(MaterialMapTest, ARedLineOffTheAxisIsSaidWhereItStarts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<unsigned char> bmp = makeBmp(12, 8, [&](int i, int j) {
-      for (const auto& [ri, rj] : c.red) {
-        if (ri == i && rj == j) return Rgb{255, 0, 0};
-      }
-      return Rgb{255, 255, 255};
-    });
     ModelSettings s = startupSettings();
     ImportedImage image;
-    ASSERT_EQ(readEnclosureBitmapBytes(bmp, s, image).status, BitmapReadStatus::kImported);
+    ASSERT_TRUE(importRedCells(c.red, s, image));
     const std::optional<Refusal> problem = offAxisLineProblem(image, s);
     if (std::string(c.expected).empty()) {
       EXPECT_FALSE(problem) << problem->text;
