@@ -205,8 +205,10 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
                       " cell updates (about an hour on one thread), which is refused otherwise");
   sweep
       ->add_option("--memory-budget", o.memoryBudgetMb,
-                   "Memory in MB that the frequencies running at once may hold together; fewer "
-                   "run at once when they would need more (default: half of the machine's)")
+                   "Memory in MB that the run may hold (with the frequency solver: the program, "
+                   "what the frequencies share and those running at once); fewer run at once "
+                   "when more would not fit, and a run not even one fits is refused before it "
+                   "starts (default: half of the machine's)")
       ->type_name("MB")
       ->transform(wholeNumber(1, kMaxMemoryBudgetMb));
   CLI::Option* chart = sweep->add_option("--chart", o.chartPath, "Write the response chart as PNG")

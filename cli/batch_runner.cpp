@@ -65,6 +65,23 @@ int checkBuiltInDrawing(const PreparedSweep& prepared, Verbosity verbosity, std:
   return kExitOk;
 }
 
+std::string megabytesText(std::size_t bytes) {
+  return formatFixed(static_cast<double>(bytes) / static_cast<double>(kBytesPerMegabyte), 1) +
+         " MB";
+}
+
+}  // namespace
+
+std::string loweredJobsText(const JobPlan& plan) {
+  return "the sweep runs " + std::to_string(plan.jobs) + (plan.jobs == 1 ? " job" : " jobs") +
+         " at a time, not " + std::to_string(plan.withoutBudget) + ": the memory budget of " +
+         megabytesText(plan.budget) + " holds " + megabytesText(plan.heldBytes) +
+         " for the program and what its jobs share, and about " + megabytesText(plan.bytesPerJob) +
+         " for each job";
+}
+
+namespace {
+
 // The accuracy mode's sweep: the core's study pipeline, then its outputs.
 int runAccurateBatch(const BatchOptions& o, AccurateRequest request, PreparedSweep& prepared,
                      std::ostream& out, std::ostream& err) {
@@ -81,6 +98,11 @@ int runAccurateBatch(const BatchOptions& o, AccurateRequest request, PreparedSwe
   in.memoryBudget = o.memoryBudgetMb * kBytesPerMegabyte;
   ProgressLine progress(err, o.progress);
   in.progress = [&](int done, int total) { progress.update(done, total); };
+  if (o.verbosity != Verbosity::kQuiet) {
+    in.jobsDecided = [&err](const JobPlan& plan) {
+      if (plan.lowered()) err << kProgram << "notice: " << loweredJobsText(plan) << '\n';
+    };
+  }
   const StudyResult result = runAccurateStudy(in);
   progress.finish();
   if (result.refusal) {

@@ -20,6 +20,7 @@
 #include "sweep/response_table.h"
 #include "sweep/run_host.h"
 #include "sweep/sweep_row.h"
+#include "sweep/sweep_runner.h"
 
 namespace zozava::batch {
 
@@ -146,6 +147,10 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err);
 // The validation: runs it, prints its table and writes the plot. Returns kExitOk when every
 // target is met, kExitTargetMissed when one is missed, kExitRefused when the run was refused.
 int runValidate(const ValidateOptions& options, std::ostream& out, std::ostream& err);
+
+// The notice of a sweep that runs fewer jobs than its threads because the memory budget holds
+// no more: the jobs it runs, the budget and what it holds.
+std::string loweredJobsText(const JobPlan& plan);
 
 int batchMain(int argc, char** argv);
 

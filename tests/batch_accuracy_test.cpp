@@ -7,7 +7,9 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <variant>
 
+#include "accuracy/frequency_domain_solver.h"
 #include "batch_request.h"
 #include "batch_runner.h"
 #include "batch_test_support.h"
@@ -196,6 +198,67 @@ TEST(BatchAccuracyRunTest, AccurateSweepWritesTableCsvFrdAndZma) {
     const std::vector<std::string> zma = lines(readText(o.zmaPath), false);
     ASSERT_EQ(zma.size(), 3u);
     EXPECT_EQ(zma[2].rfind("200.0000 ", 0), 0u);
+  }
+}
+
+// A memory budget that holds fewer jobs than the threads lowers the frequency solver's jobs
+// rather than refusing the run, says so on stderr (not when quiet), and changes no number.
+TEST(BatchAccuracyRunTest, AMemoryBudgetForFewerJobsLowersThemWithANotice) {
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.accurate = true;
+  o.request.pointsPerOctave = "1";
+  o.request.fromHz = "50";
+  o.request.toHz = "200";
+  o.threads = 3;
+  // Jobs of some 60 MB, well above what the process's own memory moves between two runs.
+  o.assignments.push_back("radialCells=200");
+  o.assignments.push_back("axialCells=300");
+  std::ostringstream preparing;
+  auto prepared = prepareSweep(o, preparing);
+  ASSERT_TRUE(std::holds_alternative<PreparedSweep>(prepared)) << preparing.str();
+  AccurateRunOptions run;
+  run.frequencies = {50.0};
+  const auto cost = harmonicCost(std::get<PreparedSweep>(prepared).settings,
+                                 std::get<PreparedSweep>(prepared).image, run);
+  ASSERT_TRUE(std::holds_alternative<HarmonicCost>(cost));
+  std::ostringstream allOut, allErr;
+  ASSERT_EQ(runBatch(o, allOut, allErr), kExitOk) << allErr.str();
+  EXPECT_EQ(allErr.str().find("notice"), std::string::npos) << allErr.str();
+  // What the run will count as held: this process as it stands and what the jobs share.
+  releaseFreeHeap();
+  const double perJob = static_cast<double>(std::get<HarmonicCost>(cost).bytesPerJob);
+  const double held =
+      static_cast<double>(residentBytes() + std::get<HarmonicCost>(cost).sharedBytes);
+  constexpr double kMegabyte = 1024.0 * 1024.0;
+  struct Case {
+    double jobsRoom;
+    Verbosity verbosity;
+    const char* notice;  // nullptr: none
+  };
+  for (const Case& c :
+       {Case{1.5, Verbosity::kNormal, "notice: the sweep runs 1 job at a time, not 3"},
+        Case{2.5, Verbosity::kNormal, "notice: the sweep runs 2 jobs at a time, not 3"},
+        Case{1.5, Verbosity::kQuiet, nullptr}}) {
+    SCOPED_TRACE(c.jobsRoom);
+    o.memoryBudgetMb =
+        static_cast<std::size_t>(std::ceil((held + c.jobsRoom * perJob) / kMegabyte));
+    o.verbosity = c.verbosity;
+    std::ostringstream out, err;
+    ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
+    EXPECT_EQ(out.str(), allOut.str());
+    if (c.notice == nullptr) {
+      EXPECT_EQ(err.str().find("notice"), std::string::npos) << err.str();
+      continue;
+    }
+    EXPECT_NE(err.str().find(std::string(c.notice) + ": the memory budget of " +
+                             std::to_string(o.memoryBudgetMb) + ".0 MB holds "),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find(" for the program and what its jobs share, and about " +
+                             formatFixed(perJob / kMegabyte, 1) + " MB for each job\n"),
+              std::string::npos)
+        << err.str();
   }
 }
 

@@ -20,7 +20,6 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kSideMean = 0.2;          // channel 8: mean power of the five side channels
 constexpr double kFinestCellsPerWave = 6;  // refuse frequencies the grid cannot carry
 constexpr int kSideFirst = 3, kSideLast = 7;
-
 // Axial face area of cell j, in units of h^2 (2 pi j, the axis cell pi / 4).
 double faceArea(int j) {
   return j == 0 ? kPi / 4.0 : 2.0 * kPi * j;
@@ -189,7 +188,7 @@ HarmonicRates harmonicRates(double frequency, double timeStep) {
 }
 
 AccurateField frequencyField(const AccurateRunPlan& p, const AccurateRunOptions& o, double dt,
-                             std::vector<std::size_t>& micCells) {
+                             std::vector<std::size_t>& micCells, FieldArrays arrays) {
   const ModelSettings& s = p.settings;
   AccurateFieldSetup setup;
   setup.cellSize = s.cellSize;
@@ -198,6 +197,7 @@ AccurateField frequencyField(const AccurateRunPlan& p, const AccurateRunOptions&
   setup.timeStep = dt;
   setup.absorbingCells = o.absorbingCells;
   setup.floor = s.speakerOnFloor == 1;
+  setup.arrays = arrays;
   AccurateField field = buildAccurateField(p.map, setup);
   micCells.clear();
   for (const MicrophonePosition& m : p.microphones) {

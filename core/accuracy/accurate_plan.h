@@ -65,7 +65,8 @@ FrequencyTiming frequencyTiming(const ModelSettings& s, const AccurateRunOptions
 
 // The staggered field with time step dt, and the microphones' cells in it.
 AccurateField frequencyField(const AccurateRunPlan& p, const AccurateRunOptions& o, double dt,
-                             std::vector<std::size_t>& micCells);
+                             std::vector<std::size_t>& micCells,
+                             FieldArrays arrays = FieldArrays::kStepped);
 
 // What stands for d/dt in the steady state: i rate, with the loss terms of the leapfrog's
 // Crank-Nicolson means scaled by `average`. Exact: rate = w, average = 1. With the time

@@ -80,6 +80,9 @@ struct AccurateRunOptions {
   // Polled on the caller's thread while the sweep runs: true stops the frequencies in
   // progress and ends the sweep with no rows and the refusal kAccurateStoppedText.
   std::function<bool()> stopRequested;
+  // Told, on the caller's thread before the first frequency, how many jobs the sweep runs
+  // (fewer than the threads when the memory budget holds no more).
+  std::function<void(const JobPlan&)> jobsDecided;
 };
 
 // The frequencies the options ask for (strictly rising).

@@ -40,6 +40,7 @@ StudyResult runAccurateStudy(const StudyInput& in) {
   run.memoryBudget = in.memoryBudget;
   run.progress = in.progress;
   run.stopRequested = in.stopRequested;
+  run.jobsDecided = in.jobsDecided;
   out.maximumSettleSeconds = run.maximumSettleSeconds;
   if (std::optional<Refusal> problem = diaphragmLineProblem(in.image, s)) {
     out.refusal = std::move(problem);

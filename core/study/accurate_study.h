@@ -11,6 +11,7 @@
 #include "settings/model_settings.h"
 #include "study/accurate_request.h"
 #include "study/study_result.h"
+#include "sweep/sweep_runner.h"
 
 namespace zozava {
 
@@ -25,6 +26,8 @@ struct StudyInput {
   std::function<void(int done, int total)> progress;
   // Polled while the sweep runs: true stops it (the result is then refused as stopped).
   std::function<bool()> stopRequested;
+  // Told before the first frequency how many jobs the sweep runs, on the caller's thread.
+  std::function<void(const JobPlan&)> jobsDecided;
 };
 
 // The voltage every level of a run with this request is given at: the run's own, or 2.83 V
