@@ -564,6 +564,43 @@ TEST(BatchValidateTest, ADrawingBeyondTheMemoryBudgetIsRefusedBeforeItRuns) {
             100u);
 }
 
+// validate compares a drawing with its run at half its cells: a drawing whose finer run no
+// run could hold (its halved drawing beyond the reader's side, or its room beyond the cells of
+// one run) is refused at once, naming the limit, before any of its runs at its own cells.
+// Without the finer cells the same drawing goes on to its own runs (here refused by a tiny
+// memory budget from its cell count, before it builds anything).
+TEST(BatchValidateTest, ADrawingWhoseFinerCellsNoRunCanHoldIsRefusedAtOnce) {
+  TempFolder folder;
+  struct Case {
+    int width, height;
+    const char* limit;
+  };
+  for (const Case& c :
+       {Case{4200, 20, "8400 x 40 pixels, more than the 8192 a side"},
+        Case{4000, 2100, " in all, more than the 33554432 that one run may hold"}}) {
+    SCOPED_TRACE(c.width);
+    ValidateOptions v;
+    v.enclosure =
+        folder.write("large.bmp", zozava::testing::makeBoxBmp(c.width, c.height, c.height - 4, 40));
+    v.memoryBudgetMb = 4;
+    v.threads = 2;
+    std::ostringstream out, err;
+    EXPECT_EQ(runValidate(v, out, err), kExitRefused);
+    EXPECT_NE(err.str().find("The drawing's run at 0.5 cm (every cell halved) "), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find(c.limit), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(": validate it with --no-finer-cells."), std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.str(), "");
+
+    v.finerCells = false;
+    std::ostringstream out2, err2;
+    EXPECT_EQ(runValidate(v, out2, err2), kExitRefused);
+    EXPECT_EQ(err2.str().find("every cell halved"), std::string::npos) << err2.str();
+    EXPECT_NE(err2.str().find("needs at least about"), std::string::npos) << err2.str();
+  }
+}
+
 TEST(BatchValidateTest, RunsPrintsTheTableAndDrawsThePlot) {
   TempFolder folder;
   ValidateOptions v;
