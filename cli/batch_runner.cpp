@@ -170,6 +170,42 @@ int runPreparedSweep(PreparedSweep& prepared, int threads, bool renderField, Run
   return result.completed ? kExitOk : kExitRefused;
 }
 
+namespace {
+
+std::string threadsText(int threads) {
+  return std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+}
+
+// Why a sweep would run too long to start unasked (--allow-long-run lifts it): the built-in
+// sweep and the time solver by their cell updates, the frequency solver by its estimated time.
+std::optional<std::string> longRunProblem(const BatchOptions& o, const PreparedSweep& prepared,
+                                          const std::optional<AccurateRequest>& accurate) {
+  const int threads = o.threads > 0 ? o.threads : machineThreads();
+  const std::string asked = " run only with --allow-long-run";
+  if (accurate && accurate->solver == AccurateSolverKind::kFrequency) {
+    const FrequencySolverCost cost =
+        studyFrequencySolverCost(prepared.settings, prepared.image, *accurate, threads,
+                                 o.memoryBudgetMb * kBytesPerMegabyte);
+    if (cost.seconds() <= kMaxFrequencySolverSecondsUnasked) return std::nullopt;
+    return "the frequency solver would solve " + std::to_string(cost.frequencies) +
+           " frequencies of " + std::to_string(cost.unknowns) + " air cells, about " +
+           formatFixed(cost.seconds() / 60.0, 0) + " minutes on " + threadsText(cost.jobs) +
+           "; more than " + formatFixed(kMaxFrequencySolverSecondsUnasked / 60.0, 0) + " minutes" +
+           asked;
+  }
+  const double updates = accurate ? studyCellUpdates(prepared.settings, prepared.image, *accurate)
+                                  : builtInSweepCellUpdates(prepared.settings);
+  const double limit = accurate ? kMaxAccurateCellUpdatesUnasked : kMaxCellUpdatesUnasked;
+  if (updates <= limit) return std::nullopt;
+  const double perUpdate = accurate ? kSecondsPerAccurateCellUpdate : kSecondsPerCellUpdate;
+  const double minutes = updates * perUpdate / threads / 60.0;
+  return "the sweep would compute " + formatG9(updates) + " cell updates, about " +
+         formatFixed(minutes, 0) + " minutes on " + std::to_string(threads) +
+         " threads; more than " + formatG9(limit) + asked;
+}
+
+}  // namespace
+
 int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   // Before any BLAS call: the frequency-domain solver runs one frequency per thread.
   prepareStudies();
@@ -188,16 +224,10 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   auto preparedOrStatus = prepareSweep(o, err);
   if (const int* status = std::get_if<int>(&preparedOrStatus)) return *status;
   PreparedSweep& prepared = std::get<PreparedSweep>(preparedOrStatus);
-  const double updates = accurate ? studyCellUpdates(prepared.settings, *accurate)
-                                  : builtInSweepCellUpdates(prepared.settings);
-  if (updates > kMaxCellUpdatesUnasked && !o.allowLongRun) {
-    const int threads = o.threads > 0 ? o.threads : machineThreads();
-    const double minutes = updates * kSecondsPerCellUpdate / threads / 60.0;
-    return badArgument(err, "the sweep would compute " + formatG9(updates) +
-                                " cell updates, about " + formatFixed(minutes, 0) + " minutes on " +
-                                std::to_string(threads) + " threads; more than " +
-                                formatG9(kMaxCellUpdatesUnasked) +
-                                " run only with --allow-long-run");
+  if (!o.allowLongRun) {
+    if (const std::optional<std::string> gate = longRunProblem(o, prepared, accurate)) {
+      return badArgument(err, *gate);
+    }
   }
   if (accurate) return runAccurateBatch(o, *accurate, prepared, out, err);
   // The built-in sweep reads the drawing as it always has (the top red line is the diaphragm,

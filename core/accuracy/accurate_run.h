@@ -92,10 +92,6 @@ std::vector<double> accurateFrequencies(const ModelSettings& s, const AccurateRu
 SweepResult runAccurateSweep(const ModelSettings& settings, const ImportedImage& image,
                              const AccurateRunOptions& options);
 
-// At most how many cell updates a sweep of these options computes: the room and its matched
-// layer at every step of every frequency up to its give-up time.
-double accurateSweepCellUpdates(const ModelSettings& s, const AccurateRunOptions& o);
-
 // The nine channel levels plus the extra microphones from the complex pressures.
 std::vector<double> channelLevels(const std::vector<std::complex<double>>& pressure);
 

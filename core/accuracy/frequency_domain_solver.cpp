@@ -65,6 +65,13 @@ constexpr std::size_t kBytesPerGridCell = sizeof(std::int64_t) + sizeof(double);
 // so it never refuses what the analysis would let through, and its estimate is 0.70 to 0.75
 // of the analysed bytes.
 constexpr double kFillPerUnknownLog = 1.2;
+// One frequency's time on one thread from its unknowns n: the work over the factor's entries
+// (the assembly, the scaling, the solves and the residuals), per entry of the fill model's
+// kFillPerUnknownLog n log2 n, and the dense factorisation of nested dissection's separators,
+// whose operations grow as n^1.5 on a 2D grid. Fitted to one frequency on rooms of 104 k to
+// 2.3 M unknowns within 3 % (bench/gate_calibration).
+constexpr double kSecondsPerFillEntry = 2.2e-8;
+constexpr double kSecondsPerSeparatorWork = 9.2e-10;
 // What the jobs share besides the field: per unknown the pattern's row starts, the ordering
 // and each column's supernode; per entry of the symmetric pattern its column, its source in
 // the unscaled rows and its place in L; the supernodes' row lists. The early estimate takes
@@ -320,6 +327,13 @@ double estimatedBytesPerJob(std::int64_t unknowns) {
   return factor * static_cast<double>(sizeof(std::complex<double>)) +
          n * 5.0 * static_cast<double>(kBytesPerNonzero) +
          n * static_cast<double>(kBytesPerUnknown);
+}
+
+double estimatedSecondsPerFrequency(std::int64_t unknowns) {
+  if (unknowns <= 1) return 0.0;
+  const double n = static_cast<double>(unknowns);
+  return kSecondsPerFillEntry * kFillPerUnknownLog * n * std::log2(n) +
+         kSecondsPerSeparatorWork * n * std::sqrt(n);
 }
 
 HarmonicMemory estimatedRunMemory(const AccurateRunPlan& p, const AccurateRunOptions& o) {

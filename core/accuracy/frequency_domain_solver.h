@@ -88,6 +88,9 @@ void useOneBlasThread();
 // layer; and the bytes one job needs by the fill model, before any ordering.
 std::int64_t airCellCount(const AccurateRunPlan& plan, const AccurateRunOptions& options);
 double estimatedBytesPerJob(std::int64_t unknowns);
+// The seconds one frequency of `unknowns` takes on one thread, by the fill model: its work
+// over the factor's entries and the factorisation of the ordering's separators.
+double estimatedSecondsPerFrequency(std::int64_t unknowns);
 // The memory of a run from its plan alone, before anything is built: the process as it is
 // now, the shared arrays and one job by the fill model; below what the analysis then counts.
 HarmonicMemory estimatedRunMemory(const AccurateRunPlan& plan, const AccurateRunOptions& options);
