@@ -225,11 +225,7 @@ TEST(BatchAccuracyRunTest, AMemoryBudgetForFewerJobsLowersThemWithANotice) {
   std::ostringstream allOut, allErr;
   ASSERT_EQ(runBatch(o, allOut, allErr), kExitOk) << allErr.str();
   EXPECT_EQ(allErr.str().find("notice"), std::string::npos) << allErr.str();
-  // What the run will count as held: this process as it stands and what the jobs share.
-  releaseFreeHeap();
   const double perJob = static_cast<double>(std::get<HarmonicCost>(cost).bytesPerJob);
-  const double held =
-      static_cast<double>(residentBytes() + std::get<HarmonicCost>(cost).sharedBytes);
   constexpr double kMegabyte = 1024.0 * 1024.0;
   struct Case {
     double jobsRoom;
@@ -241,6 +237,10 @@ TEST(BatchAccuracyRunTest, AMemoryBudgetForFewerJobsLowersThemWithANotice) {
         Case{2.5, Verbosity::kNormal, "notice: the sweep runs 2 jobs at a time, not 3"},
         Case{1.5, Verbosity::kQuiet, nullptr}}) {
     SCOPED_TRACE(c.jobsRoom);
+    // What the run will count as held: this process as it stands and what the jobs share.
+    releaseFreeHeap();
+    const double held =
+        static_cast<double>(residentBytes() + std::get<HarmonicCost>(cost).sharedBytes);
     o.memoryBudgetMb =
         static_cast<std::size_t>(std::ceil((held + c.jobsRoom * perJob) / kMegabyte));
     o.verbosity = c.verbosity;

@@ -324,11 +324,18 @@ TEST(FrequencySolverTest, TheAnalysisConfirmsOrRefusesARunNearItsBudget) {
   o.threads = 2;
   AccurateRunPlan plan;
   ASSERT_FALSE(planAccurateRun(c.settings, c.image, o, plan));
-  const HarmonicMemory early = estimatedRunMemory(plan, o);
   const auto cost = harmonicCost(c.settings, c.image, o);
   ASSERT_TRUE(std::holds_alternative<HarmonicCost>(cost));
   const HarmonicCost& h = std::get<HarmonicCost>(cost);
-  const double analysed = early.process + static_cast<double>(h.sharedBytes + h.bytesPerJob);
+  // The estimate and the analysed figure with the process as it is now, just before a run
+  // (what an earlier run left behind counts, as it does in the run).
+  HarmonicMemory early;
+  double analysed = 0.0;
+  auto measure = [&] {
+    early = estimatedRunMemory(plan, o);
+    analysed = early.process + static_cast<double>(h.sharedBytes + h.bytesPerJob);
+  };
+  measure();
   ASSERT_LT(early.withJobs(1), analysed);
 
   o.memoryBudget = static_cast<std::size_t>((early.withJobs(1) + analysed) / 2);
@@ -350,6 +357,7 @@ TEST(FrequencySolverTest, TheAnalysisConfirmsOrRefusesARunNearItsBudget) {
   EXPECT_TRUE(refused.rows.empty());
 
   // Room for one job and a half: one runs at a time, the same bits as two.
+  measure();
   o.memoryBudget = static_cast<std::size_t>(analysed + 0.5 * static_cast<double>(h.bytesPerJob));
   std::vector<JobPlan> decided;
   o.jobsDecided = [&](const JobPlan& p) { decided.push_back(p); };

@@ -68,8 +68,9 @@ constexpr double kFillPerUnknownLog = 1.2;
 // One frequency's time on one thread from its unknowns n: the work over the factor's entries
 // (the assembly, the scaling, the solves and the residuals), per entry of the fill model's
 // kFillPerUnknownLog n log2 n, and the dense factorisation of nested dissection's separators,
-// whose operations grow as n^1.5 on a 2D grid. Fitted to one frequency on rooms of 104 k to
-// 2.3 M unknowns within 3 % (bench/gate_calibration).
+// whose operations grow as n^1.5 on a 2D grid. Fitted to one frequency on rooms of 0.1 to
+// 2.4 M air cells: from the plan's count the estimate lies within 7 % of the measured time
+// (bench/gate_calibration).
 constexpr double kSecondsPerFillEntry = 2.2e-8;
 constexpr double kSecondsPerSeparatorWork = 9.2e-10;
 // What the jobs share besides the field: per unknown the pattern's row starts, the ordering
@@ -473,8 +474,10 @@ class FrequencyDomainSolver final : public SteadyStateSolver {
     // top of it from their own threads' arenas.
     releaseFreeHeap();
     // Then from the ordering's own fill, before any job factorises: the estimate is a lower
-    // bound, so a run it let through near the budget is confirmed or refused here. The
-    // process is taken as it stood before the run: what the analysis holds now is `shared`.
+    // bound, 0.70 to 0.82 of this figure, so a run it let through within about 1.4 times of
+    // the budget may not fit and is confirmed or refused here (the analysis is the one every
+    // run needs). The process is taken as it stood before the run: what the analysis holds
+    // now is `shared`.
     HarmonicMemory analysed = early;
     analysed.shared = static_cast<double>(sharedBytes(geometry_));
     analysed.perJob = static_cast<double>(bytesPerJob(geometry_));

@@ -128,8 +128,8 @@ int sweepJobCount(int threads, int frequencies, std::size_t bytesPerJob, std::si
                   std::size_t heldBytes) {
   long long jobs = threads > 0 ? threads : machineThreads();
   jobs = std::min<long long>(jobs, frequencies);
-  const std::size_t free = budget > heldBytes ? budget - heldBytes : 0;
-  if (bytesPerJob > 0) jobs = std::min<long long>(jobs, static_cast<long long>(free / bytesPerJob));
+  const std::size_t room = budget > heldBytes ? budget - heldBytes : 0;
+  if (bytesPerJob > 0) jobs = std::min<long long>(jobs, static_cast<long long>(room / bytesPerJob));
   return static_cast<int>(std::max<long long>(jobs, 1));
 }
 
