@@ -203,12 +203,19 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       ->type_name("N")
       ->transform(wholeNumber(1, kMaxThreadsOption));
   sweep->add_flag("--allow-long-run", o.allowLongRun,
-                  "Run a sweep of more than " + formatG9(kMaxCellUpdatesUnasked) +
-                      " cell updates (about an hour on one thread), which is refused otherwise");
+                  "Run a sweep estimated at more than about an hour, which is refused otherwise: "
+                  "more than " +
+                      formatG9(kMaxCellUpdatesUnasked) + " cell updates of the built-in sweep or " +
+                      formatG9(kMaxAccurateCellUpdatesUnasked) +
+                      " of the time solver (an hour on one thread), or more than " +
+                      formatFixed(kMaxFrequencySolverSecondsUnasked / 60.0, 0) +
+                      " minutes of the frequency solver on its threads");
   sweep
       ->add_option("--memory-budget", o.memoryBudgetMb,
-                   "Memory in MB that the frequencies running at once may hold together; fewer "
-                   "run at once when they would need more (default: half of the machine's)")
+                   "Memory in MB that the run may hold (with the frequency solver: the program, "
+                   "what the frequencies share and those running at once); fewer run at once "
+                   "when more would not fit, and a run not even one fits is refused before it "
+                   "starts (default: half of the machine's)")
       ->type_name("MB")
       ->transform(wholeNumber(1, kMaxMemoryBudgetMb));
   CLI::Option* chart = sweep->add_option("--chart", o.chartPath, "Write the response chart as PNG")

@@ -74,6 +74,23 @@ int checkBuiltInDrawing(const PreparedSweep& prepared, Verbosity verbosity, std:
   return kExitOk;
 }
 
+std::string megabytesText(std::size_t bytes) {
+  return formatFixed(static_cast<double>(bytes) / static_cast<double>(kBytesPerMegabyte), 1) +
+         " MB";
+}
+
+}  // namespace
+
+std::string loweredJobsText(const JobPlan& plan) {
+  return "the sweep runs " + std::to_string(plan.jobs) + (plan.jobs == 1 ? " job" : " jobs") +
+         " at a time, not " + std::to_string(plan.withoutBudget) + ": the memory budget of " +
+         megabytesText(plan.budget) + " holds " + megabytesText(plan.heldBytes) +
+         " for the program and what its jobs share, and about " + megabytesText(plan.bytesPerJob) +
+         " for each job";
+}
+
+namespace {
+
 // The accuracy mode's sweep: the core's study pipeline, then its outputs.
 int runAccurateBatch(const BatchOptions& o, AccurateRequest request, PreparedSweep& prepared,
                      std::ostream& out, std::ostream& err) {
@@ -90,6 +107,11 @@ int runAccurateBatch(const BatchOptions& o, AccurateRequest request, PreparedSwe
   in.memoryBudget = o.memoryBudgetMb * kBytesPerMegabyte;
   ProgressLine progress(err, o.progress);
   in.progress = [&](int done, int total) { progress.update(done, total); };
+  if (o.verbosity != Verbosity::kQuiet) {
+    in.jobsDecided = [&err](const JobPlan& plan) {
+      if (plan.lowered()) err << kProgram << "notice: " << loweredJobsText(plan) << '\n';
+    };
+  }
   const StudyResult result = runAccurateStudy(in);
   progress.finish();
   if (result.refusal) {
@@ -157,6 +179,42 @@ int runPreparedSweep(PreparedSweep& prepared, int threads, bool renderField, Run
   return result.completed ? kExitOk : kExitRefused;
 }
 
+namespace {
+
+std::string threadsText(int threads) {
+  return std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+}
+
+// Why a sweep would run too long to start unasked (--allow-long-run lifts it): the built-in
+// sweep and the time solver by their cell updates, the frequency solver by its estimated time.
+std::optional<std::string> longRunProblem(const BatchOptions& o, const PreparedSweep& prepared,
+                                          const std::optional<AccurateRequest>& accurate) {
+  const int threads = o.threads > 0 ? o.threads : machineThreads();
+  const std::string asked = " run only with --allow-long-run";
+  if (accurate && accurate->solver == AccurateSolverKind::kFrequency) {
+    const FrequencySolverCost cost =
+        studyFrequencySolverCost(prepared.settings, prepared.image, *accurate, threads,
+                                 o.memoryBudgetMb * kBytesPerMegabyte);
+    if (cost.seconds() <= kMaxFrequencySolverSecondsUnasked) return std::nullopt;
+    return "the frequency solver would solve " + std::to_string(cost.frequencies) +
+           " frequencies of " + std::to_string(cost.unknowns) + " air cells, about " +
+           formatFixed(cost.seconds() / 60.0, 0) + " minutes on " + threadsText(cost.jobs) +
+           "; more than " + formatFixed(kMaxFrequencySolverSecondsUnasked / 60.0, 0) + " minutes" +
+           asked;
+  }
+  const double updates = accurate ? studyCellUpdates(prepared.settings, prepared.image, *accurate)
+                                  : builtInSweepCellUpdates(prepared.settings);
+  const double limit = accurate ? kMaxAccurateCellUpdatesUnasked : kMaxCellUpdatesUnasked;
+  if (updates <= limit) return std::nullopt;
+  const double perUpdate = accurate ? kSecondsPerAccurateCellUpdate : kSecondsPerCellUpdate;
+  const double minutes = updates * perUpdate / threads / 60.0;
+  return "the sweep would compute " + formatG9(updates) + " cell updates, about " +
+         formatFixed(minutes, 0) + " minutes on " + std::to_string(threads) +
+         " threads; more than " + formatG9(limit) + asked;
+}
+
+}  // namespace
+
 int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
   // Before any BLAS call: the frequency-domain solver runs one frequency per thread.
   prepareStudies();
@@ -179,16 +237,10 @@ int runBatch(const BatchOptions& o, std::ostream& out, std::ostream& err) {
     const int status = checkFarFieldPictures(o, *accurate, prepared.settings, err);
     if (status != kExitOk) return status;
   }
-  const double updates = accurate ? studyCellUpdates(prepared.settings, *accurate)
-                                  : builtInSweepCellUpdates(prepared.settings);
-  if (updates > kMaxCellUpdatesUnasked && !o.allowLongRun) {
-    const int threads = o.threads > 0 ? o.threads : machineThreads();
-    const double minutes = updates * kSecondsPerCellUpdate / threads / 60.0;
-    return badArgument(err, "the sweep would compute " + formatG9(updates) +
-                                " cell updates, about " + formatFixed(minutes, 0) + " minutes on " +
-                                std::to_string(threads) + " threads; more than " +
-                                formatG9(kMaxCellUpdatesUnasked) +
-                                " run only with --allow-long-run");
+  if (!o.allowLongRun) {
+    if (const std::optional<std::string> gate = longRunProblem(o, prepared, accurate)) {
+      return badArgument(err, *gate);
+    }
   }
   if (accurate) return runAccurateBatch(o, *accurate, prepared, out, err);
   // The built-in sweep reads the drawing as it always has (the top red line is the diaphragm,

@@ -20,6 +20,7 @@
 #include "sweep/response_table.h"
 #include "sweep/run_host.h"
 #include "sweep/sweep_row.h"
+#include "sweep/sweep_runner.h"
 
 namespace zozava::batch {
 
@@ -35,10 +36,20 @@ inline constexpr const char* kRgb24Hint =
     "zozava-batch: the drawing must be a 24-bit uncompressed BMP; ImageMagick saves one with "
     "`convert in.png -type TrueColor BMP3:out.bmp`";
 
-// A sweep of more cell updates than this (about an hour at kSecondsPerCellUpdate on one
-// thread) runs only with --allow-long-run: a typo in a --set must not cost an afternoon.
-inline constexpr double kMaxCellUpdatesUnasked = 6e12;
+// A sweep estimated at more than about an hour runs only with --allow-long-run: a typo in a
+// --set must not cost an afternoon. The time-stepping runs count their cell updates, each at
+// its own cost on one thread, measured (bench/gate_calibration): the built-in sweep's fast
+// kernel, and the accuracy mode's double-precision grid as it streams from memory, as every
+// room that could take an hour does (2.1 to 2.3 ns in rooms of 4 and 16 million cells; 1.1 ns
+// in the bundled box's, which fits the cache). The time solver counts each frequency to its
+// expected settling, not to its give-up time.
+inline constexpr double kMaxCellUpdatesUnasked = 6e12;   // an hour at kSecondsPerCellUpdate
 inline constexpr double kSecondsPerCellUpdate = 0.6e-9;  // the fast kernel, measured
+inline constexpr double kMaxAccurateCellUpdatesUnasked = 1.6e12;  // the time solver's hour
+inline constexpr double kSecondsPerAccurateCellUpdate = 2.2e-9;
+// The frequency solver's sweep: its factorisations, estimated from its unknowns, on the jobs
+// it runs at once.
+inline constexpr double kMaxFrequencySolverSecondsUnasked = 3600.0;
 
 // How much the batch runner says on stderr besides errors: --quiet nothing (no progress line,
 // no notices), --verbose also the drawing's import lines.
@@ -59,7 +70,7 @@ struct BatchOptions {
   std::string fieldPath;
   int threads = 0;                 // 0: every core
   std::size_t memoryBudgetMb = 0;  // the jobs' memory together; 0: half of the machine's
-  bool allowLongRun = false;       // run even past kMaxCellUpdatesUnasked
+  bool allowLongRun = false;       // run even past the long-run gate's limits
   bool progress = false;           // the progress line on the error stream
   Verbosity verbosity = Verbosity::kNormal;
   // The accuracy mode (--accurate): its request as the options give it, read by the core's
@@ -146,6 +157,10 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err);
 // The validation: runs it, prints its table and writes the plot. Returns kExitOk when every
 // target is met, kExitTargetMissed when one is missed, kExitRefused when the run was refused.
 int runValidate(const ValidateOptions& options, std::ostream& out, std::ostream& err);
+
+// The notice of a sweep that runs fewer jobs than its threads because the memory budget holds
+// no more: the jobs it runs, the budget and what it holds.
+std::string loweredJobsText(const JobPlan& plan);
 
 int batchMain(int argc, char** argv);
 

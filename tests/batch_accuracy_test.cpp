@@ -8,7 +8,9 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <variant>
 
+#include "accuracy/frequency_domain_solver.h"
 #include "batch_request.h"
 #include "batch_runner.h"
 #include "batch_test_support.h"
@@ -282,6 +284,67 @@ TEST(BatchAccuracyRunTest, AnFrdNameLongerThanTheFolderAllowsIsRefusedBeforeTheR
                              "begins with the drawing's, so give the drawing a shorter name\n");
     EXPECT_EQ(out.str(), "");  // refused before the run
     EXPECT_FALSE(std::filesystem::exists(folder.path("new")));
+  }
+}
+
+// A memory budget that holds fewer jobs than the threads lowers the frequency solver's jobs
+// rather than refusing the run, says so on stderr (not when quiet), and changes no number.
+TEST(BatchAccuracyRunTest, AMemoryBudgetForFewerJobsLowersThemWithANotice) {
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.accurate = true;
+  o.request.pointsPerOctave = "1";
+  o.request.fromHz = "50";
+  o.request.toHz = "200";
+  o.threads = 3;
+  // Jobs of some 60 MB, well above what the process's own memory moves between two runs.
+  o.assignments.push_back("radialCells=200");
+  o.assignments.push_back("axialCells=300");
+  std::ostringstream preparing;
+  auto prepared = prepareSweep(o, preparing);
+  ASSERT_TRUE(std::holds_alternative<PreparedSweep>(prepared)) << preparing.str();
+  AccurateRunOptions run;
+  run.frequencies = {50.0};
+  const auto cost = harmonicCost(std::get<PreparedSweep>(prepared).settings,
+                                 std::get<PreparedSweep>(prepared).image, run);
+  ASSERT_TRUE(std::holds_alternative<HarmonicCost>(cost));
+  std::ostringstream allOut, allErr;
+  ASSERT_EQ(runBatch(o, allOut, allErr), kExitOk) << allErr.str();
+  EXPECT_EQ(allErr.str().find("notice"), std::string::npos) << allErr.str();
+  const double perJob = static_cast<double>(std::get<HarmonicCost>(cost).bytesPerJob);
+  constexpr double kMegabyte = 1024.0 * 1024.0;
+  struct Case {
+    double jobsRoom;
+    Verbosity verbosity;
+    const char* notice;  // nullptr: none
+  };
+  for (const Case& c :
+       {Case{1.5, Verbosity::kNormal, "notice: the sweep runs 1 job at a time, not 3"},
+        Case{2.5, Verbosity::kNormal, "notice: the sweep runs 2 jobs at a time, not 3"},
+        Case{1.5, Verbosity::kQuiet, nullptr}}) {
+    SCOPED_TRACE(c.jobsRoom);
+    // What the run will count as held: this process as it stands and what the jobs share.
+    releaseFreeHeap();
+    const double held =
+        static_cast<double>(residentBytes() + std::get<HarmonicCost>(cost).sharedBytes);
+    o.memoryBudgetMb =
+        static_cast<std::size_t>(std::ceil((held + c.jobsRoom * perJob) / kMegabyte));
+    o.verbosity = c.verbosity;
+    std::ostringstream out, err;
+    ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
+    EXPECT_EQ(out.str(), allOut.str());
+    if (c.notice == nullptr) {
+      EXPECT_EQ(err.str().find("notice"), std::string::npos) << err.str();
+      continue;
+    }
+    EXPECT_NE(err.str().find(std::string(c.notice) + ": the memory budget of " +
+                             std::to_string(o.memoryBudgetMb) + ".0 MB holds "),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find(" for the program and what its jobs share, and about " +
+                             formatFixed(perJob / kMegabyte, 1) + " MB for each job\n"),
+              std::string::npos)
+        << err.str();
   }
 }
 
@@ -655,6 +718,43 @@ TEST(BatchValidateTest, ADrawingBeyondTheMemoryBudgetIsRefusedBeforeItRuns) {
   EXPECT_EQ(parseBatchArguments({"validate", "--memory-budget", "0100"}, out2, err2)
                 .validate->memoryBudgetMb,
             100u);
+}
+
+// validate compares a drawing with its run at half its cells: a drawing whose finer run no
+// run could hold (its halved drawing beyond the reader's side, or its room beyond the cells of
+// one run) is refused at once, naming the limit, before any of its runs at its own cells.
+// Without the finer cells the same drawing goes on to its own runs (here refused by a tiny
+// memory budget from its cell count, before it builds anything).
+TEST(BatchValidateTest, ADrawingWhoseFinerCellsNoRunCanHoldIsRefusedAtOnce) {
+  TempFolder folder;
+  struct Case {
+    int width, height;
+    const char* limit;
+  };
+  for (const Case& c :
+       {Case{4200, 20, "8400 x 40 pixels, more than the 8192 a side"},
+        Case{4000, 2100, " in all, more than the 33554432 that one run may hold"}}) {
+    SCOPED_TRACE(c.width);
+    ValidateOptions v;
+    v.enclosure =
+        folder.write("large.bmp", zozava::testing::makeBoxBmp(c.width, c.height, c.height - 4, 40));
+    v.memoryBudgetMb = 4;
+    v.threads = 2;
+    std::ostringstream out, err;
+    EXPECT_EQ(runValidate(v, out, err), kExitRefused);
+    EXPECT_NE(err.str().find("The drawing's run at 0.5 cm (every cell halved) "), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find(c.limit), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(": validate it with --no-finer-cells."), std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.str(), "");
+
+    v.finerCells = false;
+    std::ostringstream out2, err2;
+    EXPECT_EQ(runValidate(v, out2, err2), kExitRefused);
+    EXPECT_EQ(err2.str().find("every cell halved"), std::string::npos) << err2.str();
+    EXPECT_NE(err2.str().find("needs at least about"), std::string::npos) << err2.str();
+  }
 }
 
 TEST(BatchValidateTest, RunsPrintsTheTableAndDrawsThePlot) {

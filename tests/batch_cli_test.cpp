@@ -422,8 +422,8 @@ TEST(BatchRangeCheckTest, ASweepOfHoursRunsOnlyWhenAskedFor) {
             std::string::npos)
       << err.str();
   EXPECT_EQ(out.str(), "");
-  // The accuracy mode's time-domain bound: each of the 7 frequencies up to its give-up time
-  // of 1 s on a room of 32 million cells.
+  // The accuracy mode's time solver: each of the 7 frequencies to its expected settling on a
+  // room of 32 million cells, past the time solver's own hour on one thread.
   o.accurate = true;
   o.request.solver = "time";
   o.assignments.push_back("radialCells=8000");
@@ -436,6 +436,83 @@ TEST(BatchRangeCheckTest, ASweepOfHoursRunsOnlyWhenAskedFor) {
       parseBatchArguments({"sweep", "--enclosure", "b.bmp", "--allow-long-run"}, out, err);
   ASSERT_TRUE(parsed.options.has_value());
   EXPECT_TRUE(parsed.options->allowLongRun);
+}
+
+// The frequency solver takes no time steps: its gate is the estimated time of its
+// factorisations on the jobs it runs at once (the threads, or fewer when the memory budget
+// holds fewer). A room of a million cells at 1000 points per octave is hours of it: refused
+// without --allow-long-run, and with it let through to the run, whose memory budget here
+// refuses it at once. The same room at the sweep's own frequencies is minutes: no gate.
+TEST(BatchRangeCheckTest, TheFrequencySolversSweepOfHoursRunsOnlyWhenAskedFor) {
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.assignments.push_back("radialCells=1000");
+  o.assignments.push_back("axialCells=1000");
+  o.accurate = true;
+  o.request.pointsPerOctave = "1000";
+  o.threads = 2;
+  struct Case {
+    std::size_t budgetMb;
+    const char* threads;  // the jobs the estimate is on: what the budget holds, at least one
+  };
+  for (const Case& c :
+       {Case{100, " minutes on 1 thread; "}, Case{8000, " minutes on 2 threads; "}}) {
+    SCOPED_TRACE(c.budgetMb);
+    o.memoryBudgetMb = c.budgetMb;
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(o, out, err), kExitBadArguments);
+    EXPECT_NE(err.str().find("zozava-batch: the frequency solver would solve 6644 frequencies of "),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find(std::string(c.threads) +
+                             "more than 60 minutes run only with --allow-long-run\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.str(), "");
+  }
+  o.memoryBudgetMb = 100;
+  o.allowLongRun = true;
+  std::ostringstream out, err;
+  EXPECT_EQ(runBatch(o, out, err), kExitRefused);
+  EXPECT_EQ(err.str().find("--allow-long-run"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("needs at least about"), std::string::npos) << err.str();
+  o.allowLongRun = false;
+  o.request.pointsPerOctave = "";
+  std::ostringstream out2, err2;
+  EXPECT_EQ(runBatch(o, out2, err2), kExitRefused);
+  EXPECT_NE(err2.str().find("needs at least about"), std::string::npos) << err2.str();
+}
+
+// The time solver is gated by each frequency's expected settling, not by its give-up time:
+// 7 frequencies on a room of 4 million cells would be 1.8e12 cell updates up to the give-up
+// time, past the gate, but settle in a fifth of that; the run goes on (here refused by its far
+// field's distance before its first step). Its own gate's limit is its own hour.
+TEST(BatchRangeCheckTest, TheTimeSolverIsGatedByItsExpectedSettling) {
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.accurate = true;
+  o.request.solver = "time";
+  o.request.farField = true;
+  o.request.distance = "0.05";
+  o.threads = 4;
+  struct Case {
+    const char* radial;
+    const char* axial;
+    int status;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{"radialCells=2000", "axialCells=2000", kExitRefused, "lies inside the far field's"},
+        Case{"radialCells=8000", "axialCells=4000", kExitBadArguments,
+             " minutes on 4 threads; more than 1.6e+12 run only with --allow-long-run\n"}}) {
+    SCOPED_TRACE(c.radial);
+    BatchOptions room = o;
+    room.assignments.push_back(c.radial);
+    room.assignments.push_back(c.axial);
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(room, out, err), c.status) << err.str();
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+  }
 }
 
 // Input paths that are not sane files: the type (a folder, a device, a FIFO) is a bad argument

@@ -10,6 +10,7 @@
 #include <complex>
 #include <cstdint>
 #include <numbers>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "geometry/enclosure_bitmap.h"
 #include "geometry/material_map.h"
 #include "small_closed_box.h"
+#include "support/number_text.h"
 #include "test_drawings.h"
 #include "validation/validation.h"
 
@@ -243,6 +245,24 @@ TEST(FrequencySolverTest, RowsAgreeWithTheTimeDomainRun) {
   EXPECT_LT(m.phaseDeg, 0.05);
 }
 
+// Every number of every row the same to the bit.
+void expectSameBits(const SweepResult& one, const SweepResult& other) {
+  ASSERT_EQ(one.rows.size(), other.rows.size());
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (std::size_t i = 0; i < one.rows.size(); ++i) {
+    const SweepRow& x = one.rows[i];
+    const SweepRow& y = other.rows[i];
+    EXPECT_EQ(bits(x.impedance), bits(y.impedance));
+    EXPECT_EQ(bits(x.impedancePhaseDeg), bits(y.impedancePhaseDeg));
+    EXPECT_EQ(bits(x.excursionMm), bits(y.excursionMm));
+    ASSERT_EQ(x.pressure.size(), y.pressure.size());
+    for (std::size_t m = 0; m < x.pressure.size(); ++m) {
+      EXPECT_EQ(bits(x.pressure[m].real()), bits(y.pressure[m].real()));
+      EXPECT_EQ(bits(x.pressure[m].imag()), bits(y.pressure[m].imag()));
+    }
+  }
+}
+
 TEST(FrequencySolverTest, SameBitsOnOneAndFourThreads) {
   SmallClosedBox c;
   AccurateRunOptions o;
@@ -254,21 +274,8 @@ TEST(FrequencySolverTest, SameBitsOnOneAndFourThreads) {
   o.threads = 4;
   const SweepResult four = runAccurateSweep(c.settings, c.image, o);
   ASSERT_FALSE(four.refusal);
-  ASSERT_EQ(one.rows.size(), four.rows.size());
   ASSERT_EQ(one.rows.size(), o.frequencies.size());
-  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
-  for (std::size_t i = 0; i < one.rows.size(); ++i) {
-    const SweepRow& x = one.rows[i];
-    const SweepRow& y = four.rows[i];
-    EXPECT_EQ(bits(x.impedance), bits(y.impedance));
-    EXPECT_EQ(bits(x.impedancePhaseDeg), bits(y.impedancePhaseDeg));
-    EXPECT_EQ(bits(x.excursionMm), bits(y.excursionMm));
-    ASSERT_EQ(x.pressure.size(), y.pressure.size());
-    for (std::size_t m = 0; m < x.pressure.size(); ++m) {
-      EXPECT_EQ(bits(x.pressure[m].real()), bits(y.pressure[m].real()));
-      EXPECT_EQ(bits(x.pressure[m].imag()), bits(y.pressure[m].imag()));
-    }
-  }
+  expectSameBits(one, four);
 }
 
 TEST(FrequencySolverTest, RefusesWhatDoesNotFitTheMemoryBudget) {
@@ -301,6 +308,76 @@ TEST(FrequencySolverTest, RefusesWhatDoesNotFitTheMemoryBudget) {
       << early.refusal->text;
 }
 
+std::string megabytesText(double bytes) {
+  return formatFixed(bytes / (1024.0 * 1024.0), 1) + " MB";
+}
+
+// Near the budget, where the estimate from the cell count lets a run through, the ordering's own
+// fill decides before any factorisation: a budget between the estimate and what the analysis
+// holds is refused in the analysed figures, each part named (the job's factor, what all
+// frequencies share, the program itself); a budget above it runs, with as many jobs as fit,
+// and the rows are those of the run with every job.
+TEST(FrequencySolverTest, TheAnalysisConfirmsOrRefusesARunNearItsBudget) {
+  SmallClosedBox c;
+  AccurateRunOptions o;
+  o.frequencies = {60.0, 250.0};
+  o.threads = 2;
+  AccurateRunPlan plan;
+  ASSERT_FALSE(planAccurateRun(c.settings, c.image, o, plan));
+  const auto cost = harmonicCost(c.settings, c.image, o);
+  ASSERT_TRUE(std::holds_alternative<HarmonicCost>(cost));
+  const HarmonicCost& h = std::get<HarmonicCost>(cost);
+  // The estimate and the analysed figure with the process as it is now, just before a run
+  // (what an earlier run left behind counts, as it does in the run).
+  HarmonicMemory early;
+  double analysed = 0.0;
+  auto measure = [&] {
+    early = estimatedRunMemory(plan, o);
+    analysed = early.process + static_cast<double>(h.sharedBytes + h.bytesPerJob);
+  };
+  measure();
+  ASSERT_LT(early.withJobs(1), analysed);
+
+  o.memoryBudget = static_cast<std::size_t>((early.withJobs(1) + analysed) / 2);
+  const SweepResult refused = runAccurateSweep(c.settings, c.image, o);
+  ASSERT_TRUE(refused.refusal);
+  const std::string& text = refused.refusal->text;
+  EXPECT_NE(text.find("needs about "), std::string::npos) << text;
+  EXPECT_EQ(text.find("at least"), std::string::npos) << text;
+  EXPECT_NE(
+      text.find(megabytesText(static_cast<double>(h.bytesPerJob)) + " for its factor and arrays, " +
+                megabytesText(static_cast<double>(h.sharedBytes)) +
+                " that all frequencies share, "),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" the program holds already), more than the memory budget of " +
+                      megabytesText(static_cast<double>(o.memoryBudget))),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(refused.rows.empty());
+
+  // Room for one job and a half: one runs at a time, the same bits as two.
+  measure();
+  o.memoryBudget = static_cast<std::size_t>(analysed + 0.5 * static_cast<double>(h.bytesPerJob));
+  std::vector<JobPlan> decided;
+  o.jobsDecided = [&](const JobPlan& p) { decided.push_back(p); };
+  const SweepResult lowered = runAccurateSweep(c.settings, c.image, o);
+  ASSERT_FALSE(lowered.refusal) << lowered.refusal->text;
+  ASSERT_EQ(decided.size(), 1u);
+  EXPECT_EQ(decided[0].jobs, 1);
+  EXPECT_EQ(decided[0].withoutBudget, 2);
+  EXPECT_TRUE(decided[0].lowered());
+  EXPECT_EQ(decided[0].bytesPerJob, h.bytesPerJob);
+  o.memoryBudget = 0;
+  decided.clear();
+  const SweepResult both = runAccurateSweep(c.settings, c.image, o);
+  ASSERT_FALSE(both.refusal);
+  ASSERT_EQ(decided.size(), 1u);
+  EXPECT_EQ(decided[0].jobs, 2);
+  EXPECT_FALSE(decided[0].lowered());
+  expectSameBits(lowered, both);
+}
+
 // The fill model the early refusal uses sits below what the analysis then measures, so it
 // never refuses a run that would fit, and within a small factor of it, so it does refuse a
 // drawing far too large before building anything: rooms of about 50 k to 390 k unknowns.
@@ -318,6 +395,14 @@ TEST(FrequencySolverTest, TheFillModelIsALowerEstimateOfTheAnalysedMemory) {
     const double estimate = estimatedBytesPerJob(h.unknowns);
     EXPECT_LE(estimate, static_cast<double>(h.bytesPerJob));
     EXPECT_GE(estimate, 0.5 * static_cast<double>(h.bytesPerJob));
+    // So is the estimate of the run as a whole, from its plan: each job and what they share.
+    AccurateRunPlan plan;
+    ASSERT_FALSE(planAccurateRun(c.settings, c.image, o, plan));
+    const HarmonicMemory early = estimatedRunMemory(plan, o);
+    EXPECT_LE(early.perJob, static_cast<double>(h.bytesPerJob));
+    EXPECT_GE(early.perJob, 0.5 * static_cast<double>(h.bytesPerJob));
+    EXPECT_LE(early.shared, static_cast<double>(h.sharedBytes));
+    EXPECT_GE(early.shared, 0.5 * static_cast<double>(h.sharedBytes));
   }
 }
 

@@ -17,6 +17,7 @@ namespace {
 
 struct ScriptedSolver final : FrequencySolver {
   std::size_t bytesPerJob = 0;
+  std::size_t heldBytes = 0;  // what the run holds besides its jobs
   int refuseAt = -1;          // this index is refused with a message
   int waitForStopFrom = -1;   // from this index on, a frequency runs until stopped
   int jobsThatFit = 1 << 20;  // makeJob fails beyond this many
@@ -59,7 +60,7 @@ struct ScriptedSolver final : FrequencySolver {
 
   std::variant<Refusal, SolverReady> prepare(const std::vector<double>&) override {
     if (refusePrepare) return Refusal{"Error", "no plan"};
-    return SolverReady{bytesPerJob};
+    return SolverReady{bytesPerJob, heldBytes};
   }
   SolverJob* makeJob(int index, int, int) override {
     if (index >= jobsThatFit) return nullptr;
@@ -166,6 +167,25 @@ TEST(SweepRunnerTest, JobsAreCappedByTheMemoryBudgetAndRefusedWithoutAny) {
       EXPECT_EQ(o.refusal->text, "no memory");
     }
   }
+  // What the run holds besides its jobs comes off the budget first; the caller is told the
+  // jobs taken and those the threads alone would have allowed.
+  ScriptedSolver holding;
+  holding.bytesPerJob = 100;
+  holding.heldBytes = 650;
+  std::vector<JobPlan> decided;
+  Received held;
+  SweepEvents events = recordInto(held);
+  events.jobsDecided = [&](const JobPlan& p) { decided.push_back(p); };
+  const SweepOutcome lowered = SweepRunner({8, 1000}).run(holding, plan(10), events);
+  EXPECT_EQ(lowered.jobs, 3);
+  EXPECT_TRUE(lowered.completed);
+  ASSERT_EQ(decided.size(), 1u);
+  EXPECT_EQ(decided[0].jobs, 3);
+  EXPECT_EQ(decided[0].withoutBudget, 8);
+  EXPECT_TRUE(decided[0].lowered());
+  EXPECT_EQ(decided[0].heldBytes, 650u);
+  EXPECT_EQ(decided[0].budget, 1000u);
+
   ScriptedSolver refused;
   refused.refusePrepare = true;
   Received r;
@@ -181,13 +201,17 @@ TEST(SweepRunnerTest, JobCount) {
     int threads, frequencies;
     std::size_t perJob, budget;
     int expected;
+    std::size_t held = 0;
   };
   for (const Case& c : std::vector<Case>{{4, 40, 100, 1000, 4},
                                          {64, 40, 100, 100000, 40},
                                          {8, 40, 100, 250, 2},
                                          {8, 40, 1000, 10, 1},
-                                         {1, 40, 0, 0, 1}}) {
-    EXPECT_EQ(sweepJobCount(c.threads, c.frequencies, c.perJob, c.budget), c.expected);
+                                         {1, 40, 0, 0, 1},
+                                         {8, 40, 100, 1000, 5, 500},
+                                         {8, 40, 100, 1000, 1, 1000},
+                                         {8, 40, 100, 1000, 1, 5000}}) {
+    EXPECT_EQ(sweepJobCount(c.threads, c.frequencies, c.perJob, c.budget, c.held), c.expected);
   }
   EXPECT_EQ(sweepJobCount(0, 100000, 0, 0), machineThreads());
   EXPECT_GT(defaultMemoryBudget(), std::size_t{0});

@@ -123,12 +123,14 @@ AccurateField buildAccurateField(const MaterialMap& map, const AccurateFieldSetu
       f.solid[f.at(j, k)] = edge || map.at(mj, mk) != kAir ? 1 : 0;
     }
   }
-  f.pressure.assign(cells, 0.0);
-  f.radialVelocity.assign(cells, 0.0);
-  f.axialVelocity.assign(cells, 0.0);
-  f.pressureRadial.assign(cells, 0.0);
-  f.pressureCurvature.assign(cells, 0.0);
-  f.pressureAxial.assign(cells, 0.0);
+  if (setup.arrays == FieldArrays::kStepped) {
+    f.pressure.assign(cells, 0.0);
+    f.radialVelocity.assign(cells, 0.0);
+    f.axialVelocity.assign(cells, 0.0);
+    f.pressureRadial.assign(cells, 0.0);
+    f.pressureCurvature.assign(cells, 0.0);
+    f.pressureAxial.assign(cells, 0.0);
+  }
 
   // Loss rate at the deep end for the wanted reflection of a wave that crosses the layer
   // twice: R = exp(-2/c integral sigma), sigma = sigmaMax (depth)^m.
@@ -208,6 +210,24 @@ AccurateField buildAccurateField(const MaterialMap& map, const AccurateFieldSetu
     appendRuns(f.openAxialFaces, j, openZ);
   }
   return f;
+}
+
+std::size_t accurateFieldBytes(const AccurateField& f) {
+  std::size_t bytes = f.solid.capacity();
+  for (const std::vector<double>* v :
+       {&f.pressure,          &f.radialVelocity,  &f.axialVelocity,    &f.pressureRadial,
+        &f.pressureCurvature, &f.pressureAxial,   &f.radialCentreLoss, &f.radialCentreGain,
+        &f.curvatureLoss,     &f.curvatureGain,   &f.radialFaceLoss,   &f.radialFaceGain,
+        &f.axialCentreLoss,   &f.axialCentreGain, &f.axialFaceLoss,    &f.axialFaceGain,
+        &f.radialCentreSigma, &f.curvatureSigma,  &f.radialFaceSigma,  &f.axialCentreSigma,
+        &f.axialFaceSigma,    &f.outerWeight,     &f.innerWeight}) {
+    bytes += v->capacity() * sizeof(double);
+  }
+  for (const std::vector<CellRun>* v : {&f.interiorRuns, &f.axialLayerRuns, &f.radialLayerRuns,
+                                        &f.openRadialFaces, &f.openAxialFaces}) {
+    bytes += v->capacity() * sizeof(CellRun);
+  }
+  return bytes;
 }
 
 void clearAccurateField(AccurateField& f) {

@@ -4,6 +4,7 @@
 // precomputed runs of air cells that gives the same bits. Used by the accurate sweep.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,12 @@ namespace zozava {
 inline constexpr int kDefaultAbsorbingCells = 24;     // thickness of the matched layer
 inline constexpr double kAbsorbingReflection = 1e-5;  // its reflection at normal incidence
 
+// What a grid is built for: to be stepped in time (with the pressures, the velocities and
+// the layer's split parts), or for its geometry alone: the materials, the layer's rates and
+// the weights (the frequency-domain solver, which steps nothing and would hold those arrays,
+// 48 bytes a cell, for nothing).
+enum class FieldArrays { kStepped, kGeometryOnly };
+
 struct AccurateFieldSetup {
   double cellSize = 0.01;    // m
   double soundSpeed = 340;   // m/s
@@ -21,6 +28,7 @@ struct AccurateFieldSetup {
   double timeStep = 0.0;     // s
   int absorbingCells = kDefaultAbsorbingCells;
   bool floor = true;  // axial index 0 is a floor: no layer below the room
+  FieldArrays arrays = FieldArrays::kStepped;
 };
 
 // A run of consecutive cells k0 .. k1 - 1 along one radial row that share one update rule.
@@ -84,6 +92,9 @@ struct AccurateField {
 AccurateField buildAccurateField(const MaterialMap& map, const AccurateFieldSetup& setup);
 
 void clearAccurateField(AccurateField& f);
+
+// The bytes the grid's arrays hold.
+std::size_t accurateFieldBytes(const AccurateField& f);
 
 // A face whose velocity the diaphragm sets: axial face (j, k)-(j, k+1).
 struct DrivenFace {

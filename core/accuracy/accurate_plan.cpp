@@ -20,6 +20,13 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kSideMean = 0.2;          // channel 8: mean power of the five side channels
 constexpr double kFinestCellsPerWave = 6;  // refuse frequencies the grid cannot carry
 constexpr int kSideFirst = 3, kSideLast = 7;
+constexpr double kArrivalMargin = 1.5;  // blocks count once sound has crossed 1.5 x the way
+// The windows a frequency of the time-domain run takes from settleEligibleSeconds to its
+// steady state, as the long-run gate expects it: on the bundled closed and ported boxes (40
+// frequencies, 10 Hz to 1 kHz) most settle after 2.5 to 6 windows, a few near the room's and
+// the port's modes take up to 90; five windows each come to 1.19 and 1.04 times the steps the
+// two took in all, where the give-up cap comes to 7.7 and 6.7 times (bench/gate_calibration).
+constexpr double kExpectedSettleWindows = 5.0;
 
 // Axial face area of cell j, in units of h^2 (2 pi j, the axis cell pi / 4).
 double faceArea(int j) {
@@ -189,7 +196,7 @@ HarmonicRates harmonicRates(double frequency, double timeStep) {
 }
 
 AccurateField frequencyField(const AccurateRunPlan& p, const AccurateRunOptions& o, double dt,
-                             std::vector<std::size_t>& micCells) {
+                             std::vector<std::size_t>& micCells, FieldArrays arrays) {
   const ModelSettings& s = p.settings;
   AccurateFieldSetup setup;
   setup.cellSize = s.cellSize;
@@ -198,6 +205,7 @@ AccurateField frequencyField(const AccurateRunPlan& p, const AccurateRunOptions&
   setup.timeStep = dt;
   setup.absorbingCells = o.absorbingCells;
   setup.floor = s.speakerOnFloor == 1;
+  setup.arrays = arrays;
   AccurateField field = buildAccurateField(p.map, setup);
   micCells.clear();
   for (const MicrophonePosition& m : p.microphones) {
@@ -211,14 +219,26 @@ std::vector<double> accurateFrequencies(const ModelSettings& s, const AccurateRu
                          s.sweepStepRatio);
 }
 
-double accurateSweepCellUpdates(const ModelSettings& s, const AccurateRunOptions& o) {
-  if (!(s.cellSize > 0.0f) || !(s.soundSpeed > 0.0f)) return 0.0;
+double settleEligibleSeconds(const AccurateRunPlan& p, const AccurateRunOptions& o) {
+  return std::max(kArrivalMargin * p.farthestMicrophone / p.settings.soundSpeed,
+                  o.softStartSeconds);
+}
+
+long long expectedSettleSteps(const AccurateRunPlan& p, const AccurateRunOptions& o,
+                              double frequency) {
+  const FrequencyTiming t = frequencyTiming(p.settings, o, frequency);
+  const double steps = std::ceil(settleEligibleSeconds(p, o) / t.dt) +
+                       kExpectedSettleWindows * static_cast<double>(t.blockSteps);
+  return std::min(t.maxSteps, static_cast<long long>(steps));
+}
+
+double expectedSweepCellUpdates(const AccurateRunPlan& p, const AccurateRunOptions& o) {
+  const ModelSettings& s = p.settings;
   const double cells = (static_cast<double>(s.radialCells) + o.absorbingCells) *
                        (static_cast<double>(s.axialCells) + 2.0 * o.absorbingCells);
   double updates = 0.0;
-  for (double f : accurateFrequencies(s, o)) {
-    if (!(f > 0.0) || !std::isfinite(f)) continue;
-    updates += cells * static_cast<double>(frequencyTiming(s, o, f).maxSteps);
+  for (double f : p.frequencies) {
+    updates += cells * static_cast<double>(expectedSettleSteps(p, o, f));
   }
   return updates;
 }

@@ -63,9 +63,24 @@ struct FrequencyTiming {
 FrequencyTiming frequencyTiming(const ModelSettings& s, const AccurateRunOptions& o,
                                 double frequency);
 
+// When the time-domain run's windows start to count: once the drive has faded in and the sound
+// has crossed to every microphone (1.5 times the way to the farthest), in seconds.
+double settleEligibleSeconds(const AccurateRunPlan& p, const AccurateRunOptions& o);
+
+// The steps a frequency of the time-domain run is expected to take to its steady state: from
+// settleEligibleSeconds, kExpectedSettleWindows windows (two at the least: the settling test
+// compares a window with the one before it), at most maxSteps.
+long long expectedSettleSteps(const AccurateRunPlan& p, const AccurateRunOptions& o,
+                              double frequency);
+
+// How many cell updates the time-domain run of a plan is expected to compute: the room and its
+// matched layer at every step of every frequency up to its expected settling.
+double expectedSweepCellUpdates(const AccurateRunPlan& p, const AccurateRunOptions& o);
+
 // The staggered field with time step dt, and the microphones' cells in it.
 AccurateField frequencyField(const AccurateRunPlan& p, const AccurateRunOptions& o, double dt,
-                             std::vector<std::size_t>& micCells);
+                             std::vector<std::size_t>& micCells,
+                             FieldArrays arrays = FieldArrays::kStepped);
 
 // What stands for d/dt in the steady state: i rate, with the loss terms of the leapfrog's
 // Crank-Nicolson means scaled by `average`. Exact: rate = w, average = 1. With the time

@@ -118,6 +118,7 @@ SweepResult runAccurateSweep(const ModelSettings& settings, const ImportedImage&
   };
   events.progress = options.progress;
   events.stopRequested = options.stopRequested;
+  events.jobsDecided = options.jobsDecided;
   const SweepRunner runner(SweepLimits{std::max(options.threads, 0), options.memoryBudget});
   const SweepOutcome outcome = runner.run(*solver, p.frequencies, events);
   if (outcome.refusal) failed = outcome.refusal;

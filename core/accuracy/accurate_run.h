@@ -80,6 +80,9 @@ struct AccurateRunOptions {
   // Polled on the caller's thread while the sweep runs: true stops the frequencies in
   // progress and ends the sweep with no rows and the refusal kAccurateStoppedText.
   std::function<bool()> stopRequested;
+  // Told, on the caller's thread before the first frequency, how many jobs the sweep runs
+  // (fewer than the threads when the memory budget holds no more).
+  std::function<void(const JobPlan&)> jobsDecided;
 };
 
 // The frequencies the options ask for (strictly rising).
@@ -88,10 +91,6 @@ std::vector<double> accurateFrequencies(const ModelSettings& s, const AccurateRu
 // Runs the sweep. The settings are the run's (a copy is taken); the image is the drawing.
 SweepResult runAccurateSweep(const ModelSettings& settings, const ImportedImage& image,
                              const AccurateRunOptions& options);
-
-// At most how many cell updates a sweep of these options computes: the room and its matched
-// layer at every step of every frequency up to its give-up time.
-double accurateSweepCellUpdates(const ModelSettings& s, const AccurateRunOptions& o);
 
 // The nine channel levels plus the extra microphones from the complex pressures.
 std::vector<double> channelLevels(const std::vector<std::complex<double>>& pressure);

@@ -56,12 +56,36 @@ constexpr double kMegabyte = 1024.0 * 1024.0;
 constexpr std::size_t kBytesPerNonzero = sizeof(std::int64_t) + sizeof(std::complex<double>) * 2;
 constexpr std::size_t kBytesPerUnknown =
     sizeof(std::int64_t) * 2 + sizeof(std::complex<double>) * 8 + sizeof(double) * 2;
+// What a job's assembly holds per cell of the grid, air or solid: the cell's unknown and the
+// driven faces' weights.
+constexpr std::size_t kBytesPerGridCell = sizeof(std::int64_t) + sizeof(double);
 // The factor's entries per unknown and log2 of the unknowns: nested dissection of a 2D grid
 // fills about n log2 n times a constant. Measured by the analysis on rooms of 51 k to 387 k
 // unknowns it lies at 1.53 to 1.70 (tests/frequency_solver_test); the early check takes less,
 // so it never refuses what the analysis would let through, and its estimate is 0.70 to 0.75
 // of the analysed bytes.
 constexpr double kFillPerUnknownLog = 1.2;
+// One frequency's time on one thread from its unknowns n: the work over the factor's entries
+// (the assembly, the scaling, the solves and the residuals), per entry of the fill model's
+// kFillPerUnknownLog n log2 n, and the dense factorisation of nested dissection's separators,
+// whose operations grow as n^1.5 on a 2D grid. Fitted to one frequency on rooms of 0.1 to
+// 2.4 M air cells: from the plan's count the estimate lies within 7 % of the measured time
+// (bench/gate_calibration).
+constexpr double kSecondsPerFillEntry = 2.2e-8;
+constexpr double kSecondsPerSeparatorWork = 9.2e-10;
+// What the jobs share besides the field: per unknown the pattern's row starts, the ordering
+// and each column's supernode; per entry of the symmetric pattern its column, its source in
+// the unscaled rows and its place in L; the supernodes' row lists. The early estimate takes
+// fewer of each than the analysis finds in an open room (2.99 entries and 4.6 to 4.7 listed
+// rows per unknown on rooms of 51 k to 387 k unknowns) and leaves out the supernodes' own
+// starts, so it stays below what the analysis holds.
+constexpr std::size_t kSharedBytesPerUnknown = 3 * sizeof(std::int64_t);
+constexpr std::size_t kSharedBytesPerEntry = 3 * sizeof(std::int64_t);
+constexpr double kEstimatedEntriesPerUnknown = 2.5;
+constexpr double kEstimatedListedRowsPerUnknown = 4.0;
+// The shared field's bytes per cell of the grid: the solid flag (the frequency solver builds
+// the geometry alone).
+constexpr std::size_t kFieldBytesPerGridCell = sizeof(std::uint8_t);
 
 // The residual of a solution in the unscaled equations, relative to the right-hand side,
 // that is accepted; above it the solution is refined (a solve with the residual), at most
@@ -158,6 +182,11 @@ bool analyseSymmetricAir(const HarmonicAirSystem& s, SymmetricAirPattern& out) {
   out.pattern.rowStart.assign(1, 0);
   out.pattern.column.clear();
   out.sourceEntry.clear();
+  // The rows are structurally symmetric: each row's entries from the diagonal on are half of
+  // the others and the diagonal, and the jobs share these arrays for the whole run.
+  const std::size_t upper = (s.column.size() + static_cast<std::size_t>(s.unknowns)) / 2;
+  out.pattern.column.reserve(upper);
+  out.sourceEntry.reserve(upper);
   for (std::int64_t i = 0; i < s.unknowns; ++i) {
     for (std::int64_t e = s.rowStart[i]; e < s.rowStart[i + 1]; ++e) {
       if (s.column[e] < i) continue;
@@ -244,7 +273,7 @@ void assembleFor(const AccurateRunPlan& p, const HarmonicGeometry& g, const Harm
 std::optional<Refusal> buildGeometry(const AccurateRunPlan& p, const AccurateRunOptions& o,
                                      HarmonicGeometry& g) {
   const double dt0 = std::sqrt(0.3) * p.settings.cellSize / p.settings.soundSpeed;
-  g.field = frequencyField(p, o, dt0, g.micCells);
+  g.field = frequencyField(p, o, dt0, g.micCells, FieldArrays::kGeometryOnly);
   g.disc = buildDiscCoupling(p, g.field);
   HarmonicAirSystem first;
   assembleFor(p, g, ratesFor(p, o, p.frequencies.front()), first);
@@ -255,16 +284,30 @@ std::optional<Refusal> buildGeometry(const AccurateRunPlan& p, const AccurateRun
   return std::nullopt;
 }
 
-// The refusal of a job of `bytes` against the budget, in the words of both the early estimate
-// and the analysed figure.
-Refusal overBudget(double bytes, std::int64_t unknowns, std::size_t budget, bool estimated) {
+std::string megabytes(double bytes) {
+  return formatFixed(bytes / kMegabyte, 1) + " MB";
+}
+
+// The refusal of a run that cannot hold even one job within the budget, in the words of both
+// the early estimate and the analysed figure.
+Refusal overBudget(const HarmonicMemory& m, std::int64_t unknowns, std::size_t budget,
+                   bool estimated) {
   return makeRefusal(
-      "The frequency-domain solver needs " + std::string(estimated ? "at least about " : "") +
-          formatFixed(bytes / kMegabyte, 1) + " MB for one frequency (" + std::to_string(unknowns) +
-          " air cells), more than the memory budget of " +
-          formatFixed(static_cast<double>(budget) / kMegabyte, 1) +
-          " MB: give it more memory, coarser cells or a smaller room, or use the time solver.",
+      "The frequency-domain solver needs " + std::string(estimated ? "at least about " : "about ") +
+          megabytes(m.withJobs(1)) + " for one frequency (" + std::to_string(unknowns) +
+          " air cells: " + megabytes(m.perJob) + " for its factor and arrays, " +
+          megabytes(m.shared) + " that all frequencies share, " + megabytes(m.process) +
+          " the program holds already), more than the memory budget of " +
+          megabytes(static_cast<double>(budget)) +
+          ": give it more memory, coarser cells or a smaller room, or use the time solver.",
       Remedy{RequestField::kSolver, "time"});
+}
+
+// The cells of the field's grid: the room and its matched layer.
+std::int64_t gridCellCount(const AccurateRunPlan& p, const AccurateRunOptions& o) {
+  const std::int64_t layer = std::max(o.absorbingCells, 1);
+  const std::int64_t below = p.settings.speakerOnFloor == 1 ? 0 : layer;
+  return (p.map.radialCount + layer) * (p.map.axialCount + layer + below);
 }
 
 }  // namespace
@@ -287,12 +330,53 @@ double estimatedBytesPerJob(std::int64_t unknowns) {
          n * static_cast<double>(kBytesPerUnknown);
 }
 
+double estimatedSecondsPerFrequency(std::int64_t unknowns) {
+  if (unknowns <= 1) return 0.0;
+  const double n = static_cast<double>(unknowns);
+  return kSecondsPerFillEntry * kFillPerUnknownLog * n * std::log2(n) +
+         kSecondsPerSeparatorWork * n * std::sqrt(n);
+}
+
+HarmonicMemory estimatedRunMemory(const AccurateRunPlan& p, const AccurateRunOptions& o) {
+  const std::int64_t unknowns = airCellCount(p, o);
+  const double n = static_cast<double>(unknowns);
+  const double cells = static_cast<double>(gridCellCount(p, o));
+  HarmonicMemory m;
+  releaseFreeHeap();
+  m.process = static_cast<double>(residentBytes());
+  m.shared = cells * static_cast<double>(kFieldBytesPerGridCell) +
+             n * static_cast<double>(kSharedBytesPerUnknown) +
+             n * kEstimatedEntriesPerUnknown * static_cast<double>(kSharedBytesPerEntry) +
+             n * kEstimatedListedRowsPerUnknown * static_cast<double>(sizeof(std::int64_t));
+  m.perJob = estimatedBytesPerJob(unknowns) + cells * static_cast<double>(kBytesPerGridCell);
+  return m;
+}
+
 namespace {
+
+template <class T>
+std::size_t bytesOf(const std::vector<T>& v) {
+  return v.capacity() * sizeof(T);
+}
 
 std::size_t bytesPerJob(const HarmonicGeometry& g) {
   return symmetricFactorBytes(g.symmetric.analysis) +
          static_cast<std::size_t>(g.nonzeros) * kBytesPerNonzero +
-         static_cast<std::size_t>(g.unknowns) * kBytesPerUnknown;
+         static_cast<std::size_t>(g.unknowns) * kBytesPerUnknown +
+         g.field.solid.size() * kBytesPerGridCell;
+}
+
+// What the jobs share: the field, the disc, the microphones' cells, the symmetric pattern and
+// its analysis.
+std::size_t sharedBytes(const HarmonicGeometry& g) {
+  const SymmetricAirPattern& p = g.symmetric;
+  const SupernodalAnalysis& a = p.analysis;
+  return accurateFieldBytes(g.field) + bytesOf(g.micCells) + bytesOf(g.disc.upperFaces) +
+         bytesOf(g.disc.lowerFaces) + bytesOf(g.disc.upperCells) + bytesOf(g.disc.lowerCells) +
+         bytesOf(g.disc.upperWeights) + bytesOf(g.disc.lowerWeights) + bytesOf(p.pattern.rowStart) +
+         bytesOf(p.pattern.column) + bytesOf(p.sourceEntry) + bytesOf(a.order) +
+         bytesOf(a.firstColumn) + bytesOf(a.rowsStart) + bytesOf(a.valuesStart) + bytesOf(a.rows) +
+         bytesOf(a.supernodeOf) + bytesOf(a.entryPosition);
 }
 
 // The driver: the diaphragm's velocity and the coil's current when its lumped equations
@@ -377,19 +461,31 @@ class FrequencyDomainSolver final : public SteadyStateSolver {
         options_.memoryBudget > 0 ? options_.memoryBudget : defaultMemoryBudget();
     // First from the cell count alone, before the field, the system and the ordering take
     // their memory: a drawing far too large is refused at once.
-    const std::int64_t cells = airCellCount(plan_, options_);
-    const double estimate = estimatedBytesPerJob(cells);
-    if (estimate > static_cast<double>(budget)) return overBudget(estimate, cells, budget, true);
+    const HarmonicMemory early = estimatedRunMemory(plan_, options_);
+    if (early.withJobs(1) > static_cast<double>(budget)) {
+      return overBudget(early, airCellCount(plan_, options_), budget, true);
+    }
     try {
       if (std::optional<Refusal> r = buildGeometry(plan_, options_, geometry_)) return *r;
     } catch (const std::bad_alloc&) {
       return noGridMemory();
     }
-    const std::size_t bytes = bytesPerJob(geometry_);
-    if (bytes > budget) {
-      return overBudget(static_cast<double>(bytes), geometry_.unknowns, budget, false);
+    // What the ordering used and freed is handed back, so that the jobs do not take theirs on
+    // top of it from their own threads' arenas.
+    releaseFreeHeap();
+    // Then from the ordering's own fill, before any job factorises: the estimate is a lower
+    // bound, 0.70 to 0.82 of this figure, so a run it let through within about 1.4 times of
+    // the budget may not fit and is confirmed or refused here (the analysis is the one every
+    // run needs). The process is taken as it stood before the run: what the analysis holds
+    // now is `shared`.
+    HarmonicMemory analysed = early;
+    analysed.shared = static_cast<double>(sharedBytes(geometry_));
+    analysed.perJob = static_cast<double>(bytesPerJob(geometry_));
+    if (analysed.withJobs(1) > static_cast<double>(budget)) {
+      return overBudget(analysed, geometry_.unknowns, budget, false);
     }
-    return SolverReady{bytes};
+    return SolverReady{static_cast<std::size_t>(analysed.perJob),
+                       static_cast<std::size_t>(analysed.process + analysed.shared)};
   }
 
  private:
@@ -580,7 +676,8 @@ std::variant<Refusal, HarmonicCost> harmonicCost(const ModelSettings& settings,
   if (std::optional<Refusal> r = planAccurateRun(settings, image, options, p)) return *r;
   HarmonicGeometry g;
   if (std::optional<Refusal> r = buildGeometry(p, options, g)) return *r;
-  return HarmonicCost{g.unknowns, g.nonzeros, g.symmetric.analysis.factorNonzeros, bytesPerJob(g)};
+  return HarmonicCost{g.unknowns, g.nonzeros, g.symmetric.analysis.factorNonzeros, bytesPerJob(g),
+                      sharedBytes(g)};
 }
 
 void useOneBlasThread() {

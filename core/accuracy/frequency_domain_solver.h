@@ -56,12 +56,24 @@ std::vector<std::complex<double>> solveHarmonicAirSymmetric(const AccurateField&
                                                             const HarmonicAirSystem& system,
                                                             const HarmonicRates& r);
 
+// What a run of the frequency solver holds in memory: the process as it stood before the
+// run (its libraries, the drawing, the plan), what its jobs share (the field, the system's
+// pattern, its ordering and supernodes) and what each job holds (its factor, its system, its
+// workspace). The memory budget holds the first two and as many jobs as fit.
+struct HarmonicMemory {
+  double process = 0.0;
+  double shared = 0.0;
+  double perJob = 0.0;
+  double withJobs(int jobs) const { return process + shared + jobs * perJob; }
+};
+
 // The cost of one frequency as the analysis counts it.
 struct HarmonicCost {
   std::int64_t unknowns = 0;
   std::int64_t nonzeros = 0;
   double factorNonzeros = 0.0;  // of L
   std::size_t bytesPerJob = 0;  // what the sweep runner is told
+  std::size_t sharedBytes = 0;  // what the jobs share
 };
 std::variant<Refusal, HarmonicCost> harmonicCost(const ModelSettings& settings,
                                                  const ImportedImage& image,
@@ -76,6 +88,12 @@ void useOneBlasThread();
 // layer; and the bytes one job needs by the fill model, before any ordering.
 std::int64_t airCellCount(const AccurateRunPlan& plan, const AccurateRunOptions& options);
 double estimatedBytesPerJob(std::int64_t unknowns);
+// The seconds one frequency of `unknowns` takes on one thread, by the fill model: its work
+// over the factor's entries and the factorisation of the ordering's separators.
+double estimatedSecondsPerFrequency(std::int64_t unknowns);
+// The memory of a run from its plan alone, before anything is built: the process as it is
+// now, the shared arrays and one job by the fill model; below what the analysis then counts.
+HarmonicMemory estimatedRunMemory(const AccurateRunPlan& plan, const AccurateRunOptions& options);
 
 std::unique_ptr<FrequencySolver> makeFrequencyDomainSolver(const AccurateRunPlan& plan,
                                                            const AccurateRunOptions& options,

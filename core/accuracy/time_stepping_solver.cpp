@@ -35,7 +35,6 @@ namespace zozava {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kArrivalMargin = 1.5;  // blocks count once sound has crossed 1.5 x the way
 // A window is cut into this many pieces: the settling tests run every quarter window.
 constexpr long long kPieces = 4;
 // The extrapolation compares its estimate with the one a whole window earlier, each made from
@@ -331,8 +330,7 @@ std::optional<SweepRow> runOneFrequency(const AccurateRunPlan& p, const Accurate
   const ModelSettings& s = p.settings;
   const FrequencyTiming timing = frequencyTiming(s, o, frequency);
   // Blocks count once the drive has faded in and the sound has crossed to every microphone.
-  const double eligibleFrom =
-      std::max(kArrivalMargin * p.farthestMicrophone / s.soundSpeed, o.softStartSeconds);
+  const double eligibleFrom = settleEligibleSeconds(p, o);
   const long long perPeriod = timing.perPeriod;
   const double dt = timing.dt;
   const long long blockSteps = timing.blockSteps;

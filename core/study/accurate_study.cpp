@@ -2,6 +2,7 @@
 // the microphones' levels are scaled: the far-field stage reads the solved pressures.
 #include "study/accurate_study.h"
 
+#include "accuracy/accurate_plan.h"
 #include "accuracy/far_field.h"
 #include "accuracy/frequency_domain_solver.h"
 #include "accuracy/level_scaling.h"
@@ -21,9 +22,32 @@ std::vector<double> studyFrequencies(const ModelSettings& s, const AccurateReque
   return accurateFrequencies(s, runOptions(request));
 }
 
-double studyCellUpdates(const ModelSettings& s, const AccurateRequest& request) {
+double studyCellUpdates(const ModelSettings& s, const ImportedImage& image,
+                        const AccurateRequest& request) {
   if (request.solver == AccurateSolverKind::kFrequency) return 0.0;
-  return accurateSweepCellUpdates(s, runOptions(request));
+  const AccurateRunOptions o = runOptions(request);
+  AccurateRunPlan plan;
+  if (planAccurateRun(s, image, o, plan)) return 0.0;
+  return expectedSweepCellUpdates(plan, o);
+}
+
+FrequencySolverCost studyFrequencySolverCost(const ModelSettings& s, const ImportedImage& image,
+                                             const AccurateRequest& request, int threads,
+                                             std::size_t memoryBudget) {
+  FrequencySolverCost cost;
+  if (request.solver != AccurateSolverKind::kFrequency) return cost;
+  const AccurateRunOptions o = runOptions(request);
+  AccurateRunPlan plan;
+  if (planAccurateRun(s, image, o, plan)) return cost;
+  cost.frequencies = static_cast<int>(plan.frequencies.size());
+  cost.unknowns = airCellCount(plan, o);
+  cost.secondsPerFrequency = estimatedSecondsPerFrequency(cost.unknowns);
+  // As the sweep runner will share out the budget, by the estimate before any ordering.
+  const HarmonicMemory memory = estimatedRunMemory(plan, o);
+  cost.jobs = sweepJobCount(threads, cost.frequencies, static_cast<std::size_t>(memory.perJob),
+                            memoryBudget > 0 ? memoryBudget : defaultMemoryBudget(),
+                            static_cast<std::size_t>(memory.process + memory.shared));
+  return cost;
 }
 
 StudyResult runAccurateStudy(const StudyInput& in) {
@@ -40,6 +64,7 @@ StudyResult runAccurateStudy(const StudyInput& in) {
   run.memoryBudget = in.memoryBudget;
   run.progress = in.progress;
   run.stopRequested = in.stopRequested;
+  run.jobsDecided = in.jobsDecided;
   out.maximumSettleSeconds = run.maximumSettleSeconds;
   if (std::optional<Refusal> problem = diaphragmLineProblem(in.image, s)) {
     out.refusal = std::move(problem);

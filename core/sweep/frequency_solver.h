@@ -56,6 +56,10 @@ class SolverJob {
 
 struct SolverReady {
   std::size_t bytesPerJob = 0;  // what one job holds while it solves
+  // What the run holds besides its jobs while they solve (the process itself and what the
+  // jobs share), taken from the budget before it is shared out; 0 when the solver leaves it
+  // out.
+  std::size_t heldBytes = 0;
 };
 
 class FrequencySolver {

@@ -3,6 +3,7 @@
 // sweep there: the frequencies after it are not wanted, so the jobs still on them stop.
 #include "sweep/sweep_runner.h"
 
+#include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -108,11 +109,27 @@ std::size_t defaultMemoryBudget() {
   return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
 }
 
-int sweepJobCount(int threads, int frequencies, std::size_t bytesPerJob, std::size_t budget) {
+std::size_t residentBytes() {
+  // The second field is the resident set in pages.
+  std::ifstream statm("/proc/self/statm");
+  unsigned long long size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return 0;
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  return pageSize > 0 ? static_cast<std::size_t>(resident) * static_cast<std::size_t>(pageSize) : 0;
+}
+
+void releaseFreeHeap() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+int sweepJobCount(int threads, int frequencies, std::size_t bytesPerJob, std::size_t budget,
+                  std::size_t heldBytes) {
   long long jobs = threads > 0 ? threads : machineThreads();
   jobs = std::min<long long>(jobs, frequencies);
-  if (bytesPerJob > 0)
-    jobs = std::min<long long>(jobs, static_cast<long long>(budget / bytesPerJob));
+  const std::size_t room = budget > heldBytes ? budget - heldBytes : 0;
+  if (bytesPerJob > 0) jobs = std::min<long long>(jobs, static_cast<long long>(room / bytesPerJob));
   return static_cast<int>(std::max<long long>(jobs, 1));
 }
 
@@ -143,8 +160,12 @@ SweepOutcome SweepRunner::run(FrequencySolver& solver, const std::vector<double>
   const std::size_t budget =
       limits_.memoryBudget > 0 ? limits_.memoryBudget : defaultMemoryBudget();
   const int threads = limits_.threads > 0 ? limits_.threads : machineThreads();
-  const int wanted =
-      sweepJobCount(threads, total, std::get<SolverReady>(ready).bytesPerJob, budget);
+  const SolverReady& fits = std::get<SolverReady>(ready);
+  const int wanted = sweepJobCount(threads, total, fits.bytesPerJob, budget, fits.heldBytes);
+  if (events.jobsDecided) {
+    events.jobsDecided(JobPlan{wanted, sweepJobCount(threads, total, 0, budget), fits.bytesPerJob,
+                               fits.heldBytes, budget});
+  }
   std::atomic<bool> stop{false};
 
   // One thread, one job: the caller's own thread runs everything, as a plain loop.

@@ -29,10 +29,29 @@ std::optional<int> cpuQuotaLimit(std::string_view cpuMax);
 // Half of the machine's memory: the default budget of a sweep's jobs together.
 std::size_t defaultMemoryBudget();
 
+// The process's resident memory now (/proc/self/statm), in bytes; 0 where it cannot be read.
+std::size_t residentBytes();
+
+// Hands what the heap holds free back to the system (glibc's malloc_trim), so that
+// residentBytes then counts what the process holds, not what its earlier runs left free in
+// its threads' arenas.
+void releaseFreeHeap();
+
 // Jobs for `frequencies` on `threads` threads (0: every core) when one job holds
-// `bytesPerJob` of a budget of `memoryBudget`: no more than the threads, the frequencies or
-// the budget allow, at least 1.
-int sweepJobCount(int threads, int frequencies, std::size_t bytesPerJob, std::size_t memoryBudget);
+// `bytesPerJob` of a budget of `memoryBudget` of which `heldBytes` are taken already: no more
+// than the threads, the frequencies or the budget allow, at least 1.
+int sweepJobCount(int threads, int frequencies, std::size_t bytesPerJob, std::size_t memoryBudget,
+                  std::size_t heldBytes = 0);
+
+// How many jobs a sweep runs, as decided once its solver is prepared.
+struct JobPlan {
+  int jobs = 0;
+  int withoutBudget = 0;  // what the threads and the frequencies alone would allow
+  std::size_t bytesPerJob = 0;
+  std::size_t heldBytes = 0;
+  std::size_t budget = 0;
+  bool lowered() const { return jobs < withoutBudget; }  // the memory budget held fewer
+};
 
 // What a worker does once no frequency is left to start.
 enum class IdleWorkers {
@@ -63,6 +82,8 @@ struct SweepEvents {
   // window can show one frequency live while the others run unwatched; called on that
   // thread, so it must guard what it shares. It must not change what the run computes.
   RunObserver* liveObserver = nullptr;
+  // The jobs the run takes, once its solver is prepared and before its first frequency.
+  std::function<void(const JobPlan&)> jobsDecided;
 };
 
 struct SweepOutcome {

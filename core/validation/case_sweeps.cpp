@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "geometry/enclosure_bitmap.h"
+#include "settings/run_limits.h"
+#include "support/number_text.h"
 
 namespace zozava::suite {
 namespace {
@@ -34,14 +37,7 @@ ModelSettings driverSettings(const DriverValues& d) {
   return s;
 }
 
-std::optional<Refusal> setUp(const std::vector<unsigned char>& bmp, const DriverValues& d, double h,
-                             bool onFloor, CaseSetup& c) {
-  ModelSettings& s = c.settings;
-  s = driverSettings(d);
-  const BitmapReadResult r = readEnclosureBitmapBytes(bmp, s, c.image);
-  if (r.status != BitmapReadStatus::kImported) {
-    return r.messages.empty() ? makeRefusal("The drawing cannot be read.") : r.messages.front();
-  }
+void layOutCaseRoom(ModelSettings& s, double h, bool onFloor) {
   layOutRoom(s, onFloor);
   // The room as large in metres as the 1 cm layout's for finer cells; coarser ones keep the
   // layout's cells, which the microphones' fixed cell offsets need.
@@ -52,6 +48,49 @@ std::optional<Refusal> setUp(const std::vector<unsigned char>& bmp, const Driver
   s.axialCells = s.imageHeight + static_cast<int>(std::lround(extraAxial * scale));
   s.imageAxialOffset = static_cast<int>(std::lround(s.imageAxialOffset * scale));
   s.cellSize = static_cast<float>(h);
+}
+
+std::optional<Refusal> finerCellsProblem(const ModelSettings& coarse, double h, bool onFloor) {
+  // The finer run's drawing is the coarse one with every pixel made four
+  // (halvedCellsFromImage), its room laid out as setUp lays it out; neither is built here.
+  ModelSettings fine = coarse;
+  const long long width = 2LL * coarse.imageWidth, height = 2LL * coarse.imageHeight;
+  const std::string at = formatG9(h * 100.0) + " cm";
+  if (width > kMaxImageSide || height > kMaxImageSide) {
+    return makeRefusal("The drawing's run at " + at +
+                       " (every cell halved) would be a drawing of " + std::to_string(width) +
+                       " x " + std::to_string(height) + " pixels, more than the " +
+                       std::to_string(kMaxImageSide) +
+                       " a side that a drawing may have: validate it with --no-finer-cells.");
+  }
+  fine.imageWidth = static_cast<int>(width);
+  fine.imageHeight = static_cast<int>(height);
+  layOutCaseRoom(fine, h, onFloor);
+  const long long cells = static_cast<long long>(fine.radialCells) * fine.axialCells;
+  const std::string room = "The drawing's run at " + at + " (every cell halved) needs a room of " +
+                           std::to_string(fine.radialCells) + " x " +
+                           std::to_string(fine.axialCells) + " cells";
+  const std::string remedy = ": validate it with --no-finer-cells.";
+  if (fine.radialCells > kMaxGridSide || fine.axialCells > kMaxGridSide) {
+    return makeRefusal(room + ", more than the " + std::to_string(kMaxGridSide) +
+                       " cells a side that one run may have" + remedy);
+  }
+  if (cells > kMaxGridCells) {
+    return makeRefusal(room + ", " + std::to_string(cells) + " in all, more than the " +
+                       std::to_string(kMaxGridCells) + " that one run may hold" + remedy);
+  }
+  return std::nullopt;
+}
+
+std::optional<Refusal> setUp(const std::vector<unsigned char>& bmp, const DriverValues& d, double h,
+                             bool onFloor, CaseSetup& c) {
+  ModelSettings& s = c.settings;
+  s = driverSettings(d);
+  const BitmapReadResult r = readEnclosureBitmapBytes(bmp, s, c.image);
+  if (r.status != BitmapReadStatus::kImported) {
+    return r.messages.empty() ? makeRefusal("The drawing cannot be read.") : r.messages.front();
+  }
+  layOutCaseRoom(s, h, onFloor);
   deriveRecordingTimes(s);
   deriveTimeStep(s);
   c.cellSize = h;

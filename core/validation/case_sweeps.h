@@ -28,6 +28,16 @@ struct CaseSetup {
   double cellSize = 0;
 };
 
+// Lays out the room of a drawing read into `s` (its image size) at the cell size `h`, as large
+// in metres as the 1 cm layout's.
+void layOutCaseRoom(ModelSettings& s, double h, bool onFloor);
+
+// Why the run at the finer cell size `h` of a drawing laid out in `coarse` could not be made:
+// its drawing with every cell halved wider or taller than a drawing may be (kMaxImageSide),
+// or its room beyond what one run may hold (kMaxGridSide, kMaxGridCells, as every run refuses
+// it). Worked out from the sizes alone, before anything is built.
+std::optional<Refusal> finerCellsProblem(const ModelSettings& coarse, double h, bool onFloor);
+
 // Reads the drawing with the driver's values and lays out its room at the cell size `h`, as
 // large in metres as the 1 cm layout's; the frequency-domain solver chosen.
 std::optional<Refusal> setUp(const std::vector<unsigned char>& bmp, const DriverValues& d, double h,

@@ -28,6 +28,7 @@ using suite::CaseSetup;
 using suite::CrossCheck;
 using suite::crossCheckSolvers;
 using suite::driverSettings;
+using suite::finerCellsProblem;
 using suite::halvedCellsFromImage;
 using suite::localExtremes;
 using suite::logGrid;
@@ -365,6 +366,13 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
   if (auto r = setUp(*o.drawing, d, o.cellSize, true, c)) {
     solve.refusal = r;
     return;
+  }
+  // A drawing whose finer cells no run could hold is refused before the runs at its own cells.
+  if (o.finerCells) {
+    if (auto r = finerCellsProblem(c.settings, o.cellSize / 2, true)) {
+      solve.refusal = r;
+      return;
+    }
   }
   const std::string name = "drawing, " + d.name + ", " + cellText(o.cellSize);
   const std::vector<Solved> sweep =
