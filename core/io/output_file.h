@@ -1,7 +1,7 @@
-// How every file the program writes reaches its place: a regular file or a new path through a
-// temporary file in the same folder renamed over it, a device or a FIFO directly, "-" on the
-// standard output. writeTextFile, writePng and through them the batch runner and the
-// validation plot use it; the batch runner asks outputFileProblem before its run.
+// One file written on its own (writePng and the tools use it), as a set of one (output_set.h):
+// a regular file or a new path through a temporary beside it renamed over it, a device or a
+// FIFO directly, "-" on the standard output; and the checks the batch runner asks before its
+// run (outputFileProblem, outputNameProblem).
 #pragma once
 
 #include <filesystem>

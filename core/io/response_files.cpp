@@ -363,9 +363,4 @@ FarFieldFileSet farFieldFiles(const FarFieldResponse& f, const AccurateRunFacts&
   return files;
 }
 
-std::optional<std::string> writeTextFile(const std::string& path, const std::string& text,
-                                         std::ostream* standardOutput) {
-  return writeOutputFile(path, text, standardOutput);
-}
-
 }  // namespace zozava

@@ -112,9 +112,5 @@ std::string polarFileName(int angleDeg);
 inline constexpr const char* kPowerFileName = "power.frd";
 inline constexpr const char* kDirectivityFileName = "di.frd";
 
-// Writes the text as writeOutputFile does ("-": `standardOutput`); returns the error text, or
-// nullopt when the file has been written.
-std::optional<std::string> writeTextFile(const std::string& path, const std::string& text,
-                                         std::ostream* standardOutput = nullptr);
 
 }  // namespace zozava
