@@ -112,5 +112,4 @@ std::string polarFileName(int angleDeg);
 inline constexpr const char* kPowerFileName = "power.frd";
 inline constexpr const char* kDirectivityFileName = "di.frd";
 
-
 }  // namespace zozava
