@@ -199,6 +199,58 @@ TEST(BatchAccuracyRunTest, AccurateSweepWritesTableCsvFrdAndZma) {
   }
 }
 
+// Every file of a run says what the driver's mass was taken to hold: the request's meaning in
+// the accuracy mode (a datasheet's by default), the bare mass in the built-in sweep; a mass
+// below the load it would hold is a refused run that names the choice lifting it.
+TEST(BatchAccuracyRunTest, EveryFileStatesTheMovingMassAndTooSmallAMassIsRefused) {
+  struct Case {
+    bool accurate;
+    std::string option;  // --moving-mass; empty: not given
+    std::string stated;
+  };
+  const std::vector<Case> cases = {
+      {true, "", "moving mass: datasheet (Mms includes the air load of both faces in free air)"},
+      {true, "baffled", "moving mass: baffled (Mms includes the air load of both faces in an"},
+      {true, "bare", "moving mass: bare (Mms is the diaphragm's alone): 50.000 g loaded"},
+      {false, "", "moving mass: bare (the built-in sweep takes Mms as the diaphragm's alone)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option + (c.accurate ? " accurate" : " built-in"));
+    TempFolder folder;
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.accurate = c.accurate;
+    if (c.accurate) {
+      o.request.movingMass = c.option;
+      o.request.pointsPerOctave = "1";
+      o.request.fromHz = "100";
+      o.request.toHz = "100";
+    }
+    o.csvPath = folder.path("a.csv");
+    o.frdFolder = folder.path("frd");
+    o.zmaPath = folder.path("a.zma");
+    std::ostringstream out, err;
+    ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
+    EXPECT_NE(readText(o.csvPath).find("# " + c.stated), std::string::npos);
+    for (const std::string& file : {o.frdFolder + "/mic0.frd", o.zmaPath}) {
+      EXPECT_NE(readText(file).find("* " + c.stated), std::string::npos) << readText(file);
+    }
+  }
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.accurate = true;
+  o.assignments.push_back("mms=0.0001");
+  o.request.pointsPerOctave = "1";
+  o.request.fromHz = "100";
+  o.request.toHz = "100";
+  std::ostringstream out, err;
+  EXPECT_EQ(runBatch(o, out, err), kExitRefused);
+  EXPECT_NE(err.str().find("The driver's Mms 0.10 g is less than the drawn disc's free-air load "),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("alone (--moving-mass bare)."), std::string::npos) << err.str();
+  EXPECT_TRUE(out.str().empty());
+}
+
 std::vector<std::string> cells(const std::string& line) {
   std::vector<std::string> out;
   std::istringstream in(line);
@@ -445,7 +497,7 @@ TEST(BatchAccuracyRunTest, DefaultModeExportsKeepTheDefaultReferenceAndZeroPhase
   const std::string frd = readText(o.frdFolder + "/mic8.frd");
   EXPECT_NE(frd.find("default mode, 20*log10(rms * 70500)"), std::string::npos);
   const std::vector<std::string> data = lines(frd, false);
-  EXPECT_EQ(data.size() + lines(frd, true).size() - 7, rows);  // 7 header lines
+  EXPECT_EQ(data.size() + lines(frd, true).size() - 8, rows);  // 8 header lines
   for (const std::string& line : data) EXPECT_EQ(line.substr(line.size() - 6), " 0.000");
   EXPECT_EQ(lines(readText(o.zmaPath), false).size(), rows);
   EXPECT_FALSE(std::filesystem::exists(o.frdFolder + "/mic9.frd"));

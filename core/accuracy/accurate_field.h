@@ -85,6 +85,11 @@ AccurateField buildAccurateField(const MaterialMap& map, const AccurateFieldSetu
 
 void clearAccurateField(AccurateField& f);
 
+// The radial divergence weights of cell j's outer and inner faces, (j + 1/2) / j and
+// (j - 1/2) / j, on the axis 4 and 0: the field's, and every other solve of its stencil.
+double outerRadialWeight(int j);
+double innerRadialWeight(int j);
+
 // A face whose velocity the diaphragm sets: axial face (j, k)-(j, k+1).
 struct DrivenFace {
   int radial = 0;

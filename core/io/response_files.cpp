@@ -39,6 +39,13 @@ std::string voltageText(double volts) {
   return formatExact(static_cast<float>(volts));
 }
 
+// The line that says what the driver's mass was taken to hold, after the driver's values.
+void addMovingMassComment(const ExportHeader& h, std::vector<std::string>& lines) {
+  if (!h.movingMass.empty()) {
+    lines.push_back(std::string(kMovingMassComment) + commentText(h.movingMass));
+  }
+}
+
 // The lines that name the run, in every file that has comments.
 std::vector<std::string> namingComments(const ExportHeader& h, const std::string& what) {
   std::vector<std::string> lines{"ZOZAVA " + what};
@@ -46,6 +53,7 @@ std::vector<std::string> namingComments(const ExportHeader& h, const std::string
   lines.push_back(std::string(kDrawingComment) +
                   (h.drawing.empty() ? std::string("-") : commentText(h.drawing)));
   lines.push_back(std::string(kDriverComment) + commentText(h.driver));
+  addMovingMassComment(h, lines);
   return lines;
 }
 
