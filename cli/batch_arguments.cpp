@@ -379,7 +379,10 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       "piston flush in a floor against the baffled piston, a rigid sphere driven by a cap at "
       "its pole against the exact series, a closed box built into the floor against the "
       "half-space monopole of its volume velocity and standing on it against that monopole "
-      "plus its floor image. --enclosure runs a drawing of "
+      "plus its floor image; and the moving mass: the grid's air load on discs alone against "
+      "the thin disc's, closed boxes of a 4\", the bundled and the built-in driver and a 15\" "
+      "flush with the exact load their datasheet Mms holds taken off, and the drivers alone in "
+      "free air against their datasheet fs and Qts. --enclosure runs a drawing of "
       "one's own instead; --lumped the older check of one closed box against the lumped "
       "closed-box model. Exit status 0 when every target is met, 4 when one is missed, 5 when "
       "no row had a target to judge.");

@@ -69,13 +69,20 @@ TEST(BatchAccuracyOptionsTest, OptionsReachTheRunAndNeedTheirMode) {
   EXPECT_TRUE(v.validate->lumped);
   EXPECT_EQ(v.validate->plotPath, "z.png");
   EXPECT_FALSE(v.validate->farField);
-  const ParsedArguments table = parseBatchArguments(
-      {"validate", "--enclosure", "b.bmp", "--driver", "d.driver", "--no-finer-cells"}, out, err);
+  const ParsedArguments table =
+      parseBatchArguments({"validate", "--enclosure", "b.bmp", "--driver", "d.driver",
+                           "--no-finer-cells", "--moving-mass", "baffled"},
+                          out, err);
   ASSERT_TRUE(table.validate.has_value());
   EXPECT_FALSE(table.validate->lumped);
   EXPECT_EQ(table.validate->driverFile, "d.driver");
   EXPECT_FALSE(table.validate->finerCells);
   EXPECT_TRUE(table.validate->timeSolver);
+  EXPECT_EQ(table.validate->movingMass, "baffled");
+  const ParsedArguments mass = parseBatchArguments(
+      {"sweep", "--enclosure", "b.bmp", "--accurate", "--moving-mass", "bare"}, out, err);
+  ASSERT_TRUE(mass.options.has_value());
+  EXPECT_EQ(mass.options->request.movingMass, "bare");
 
   struct Case {
     std::vector<std::string> args;
@@ -87,6 +94,8 @@ TEST(BatchAccuracyOptionsTest, OptionsReachTheRunAndNeedTheirMode) {
       {{"sweep", "--enclosure", "b.bmp", "--normalize"}, "--accurate"},
       {{"sweep", "--enclosure", "b.bmp", "--far-field"}, "--accurate"},
       {{"sweep", "--enclosure", "b.bmp", "--scale-mics-to-1m"}, "--accurate"},
+      {{"sweep", "--enclosure", "b.bmp", "--moving-mass", "bare"}, "--accurate"},
+      {{"sweep", "--enclosure", "b.bmp", "--accurate", "--moving-mass", "free"}, "--moving-mass"},
       {{"sweep", "--enclosure", "b.bmp", "--accurate", "--distance", "2"}, "needs --far-field"},
       {{"sweep", "--enclosure", "b.bmp", "--accurate", "--angles", "0:90:5"}, "needs --far-field"},
       {{"sweep", "--enclosure", "b.bmp", "--accurate", "--polar-csv", "p.csv"},
@@ -588,8 +597,8 @@ TEST(BatchValidateTest, RunsPrintsTheTableAndDrawsThePlot) {
 }
 
 TEST(BatchValidateTest, TableOptionsAreRefusedWhereTheyMeanNothing) {
-  // The plot, the cell size and the far field belong to the lumped check; a driver file needs
-  // a drawing to drive.
+  // The plot, the cell size and the far field belong to the lumped check, whose driver is given
+  // by its bare mass; a driver file needs a drawing to drive.
   struct Case {
     std::vector<std::string> args;
     std::string says;
@@ -598,6 +607,7 @@ TEST(BatchValidateTest, TableOptionsAreRefusedWhereTheyMeanNothing) {
       {{"validate", "--plot", "z.png"}, "belong to validate --lumped"},
       {{"validate", "--cell-size", "0.02"}, "belong to validate --lumped"},
       {{"validate", "--no-far-field"}, "belong to validate --lumped"},
+      {{"validate", "--lumped", "--moving-mass", "bare"}, "not to --lumped"},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;
