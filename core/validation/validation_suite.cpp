@@ -597,6 +597,16 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
     // which takes the radii's change out to first order only, its disc in a half-cell recess.
     std::optional<CylinderResonance> coarseRef;
     if (ref) coarseRef = cylinderBoxResonance(*ref);
+    // The finer runs take the diaphragm's own mass the drawing's cells gave it (its meaning's
+    // load taken off there): the check is the drawing's. How the load taken off changes with
+    // the cells (the red line is a plate one cell thick: docs/accuracy.md) is shown apart.
+    const DrawingMap drawn = caseMap(c);
+    const std::optional<double> load =
+        discAirMass(c.settings, drawnDriverRadius(drawn.map, drawn.driverRow), o.movingMass);
+    if (!load) {
+      solve.refusal = noGridMemory();
+      return;
+    }
     double sum = 0.0;
     for (const bool outward : {true, false}) {
       CaseSetup fine;
@@ -605,7 +615,10 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
         solve.refusal = r;
         return;
       }
-      fine.run.movingMass = o.movingMass;
+      const DrawingMap fineDrawn = caseMap(fine);
+      const std::optional<double> fineLoad = discAirMass(
+          fine.settings, drawnDriverRadius(fineDrawn.map, fineDrawn.driverRow), o.movingMass);
+      fine.settings.mms = static_cast<float>(c.settings.mms - *load);
       const double fc = peak[0].frequency;
       const std::vector<Extreme> finePeak =
           refine(solve, fine, {{fc * (1 - kStandingBracket), fc * (1 + kStandingBracket)}}, false);
@@ -613,8 +626,11 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
       const std::string which = outward ? "radii + h/4" : "radii - h/4";
       table.add(name, "|Z| peak at " + cellText(o.cellSize / 2) + ", " + which,
                 finePeak[0].frequency, fc, 0.0, false);
-      const std::optional<CylinderBox> fineBox =
-          coarseRef ? cylinderOf(fine, o.movingMass) : std::nullopt;
+      if (o.movingMass != MovingMassConvention::kBare && fineLoad) {
+        table.add(name, "load taken off at " + cellText(o.cellSize / 2) + ", " + which,
+                  *fineLoad * 1000.0, *load * 1000.0, 0.0, false, "g");
+      }
+      const std::optional<CylinderBox> fineBox = coarseRef ? cylinderOf(fine) : std::nullopt;
       const std::optional<CylinderResonance> fineRef =
           fineBox ? cylinderBoxResonance(*fineBox) : std::nullopt;
       sum += fineRef && coarseRef
