@@ -806,6 +806,9 @@ TEST(AnalysisMenuTest, TheDialogNamesARefusalsRemedyByItsLabel) {
   EXPECT_EQ(
       completedForDialog(makeRefusal("Give a larger distance.", {RequestField::kDistance, ""})),
       "Give a larger distance (Distance).");
+  EXPECT_EQ(completedForDialog(makeRefusal("Or take it as the diaphragm's alone.",
+                                           {RequestField::kMovingMass, "bare"})),
+            "Or take it as the diaphragm's alone (Moving mass: bare).");
 }
 
 TEST(AnalysisMenuTest, TheAccurateDialogRefusesAsTheBatchRunnerDoes) {
