@@ -81,11 +81,11 @@ TEST(DiscAirLoadTest, TheSpansAreWideEnough) {
 }
 
 TEST(DiscAirLoadTest, OneValueWhicheverThreadAsks) {
-  const int r = 13;  // asked by no other test
+  constexpr int r = 13;  // asked by no other test
   std::vector<double> got(4);
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < got.size(); ++i) {
-    threads.emplace_back([&got, i, r] { got[i] = *discAirMassFactor(r, DiscSurround::kFreeAir); });
+    threads.emplace_back([&got, i] { got[i] = *discAirMassFactor(r, DiscSurround::kFreeAir); });
   }
   for (std::thread& t : threads) t.join();
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(got[0]);
