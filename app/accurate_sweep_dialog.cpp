@@ -22,6 +22,18 @@ constexpr std::string_view kDialogCaption = "Accurate sweep";
 constexpr std::string_view kTableCaption = "Accurate sweep: results";
 constexpr std::string_view kTimeSolverText = "time (steps to the steady state)";
 constexpr std::string_view kFrequencySolverText = "frequency (the steady state solved directly)";
+// The moving mass's choices in the order of the box, each with what it means.
+struct MassChoice {
+  MovingMassConvention convention;
+  std::string_view text;
+};
+constexpr MassChoice kMassChoices[] = {
+    {MovingMassConvention::kDatasheet,
+     "datasheet (Mms measured in free air, its air load included)"},
+    {MovingMassConvention::kBaffled,
+     "baffled (Mms measured in an infinite baffle, its air load included)"},
+    {MovingMassConvention::kBare, "bare (Mms is the diaphragm's alone)"},
+};
 constexpr int kTableWidth = 900;
 constexpr int kTableHeight = 500;
 
@@ -54,6 +66,8 @@ std::string label(RequestField field) {
       return "Normalize";
     case RequestField::kScaleToOneMetre:
       return "Scale to 1 m";
+    case RequestField::kMovingMass:
+      return "Moving mass";
     case RequestField::kMemoryBudget:
     case RequestField::kNone:
       break;
@@ -87,6 +101,7 @@ AccurateRequestText requestText(const AccurateSweepFields& f) {
   t.angles = f.angles;
   t.normalize = f.normalize;
   t.scaleToOneMetre = f.scaleMicsToOneMetre;
+  t.movingMass = f.movingMass;
   return t;
 }
 
@@ -154,6 +169,12 @@ std::optional<AccurateRequest> runAccurateSweepDialog(QWidget* owner, AccurateSw
       fields.normalize, "&Normalize: the microphones at 2.83 V, and the far field", "normalize");
   QCheckBox* scale = box(fields.scaleMicsToOneMetre, "Scale the microphones to 2.83 V and &1 m",
                          "scaleMicsToOneMetre");
+  auto* mass = new QComboBox;
+  mass->setObjectName(QStringLiteral("movingMass"));
+  for (const MassChoice& c : kMassChoices) {
+    mass->addItem(qt(c.text), qt(movingMassName(c.convention)));
+  }
+  mass->setCurrentIndex(std::max(0, mass->findData(qt(fields.movingMass))));
   form->addRow(QStringLiteral("&Solver"), solver);
   form->addRow(QStringLiteral("&From (Hz)"), from);
   form->addRow(QStringLiteral("&To (Hz)"), to);
@@ -165,6 +186,7 @@ std::optional<AccurateRequest> runAccurateSweepDialog(QWidget* owner, AccurateSw
   form->addRow(QStringLiteral("An&gles (FROM:TO:STEP degrees)"), angles);
   form->addRow(QString(), normalize);
   form->addRow(QString(), scale);
+  form->addRow(QStringLiteral("Mo&ving mass"), mass);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   auto* layout = new QVBoxLayout(&dialog);
   layout->addLayout(form);
@@ -182,7 +204,8 @@ std::optional<AccurateRequest> runAccurateSweepDialog(QWidget* owner, AccurateSw
                              angles->text().toStdString(),
                              dispersion->isChecked(),
                              normalize->isChecked(),
-                             scale->isChecked()};
+                             scale->isChecked(),
+                             mass->currentData().toString().toStdString()};
     auto options = accurateRequestFromFields(read, onFloor);
     if (auto* problem = std::get_if<std::string>(&options)) {
       platform::showMessageBox(&dialog, *problem, std::string(kDialogCaption));

@@ -27,6 +27,8 @@ struct AccurateSweepFields {
   bool dispersion = false;           // --dispersion (the frequency solver only)
   bool normalize = false;            // --normalize: the microphones at 2.83 V, and the far field
   bool scaleMicsToOneMetre = false;  // --scale-mics-to-1m
+  // --moving-mass: what the driver's Mms holds, by the conventions' names.
+  std::string movingMass = std::string(movingMassName(MovingMassConvention::kDatasheet));
 };
 
 // The request the fields ask for, read by the core's one reader, or the text that says which

@@ -8,6 +8,7 @@
 #include "driver_ts.h"
 #include "set_assignments.h"
 #include "support/number_text.h"
+#include "sweep/moving_mass.h"
 #include "sweep/sweep_option_text.h"
 
 namespace zozava::batch {
@@ -67,6 +68,21 @@ constexpr const char* kValidateExamples =
 constexpr const char* kFieldsExamples =
     "  zozava-batch fields\n"
     "  zozava-batch sweep --enclosure examples/closed_box.bmp --set cellSize=0.02\n";
+// What the driver's Mms holds, in both commands' help.
+constexpr const char* kMovingMassType = "datasheet|baffled|bare";
+constexpr const char* kMovingMassHelp =
+    "Accuracy mode: what the driver's Mms holds. datasheet (the default): it was measured in "
+    "free air and includes the air load of both faces, so the run takes off the drawn disc's "
+    "free-air load (solved on the same cells) and lets the drawing load the diaphragm; baffled: "
+    "the same for a driver measured in an infinite baffle; bare: Mms is the diaphragm's alone, "
+    "as the built-in sweep takes it. Every file's comments say which was used";
+
+std::vector<std::string> movingMassChoices() {
+  return {std::string(movingMassName(MovingMassConvention::kDatasheet)),
+          std::string(movingMassName(MovingMassConvention::kBaffled)),
+          std::string(movingMassName(MovingMassConvention::kBare))};
+}
+
 constexpr const char* kFieldsHelp =
     "Each field is given to a sweep as --set NAME=VALUE in the unit shown; DEFAULT is its value "
     "before the drawing and the driver file change it.";
@@ -344,6 +360,10 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       ->check(CLI::IsMember(
           {solverText(AccurateSolverKind::kFrequency), solverText(AccurateSolverKind::kTime)}))
       ->needs(accurate);
+  sweep->add_option("--moving-mass", o.request.movingMass, kMovingMassHelp)
+      ->type_name(kMovingMassType)
+      ->check(CLI::IsMember(movingMassChoices()))
+      ->needs(accurate);
   sweep
       ->add_flag("--dispersion", o.request.dispersion,
                  "With the frequency solver: put in the dispersion of the time step that "
@@ -372,7 +392,10 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
       "piston flush in a floor against the baffled piston, a rigid sphere driven by a cap at "
       "its pole against the exact series, a closed box built into the floor against the "
       "half-space monopole of its volume velocity and standing on it against that monopole "
-      "plus its floor image. --enclosure runs a drawing of "
+      "plus its floor image; and the moving mass: the grid's air load on discs alone against "
+      "the thin disc's, closed boxes of a 4\", the bundled and the built-in driver and a 15\" "
+      "flush with the exact load their datasheet Mms holds taken off, and the drivers alone in "
+      "free air against their datasheet fs and Qts. --enclosure runs a drawing of "
       "one's own instead; --lumped the older check of one closed box against the lumped "
       "closed-box model. Exit status 0 when every target is met, 4 when one is missed, 5 when "
       "no row had a target to judge.");
@@ -407,6 +430,15 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
           ->add_option("--driver", v.driverFile,
                        "With --enclosure: the driver file (default: the bundled woofer)")
           ->type_name("FILE");
+  CLI::Option* validateMass =
+      validate
+          ->add_option("--moving-mass", v.movingMass,
+                       "What the drivers' Mms holds in the datasheet cases of the table and in "
+                       "--enclosure's run (default datasheet; the references take the exact air "
+                       "load off it); the other cases' drivers are given by their bare mass, which "
+                       "their references take")
+          ->type_name(kMovingMassType)
+          ->check(CLI::IsMember(movingMassChoices()));
   bool noFiner = false, noTime = false;
   validate->add_flag("--no-finer-cells", noFiner, "Leave out the 0.5 cm runs");
   validate->add_flag("--no-time-solver", noTime, "Leave out the time-domain cross-check");
@@ -505,6 +537,11 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
     v.verbosity = verbosity;
     if (!v.lumped && (plot->count() > 0 || noFarField || !v.cellSize.empty())) {
       err << kProgram << "--plot, --cell-size and --no-far-field belong to validate --lumped\n";
+      return {std::nullopt, std::nullopt, kExitBadArguments};
+    }
+    // The lumped check's built-in driver is given by its bare mass, which its model takes.
+    if (v.lumped && validateMass->count() > 0) {
+      err << kProgram << "--moving-mass belongs to the table and to --enclosure, not to --lumped\n";
       return {std::nullopt, std::nullopt, kExitBadArguments};
     }
     return {std::nullopt, v, kExitOk};

@@ -34,6 +34,8 @@ std::string optionName(RequestField field) {
       return "--scale-mics-to-1m";
     case RequestField::kMemoryBudget:
       return "--memory-budget";
+    case RequestField::kMovingMass:
+      return "--moving-mass";
   }
   return "";
 }

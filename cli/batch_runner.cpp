@@ -294,6 +294,8 @@ int runValidationTable(const ValidateOptions& v, std::ostream& out, std::ostream
   options.timeSolver = v.timeSolver;
   options.threads = v.threads;
   options.memoryBudget = v.memoryBudgetMb * kBytesPerMegabyte;
+  // The parser took only the conventions' names.
+  if (!v.movingMass.empty()) options.movingMass = *movingMassFromName(v.movingMass);
   if (!v.driverFile.empty() && v.enclosure.empty()) {
     return badArgument(err, "--driver " + v.driverFile + ": only with --enclosure");
   }

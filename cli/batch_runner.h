@@ -102,6 +102,9 @@ struct ValidateOptions {
   std::string plotPath;
   std::string cellSize;  // as given; empty: 1 cm, the drawing's own scale
   bool farField = true;
+  // What the drivers' Mms holds in the datasheet cases and in --enclosure's run: a name of
+  // movingMassName, empty for datasheet.
+  std::string movingMass;
   int threads = 0;                 // 0: every core
   std::size_t memoryBudgetMb = 0;  // the table's sweeps at once; 0: half of the machine's
   bool progress = false;

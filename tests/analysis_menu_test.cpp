@@ -411,6 +411,9 @@ TEST(AnalysisMenuTest, ExportOfAnAccurateSweepEqualsTheBatchRunners) {
          o.request.angles = std::string("0:90:45");
          o.request.normalize = true;
        }},
+      {"the mass taken as the diaphragm's alone",
+       with([](AccurateSweepFields& f) { f.movingMass = "bare"; }),
+       [](batch::BatchOptions& o) { o.request.movingMass = std::string("bare"); }},
       {"a coil from a text driver file, with the dispersion, scaled to 1 m",
        with([](AccurateSweepFields& f) {
          f.dispersion = true;
@@ -719,6 +722,9 @@ TEST(AnalysisMenuTest, TheAccurateSweepDialogReadsItsFields) {
       dialog->findChild<QLineEdit*>(QStringLiteral("angles"))->setText("0:90:30");
       dialog->findChild<QCheckBox*>(QStringLiteral("dispersion"))->setChecked(true);
       dialog->findChild<QCheckBox*>(QStringLiteral("normalize"))->setChecked(true);
+      auto* mass = dialog->findChild<QComboBox*>(QStringLiteral("movingMass"));
+      EXPECT_EQ(mass->currentData().toString(), QStringLiteral("datasheet"));  // the default
+      mass->setCurrentIndex(mass->findData(QStringLiteral("baffled")));
       ok->click();
       ++step;
     }
@@ -741,6 +747,8 @@ TEST(AnalysisMenuTest, TheAccurateSweepDialogReadsItsFields) {
   EXPECT_EQ(fields.angles, "0:90:30");
   EXPECT_TRUE(fields.frequencySolver);
   EXPECT_TRUE(fields.normalize);
+  EXPECT_EQ(chosen->movingMass, MovingMassConvention::kBaffled);
+  EXPECT_EQ(fields.movingMass, "baffled");
 }
 
 TEST(AnalysisMenuTest, AccurateFieldsAreReadOrNamed) {
@@ -814,6 +822,9 @@ TEST(AnalysisMenuTest, TheDialogNamesARefusalsRemedyByItsLabel) {
   EXPECT_EQ(
       completedForDialog(makeRefusal("Give a larger distance.", {RequestField::kDistance, ""})),
       "Give a larger distance (Distance).");
+  EXPECT_EQ(completedForDialog(makeRefusal("Or take it as the diaphragm's alone.",
+                                           {RequestField::kMovingMass, "bare"})),
+            "Or take it as the diaphragm's alone (Moving mass: bare).");
 }
 
 TEST(AnalysisMenuTest, TheAccurateDialogRefusesAsTheBatchRunnerDoes) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The bash completion of zozava-batch offers exactly the options each command's help names,
-# the commands, the solvers after --solver, files after a path option and the fields after
-# --set. bash-completion's own helpers are stood in for, so that no package is needed.
+# the commands, the solvers after --solver, the mass's meanings after --moving-mass, files
+# after a path option and the fields after --set. bash-completion's own helpers are stood in
+# for, so that no package is needed.
 # Usage: bash_completion_test.sh ZOZAVA_BATCH COMPLETION_SCRIPT
 set -u
 batch=$1
@@ -50,6 +51,8 @@ expect "zozava-batch fields --" "--help"
 expect "zozava-batch sweep --sol" "--solver"
 expect "zozava-batch sweep --accurate --solver " "$(printf '%s\n' frequency time)"
 expect "zozava-batch sweep --solver t" "time"
+expect "zozava-batch sweep --accurate --moving-mass " "$(printf '%s\n' baffled bare datasheet)"
+expect "zozava-batch validate --moving-mass ba" "$(printf '%s\n' baffled bare)"
 expect "zozava-batch sweep --enclosure " "<files bmp>"
 expect "zozava-batch validate --plot " "<files>"
 expect "zozava-batch sweep --frd " "<files -d>"

@@ -73,13 +73,20 @@ TEST(BatchAccuracyOptionsTest, OptionsReachTheRunAndNeedTheirMode) {
   EXPECT_TRUE(v.validate->lumped);
   EXPECT_EQ(v.validate->plotPath, "z.png");
   EXPECT_FALSE(v.validate->farField);
-  const ParsedArguments table = parseBatchArguments(
-      {"validate", "--enclosure", "b.bmp", "--driver", "d.driver", "--no-finer-cells"}, out, err);
+  const ParsedArguments table =
+      parseBatchArguments({"validate", "--enclosure", "b.bmp", "--driver", "d.driver",
+                           "--no-finer-cells", "--moving-mass", "baffled"},
+                          out, err);
   ASSERT_TRUE(table.validate.has_value());
   EXPECT_FALSE(table.validate->lumped);
   EXPECT_EQ(table.validate->driverFile, "d.driver");
   EXPECT_FALSE(table.validate->finerCells);
   EXPECT_TRUE(table.validate->timeSolver);
+  EXPECT_EQ(table.validate->movingMass, "baffled");
+  const ParsedArguments mass = parseBatchArguments(
+      {"sweep", "--enclosure", "b.bmp", "--accurate", "--moving-mass", "bare"}, out, err);
+  ASSERT_TRUE(mass.options.has_value());
+  EXPECT_EQ(mass.options->request.movingMass, "bare");
 
   struct Case {
     std::vector<std::string> args;
@@ -91,6 +98,8 @@ TEST(BatchAccuracyOptionsTest, OptionsReachTheRunAndNeedTheirMode) {
       {{"sweep", "--enclosure", "b.bmp", "--normalize"}, "--accurate"},
       {{"sweep", "--enclosure", "b.bmp", "--far-field"}, "--accurate"},
       {{"sweep", "--enclosure", "b.bmp", "--scale-mics-to-1m"}, "--accurate"},
+      {{"sweep", "--enclosure", "b.bmp", "--moving-mass", "bare"}, "--accurate"},
+      {{"sweep", "--enclosure", "b.bmp", "--accurate", "--moving-mass", "free"}, "--moving-mass"},
       {{"sweep", "--enclosure", "b.bmp", "--accurate", "--distance", "2"}, "needs --far-field"},
       {{"sweep", "--enclosure", "b.bmp", "--accurate", "--angles", "0:90:5"}, "needs --far-field"},
       {{"sweep", "--enclosure", "b.bmp", "--accurate", "--polar-csv", "p.csv"},
@@ -346,6 +355,62 @@ TEST(BatchAccuracyRunTest, AMemoryBudgetForFewerJobsLowersThemWithANotice) {
               std::string::npos)
         << err.str();
   }
+}
+
+// Every file of a run says what the driver's mass was taken to hold: the request's meaning in
+// the accuracy mode (a datasheet's by default), the bare mass in the built-in sweep; a mass
+// below the load it would hold is a refused run that names the choice lifting it.
+TEST(BatchAccuracyRunTest, EveryFileStatesTheMovingMassAndTooSmallAMassIsRefused) {
+  struct Case {
+    bool accurate;
+    std::string option;  // --moving-mass; empty: not given
+    std::string stated;
+  };
+  const std::vector<Case> cases = {
+      {true, "", "moving mass: datasheet (Mms includes the air load of both faces in free air)"},
+      {true, "baffled", "moving mass: baffled (Mms includes the air load of both faces in an"},
+      {true, "bare", "moving mass: bare (Mms is the diaphragm's alone): 50.000 g loaded"},
+      {false, "", "moving mass: bare (the built-in sweep takes Mms as the diaphragm's alone)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option + (c.accurate ? " accurate" : " built-in"));
+    TempFolder folder;
+    BatchOptions o = zozava::testing::tinySweepOptions(folder);
+    o.accurate = c.accurate;
+    if (c.accurate) {
+      o.request.movingMass = c.option;
+      o.request.pointsPerOctave = "1";
+      o.request.fromHz = "100";
+      o.request.toHz = "100";
+    }
+    o.csvPath = folder.path("a.csv");
+    // The built-in sweep writes no FRD or ZMA: its CSV says it.
+    if (c.accurate) {
+      o.frdFolder = folder.path("frd");
+      o.zmaPath = folder.path("a.zma");
+    }
+    std::ostringstream out, err;
+    ASSERT_EQ(runBatch(o, out, err), kExitOk) << err.str();
+    EXPECT_NE(readText(o.csvPath).find("# " + c.stated), std::string::npos);
+    if (!c.accurate) continue;
+    for (const std::string& file : {o.frdFolder + "/box_mic0.frd", o.zmaPath}) {
+      EXPECT_NE(readText(file).find("* " + c.stated), std::string::npos) << readText(file);
+    }
+  }
+  TempFolder folder;
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.accurate = true;
+  o.assignments.push_back("mms=0.0001");
+  o.request.pointsPerOctave = "1";
+  o.request.fromHz = "100";
+  o.request.toHz = "100";
+  std::ostringstream out, err;
+  EXPECT_EQ(runBatch(o, out, err), kExitRefused);
+  EXPECT_NE(err.str().find("The driver's Mms 0.10 g is less than the drawn disc's free-air load "),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("alone (--moving-mass bare)."), std::string::npos) << err.str();
+  EXPECT_TRUE(out.str().empty());
 }
 
 std::vector<std::string> cells(const std::string& line) {
@@ -792,8 +857,8 @@ TEST(BatchValidateTest, RunsPrintsTheTableAndDrawsThePlot) {
 }
 
 TEST(BatchValidateTest, TableOptionsAreRefusedWhereTheyMeanNothing) {
-  // The plot, the cell size and the far field belong to the lumped check; a driver file needs
-  // a drawing to drive.
+  // The plot, the cell size and the far field belong to the lumped check, whose driver is given
+  // by its bare mass; a driver file needs a drawing to drive.
   struct Case {
     std::vector<std::string> args;
     std::string says;
@@ -802,6 +867,7 @@ TEST(BatchValidateTest, TableOptionsAreRefusedWhereTheyMeanNothing) {
       {{"validate", "--plot", "z.png"}, "belong to validate --lumped"},
       {{"validate", "--cell-size", "0.02"}, "belong to validate --lumped"},
       {{"validate", "--no-far-field"}, "belong to validate --lumped"},
+      {{"validate", "--lumped", "--moving-mass", "bare"}, "not to --lumped"},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;

@@ -225,6 +225,14 @@ TEST(ResponseCsvReaderTest, TheCommentLinesBeforeTheHeaderNameTheRun) {
   // A comment line after the header is no comment: it is a line of the table, refused.
   read = parseResponseCsv(builtInCsv(rowsFromEntries(builtInEntries())) + "# late\n", "t.csv");
   EXPECT_TRUE(std::holds_alternative<Refusal>(read));
+  // What the driver's Mms was taken to hold comes back with the names.
+  ExportHeader massed = header;
+  massed.movingMass = "bare (Mms is the diaphragm's alone): 23.600 g loaded by the drawing's air";
+  read = parseResponseCsv(csvComments(massed) + builtInCsv(rowsFromEntries(builtInEntries())),
+                          "t.csv");
+  ASSERT_TRUE(std::holds_alternative<ResponseCsv>(read)) << std::get<Refusal>(read).text;
+  EXPECT_EQ(std::get<ResponseCsv>(read).header.movingMass, massed.movingMass);
+  EXPECT_EQ(std::get<ResponseCsv>(read).header.driver, "woofer");
 }
 
 // The names come from the comment lines the core's writers put in the ZMA beside the CSV.

@@ -12,6 +12,7 @@
 #include "study/accurate_request.h"
 #include "study/accurate_study.h"
 #include "study/export_set.h"
+#include "study/run_options.h"
 #include "sweep/run_observer.h"
 
 namespace zozava {
@@ -26,6 +27,17 @@ TEST(StudyRequestTest, EmptyTextsAreTheDefaultsAndNumbersAreDecimal) {
   EXPECT_EQ(r.toHz, kDefaultToHz);
   EXPECT_EQ(r.pointsPerOctave, 0);
   EXPECT_FALSE(r.formsFarField());
+  // A driver's Mms is a datasheet's unless the request says otherwise, and the run is told so.
+  EXPECT_EQ(r.movingMass, MovingMassConvention::kDatasheet);
+  EXPECT_EQ(runOptions(r).movingMass, MovingMassConvention::kDatasheet);
+  for (const MovingMassConvention c :
+       {MovingMassConvention::kDatasheet, MovingMassConvention::kBaffled,
+        MovingMassConvention::kBare}) {
+    AccurateRequestText named;
+    named.movingMass = std::string(movingMassName(c));
+    EXPECT_EQ(runOptions(std::get<AccurateRequest>(readAccurateRequest(named, true))).movingMass,
+              c);
+  }
   // A leading zero is a decimal digit, in every front end alike.
   AccurateRequestText t;
   t.pointsPerOctave = std::string("010");
@@ -59,6 +71,8 @@ TEST(StudyRequestTest, EachProblemNamesItsFieldAndKind) {
        RequestProblemKind::kBadValue, RequestField::kDistance},
       {[](AccurateRequestText& t) { t.farField = true, t.distance = std::string("1e155"); },
        RequestProblemKind::kBadValue, RequestField::kDistance},  // beyond 10 km
+      {[](AccurateRequestText& t) { t.movingMass = std::string("Datasheet"); },
+       RequestProblemKind::kBadValue, RequestField::kMovingMass},  // the names as written
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);

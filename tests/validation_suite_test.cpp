@@ -1,8 +1,9 @@
 // The bundled validation table at 1 cm with the frequency-domain solver: every closed box flush
 // in the floor against the exact cylinder, the vented box against its circuit and the pipe
 // against its line, with the targets the validation command judges. Also the drawings the table
-// is built from; the time-domain solver's rows on one small closed box and their judging. Under
-// the sanitizers: one closed box at 4 cm, no targets (see sanitized_build.h).
+// is built from; the time-domain solver's rows on one small closed box and their judging; the
+// moving mass's cases under another meaning of the drivers' Mms. Under the sanitizers: one
+// closed box at 4 cm, no targets (see sanitized_build.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "references/cylinder_reference.h"
 #include "references/duct_references.h"
 #include "sanitized_build.h"
+#include "validation/validation.h"
 #include "validation/validation_suite.h"
 
 namespace zozava {
@@ -138,8 +140,10 @@ TEST(ValidationSuiteTest, BundledCasesAtOneCentimetre) {
   EXPECT_TRUE(r.passed);
   // Six closed boxes of six judged rows, the vented box's three, the pipe's four; the far
   // field's piston three, sphere six (one per ka), box built in four and on the floor five
-  // (20 - 40 Hz; the rows above are shown).
-  EXPECT_EQ(judged, 6 * 6 + 3 + 4 + 3 + 6 + 4 + 5);
+  // (20 - 40 Hz; the rows above are shown); the moving mass's three discs of two, four
+  // datasheet boxes of six (the 4-inch's fc shown: its disc spans 4.5 cells) and four drivers
+  // in free air of two.
+  EXPECT_EQ(judged, 6 * 6 + 3 + 4 + 3 + 6 + 4 + 5 + 3 * 2 + 4 * 6 - 1 + 4 * 2);
   EXPECT_NE(table.find("on axis vs monopole + image, 500 Hz"), std::string::npos);
   EXPECT_NE(table.find("All targets met."), std::string::npos);
 }
@@ -172,6 +176,65 @@ TEST(ValidationSuiteTest, FarFieldCasesAloneMeetEveryTarget) {
     EXPECT_EQ(shown, 4);
     EXPECT_EQ(r.checks.size(), 3u + 6u + 4u + 9u);
   }
+}
+
+// The moving mass's cases follow the meaning the suite gives the drivers' Mms: taken as the bare
+// mass, every judged row still meets its target against references that add the exact
+// free-air load (the woofer alone in free air resonates 7 % below its fs, the load counted
+// twice, as the reference says it must); and a closed box drawn as a file of one's own is set
+// against its exact cylinder with the load its meaning holds taken off.
+TEST(ValidationSuiteTest, TheMovingMassCasesFollowTheMeaningOfTheMass) {
+  if (testing::kSanitizedBuild) {
+    GTEST_SKIP() << "left to the normal build: the moving mass's cases at 1 cm";
+  }
+  SuiteOptions o;
+  o.finerCells = false;
+  o.timeSolver = false;
+  o.threads = 2;
+  o.movingMass = MovingMassConvention::kBare;
+  for (const ValidationCase& c : bundledValidationCases()) {
+    if (c.kind == CaseKind::kDatasheetBox || c.kind == CaseKind::kFreeAirDriver) {
+      o.cases.push_back(c);
+    }
+  }
+  ASSERT_EQ(o.cases.size(), 8u);
+  const SuiteReport r = runValidationSuite(o);
+  ASSERT_FALSE(r.refusal) << r.refusal->text;
+  std::cout << formatSuiteReport(r);
+  EXPECT_TRUE(r.passed);
+  const auto woofer = std::find_if(r.checks.begin(), r.checks.end(), [](const CaseCheck& k) {
+    return k.caseName == "free air, woofer, bare mass, 1 cm" && k.quantity == "fs (|Z| peak)";
+  });
+  ASSERT_NE(woofer, r.checks.end());
+  EXPECT_TRUE(woofer->judged);
+  EXPECT_LT(woofer->simulated, 0.93 * 40.01);
+
+  // The table's 25 L woofer box at 2 cm as a drawing of one's own, flush fc for each meaning.
+  ClosedBoxMeasures box;
+  box.innerRadius = 0.165;
+  box.innerHeight = 0.29;
+  box.wall = 0.02;
+  box.diaphragmRadius = std::sqrt(bundledWoofer().sd / std::numbers::pi);
+  std::vector<double> fc;
+  for (const MovingMassConvention m :
+       {MovingMassConvention::kBare, MovingMassConvention::kDatasheet}) {
+    SuiteOptions own;
+    own.cellSize = 0.02;
+    own.finerCells = false;
+    own.timeSolver = false;
+    own.threads = 2;
+    own.drawing = closedBoxBitmap(box, own.cellSize);
+    own.movingMass = m;
+    const SuiteReport d = runValidationSuite(own);
+    ASSERT_FALSE(d.refusal) << d.refusal->text;
+    std::cout << formatSuiteReport(d);
+    const auto row = std::find_if(d.checks.begin(), d.checks.end(),
+                                  [](const CaseCheck& k) { return k.quantity == "fc (|Z| peak)"; });
+    ASSERT_NE(row, d.checks.end());
+    EXPECT_TRUE(row->passed) << row->error;
+    fc.push_back(row->simulated);
+  }
+  EXPECT_GT(fc[1], 1.03 * fc[0]);
 }
 
 TEST(ValidationSuiteTest, TimeSolverRowsOfASmallClosedBox) {

@@ -165,13 +165,8 @@ AccurateField buildAccurateField(const MaterialMap& map, const AccurateFieldSetu
     f.curvatureSigma[j] =
         j == 0 ? 0.0 : sigmaMax * layer * std::pow(dCentre, kProfilePower + 1) / (3.0 * j);
     setLoss(f.curvatureSigma[j], dt, f.curvatureLoss[j], f.curvatureGain[j]);
-    if (j == 0) {
-      f.outerWeight[j] = 4.0;
-      f.innerWeight[j] = 0.0;
-    } else {
-      f.outerWeight[j] = (j + 0.5) / j;
-      f.innerWeight[j] = (j - 0.5) / j;
-    }
+    f.outerWeight[j] = outerRadialWeight(j);
+    f.innerWeight[j] = innerRadialWeight(j);
   }
   f.axialCentreLoss.resize(nz);
   f.axialCentreGain.resize(nz);
@@ -228,6 +223,14 @@ std::size_t accurateFieldBytes(const AccurateField& f) {
     bytes += v->capacity() * sizeof(CellRun);
   }
   return bytes;
+}
+
+double outerRadialWeight(int j) {
+  return j == 0 ? 4.0 : (j + 0.5) / j;
+}
+
+double innerRadialWeight(int j) {
+  return j == 0 ? 0.0 : (j - 0.5) / j;
 }
 
 void clearAccurateField(AccurateField& f) {

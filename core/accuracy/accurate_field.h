@@ -96,6 +96,11 @@ void clearAccurateField(AccurateField& f);
 // The bytes the grid's arrays hold.
 std::size_t accurateFieldBytes(const AccurateField& f);
 
+// The radial divergence weights of cell j's outer and inner faces, (j + 1/2) / j and
+// (j - 1/2) / j, on the axis 4 and 0: the field's, and every other solve of its stencil.
+double outerRadialWeight(int j);
+double innerRadialWeight(int j);
+
 // A face whose velocity the diaphragm sets: axial face (j, k)-(j, k+1).
 struct DrivenFace {
   int radial = 0;

@@ -9,7 +9,9 @@
 #include <numbers>
 #include <string>
 
+#include "accuracy/disc_air_load.h"
 #include "geometry/material_map.h"
+#include "support/number_text.h"
 #include "sweep/frequency_plan.h"
 #include "sweep/run_checks.h"
 
@@ -27,6 +29,36 @@ constexpr double kArrivalMargin = 1.5;  // blocks count once sound has crossed 1
 // the port's modes take up to 90; five windows each come to 1.19 and 1.04 times the steps the
 // two took in all, where the give-up cap comes to 7.7 and 6.7 times (bench/gate_calibration).
 constexpr double kExpectedSettleWindows = 5.0;
+constexpr double kGramsPerKilogram = 1000.0;
+constexpr int kGramDecimals = 2;
+// A given Mms that the air's load it holds would use up.
+constexpr const char* kMassBelowLoadHead = "The driver's Mms ";
+constexpr const char* kMassBelowLoadMiddle = " is less than the drawn disc's ";
+constexpr const char* kFreeAirLoadText = "free-air load ";
+constexpr const char* kBaffledLoadText = "load in an infinite baffle ";
+constexpr const char* kMassBelowLoadTail =
+    ", which it would include: the diaphragm would have no mass of its own. Give the Mms the "
+    "datasheet states, or take it as the diaphragm's alone.";
+
+std::string gramsText(double kilograms) {
+  return formatFixed(kilograms * kGramsPerKilogram, kGramDecimals) + " g";
+}
+
+// The diaphragm's own mass: the given Mms less the load its convention says it holds, or why
+// there is none.
+std::optional<Refusal> setMovingMass(const AccurateRunOptions& o, AccurateRunPlan& p) {
+  const double given = p.settings.mms;
+  const std::optional<double> load = discAirMass(p.settings, p.radius, o.movingMass);
+  if (!load) return noGridMemory();
+  p.airLoadTakenOff = *load;
+  p.movingMass = given - *load;
+  if (o.movingMass == MovingMassConvention::kBare || p.movingMass > 0.0) return std::nullopt;
+  return makeRefusal(
+      std::string(kMassBelowLoadHead) + gramsText(given) + kMassBelowLoadMiddle +
+          (o.movingMass == MovingMassConvention::kBaffled ? kBaffledLoadText : kFreeAirLoadText) +
+          gramsText(*load) + kMassBelowLoadTail,
+      Remedy{RequestField::kMovingMass, std::string(movingMassName(MovingMassConvention::kBare))});
+}
 
 // Axial face area of cell j, in units of h^2 (2 pi j, the axis cell pi / 4).
 double faceArea(int j) {
@@ -69,6 +101,7 @@ std::optional<Refusal> planAccurateRun(const ModelSettings& settings, const Impo
     return makeRefusal("The driver radius must be at least one cell and smaller than the room.");
   }
   p.radius = radius;
+  if (std::optional<Refusal> r = setMovingMass(o, p)) return r;
 
   const MicrophonePositions standard =
       microphonePositions(g.imageWidth, g.imageHeight, g.imageAxialOffset);

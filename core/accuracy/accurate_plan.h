@@ -38,6 +38,10 @@ struct AccurateRunPlan {
   MaterialMap map;
   int driverRow = 0;  // room axial index of the diaphragm's row
   int radius = 0;
+  // kg: the diaphragm's own mass, which both solvers take (and add the faces' half cells to):
+  // the given Mms less the air load its convention says it holds (disc_air_load.h).
+  double movingMass = 0.0;
+  double airLoadTakenOff = 0.0;  // kg
   std::vector<MicrophonePosition> microphones;
   double farthestMicrophone = 0.0;  // m
   std::vector<double> frequencies;

@@ -82,6 +82,8 @@ SweepResult runAccurateSweep(const ModelSettings& settings, const ImportedImage&
   out.microphones = p.microphones;
   out.driverRow = p.driverRow;
   out.driverRadiusCells = p.radius;
+  out.movingMass = p.movingMass;
+  out.airLoadTakenOff = p.airLoadTakenOff;
   {
     // Only the areas are wanted here: a grid without its arrays does for the indices.
     AccurateField probe;

@@ -15,6 +15,7 @@
 #include "geometry/microphone_layout.h"
 #include "settings/model_settings.h"
 #include "support/refusal.h"
+#include "sweep/moving_mass.h"
 #include "sweep/response_table.h"
 #include "sweep/solver_kind.h"
 #include "sweep/sweep_row.h"
@@ -54,6 +55,9 @@ struct AccurateRunOptions {
   std::vector<MicrophonePosition> extraMicrophones;
   // Diaphragm disc j = 0 .. R; 0: the drawn red cells from the axis along the driver row.
   int driverRadiusCells = 0;
+  // What the settings' Mms holds. The core's own runs (the validation's references, the tests)
+  // take it as given; the study request's default is the datasheet's meaning.
+  MovingMassConvention movingMass = MovingMassConvention::kBare;
   int absorbingCells = 24;
   // A diaphragm with air on one face only is refused (as a designer's drawing needs it); the
   // validation's piston in a rigid baffle leaves it off.

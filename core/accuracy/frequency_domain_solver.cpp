@@ -382,16 +382,18 @@ std::size_t sharedBytes(const HarmonicGeometry& g) {
 // The driver: the diaphragm's velocity and the coil's current when its lumped equations
 //   (i w Mms + Rms' + 1/(i w Cms) + airLoad) v = BL I,   I = (U - BL v') / (Ze + Rg)
 // close on the air's load (force per unit velocity) for the amplifier's source amplitude U,
-// Ze the coil's impedance (coilImpedance; Re alone for a plain resistor), Mms with the disc's
-// face air mass (DiscCoupling). Everything about the driver's own model is here.
+// Ze the coil's impedance (coilImpedance; Re alone for a plain resistor), Mms the diaphragm's
+// own mass (the plan's, its convention's air load taken off) with the disc's face air mass
+// (DiscCoupling). Everything about the driver's own model is here.
 struct DriverState {
   std::complex<double> velocity, current;
 };
-DriverState closeDriverLoop(const ModelSettings& st, double faceAirMass, const HarmonicRates& r,
-                            std::complex<double> source, std::complex<double> airLoad) {
+DriverState closeDriverLoop(const ModelSettings& st, double movingMass, double faceAirMass,
+                            const HarmonicRates& r, std::complex<double> source,
+                            std::complex<double> airLoad) {
   // The diaphragm with the half cells of air in front of its faces (DiscCoupling), as the
   // time-domain run has it.
-  const double mms = st.mms + faceAirMass;
+  const double mms = movingMass + faceAirMass;
   const double cms = st.cms, rms = st.rms, bl = st.bl;
   const double rg = st.sourceResistance;
   const std::complex<double> i{0.0, 1.0};
@@ -428,7 +430,8 @@ SweepRow closeDriver(const AccurateRunPlan& p, const HarmonicGeometry& g,
       g.disc.lowerFaces.empty() ? std::complex<double>{}
                                 : facePressure(s, unit, g.disc.lowerCells, g.disc.lowerWeights);
   const std::complex<double> airLoad = static_cast<double>(st.sd) * (above - below);
-  const auto [velocity, current] = closeDriverLoop(st, g.disc.faceAirMass, r, source, airLoad);
+  const auto [velocity, current] =
+      closeDriverLoop(st, p.movingMass, g.disc.faceAirMass, r, source, airLoad);
   const std::complex<double> terminal = source - static_cast<double>(st.sourceResistance) * current;
   const std::complex<double> impedance = terminal / current;
   const std::complex<double> displacement = velocity / (i * r.rate);

@@ -123,7 +123,8 @@ bool factorDiagonalBlock(Complex* a, std::int64_t n, std::int64_t ld) {
 
 }  // namespace
 
-bool analyseSymmetric(const SymmetricPattern& pattern, SupernodalAnalysis& out) {
+bool analyseSymmetric(const SymmetricPattern& pattern, SupernodalAnalysis& out,
+                      SymmetricOrdering ordering) {
   cholmod_common common;
   cholmod_l_start(&common);
   common.supernodal = CHOLMOD_SUPERNODAL;
@@ -131,7 +132,8 @@ bool analyseSymmetric(const SymmetricPattern& pattern, SupernodalAnalysis& out) 
   // Nested dissection (METIS) fills a grid's factor less than minimum degree, and costs some
   // 30 % fewer operations on the bundled box's; only one method is tried.
   common.nmethods = 1;
-  common.method[0].ordering = CHOLMOD_METIS;
+  common.method[0].ordering =
+      ordering == SymmetricOrdering::kNestedDissection ? CHOLMOD_METIS : CHOLMOD_AMD;
   // Supernodes merged only where they pad few zeros: the small updates run in plain loops
   // anyway, so larger blocks would buy little and cost memory.
   for (double& z : common.zrelax) z *= kRelaxedZeros;

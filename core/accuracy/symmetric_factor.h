@@ -35,8 +35,14 @@ struct SupernodalAnalysis {
   double factorNonzeros = 0.0;              // of L alone
 };
 
+// How the rows are ordered: nested dissection (METIS) fills a grid's factor least, but keeps
+// its random state between calls, so two analyses on two threads at once can order alike
+// patterns differently (and so round differently); minimum degree (AMD) keeps none.
+enum class SymmetricOrdering { kNestedDissection, kMinimumDegree };
+
 // False when CHOLMOD cannot analyse it (out of memory).
-bool analyseSymmetric(const SymmetricPattern& pattern, SupernodalAnalysis& out);
+bool analyseSymmetric(const SymmetricPattern& pattern, SupernodalAnalysis& out,
+                      SymmetricOrdering ordering = SymmetricOrdering::kNestedDissection);
 
 // One matrix's factor and the workspace that makes it; a job's own.
 struct SymmetricFactor {

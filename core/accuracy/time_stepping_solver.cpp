@@ -9,10 +9,11 @@
 // x(n+1) = x(n) + dt v+. The disc drives each face's air with Sd v / A_face, A_face the ring
 // areas of the disc cells that have air on that face, so both faces move exactly the volume
 // Sd v; each face pressure is the area-weighted mean over those same air cells, so the power
-// the diaphragm gives the air is the power the air receives. Mms includes the half cells of
-// air between the faces and those cells' centres (DiscCoupling::faceAirMass). A coil with
-// inductance adds its two currents as electrical states, stepped together with the diaphragm
-// (CoilCompanion).
+// the diaphragm gives the air is the power the air receives. Mms is the diaphragm's own mass
+// (a datasheet's with its measurement's air load taken off, AccurateRunPlan::movingMass) with
+// the half cells of air between the faces and those cells' centres (DiscCoupling::faceAirMass).
+// A coil with inductance adds its two currents as electrical states, stepped together with
+// the diaphragm (CoilCompanion).
 #include "accuracy/time_stepping_solver.h"
 
 #include <algorithm>
@@ -342,8 +343,9 @@ std::optional<SweepRow> runOneFrequency(const AccurateRunPlan& p, const Accurate
       measureMonitorCells(monitors, field, micCells);
   const DftTable dft(perPeriod);
 
-  // The diaphragm with the half cells of air in front of its faces (DiscCoupling).
-  const double mms = s.mms + disc.faceAirMass;
+  // The diaphragm's own mass (its convention's air load taken off in the plan) with the half
+  // cells of air in front of its faces (DiscCoupling).
+  const double mms = p.movingMass + disc.faceAirMass;
   const double cms = s.cms, rms = s.rms, sd = s.sd, bl = s.bl;
   const double rg = s.sourceResistance;
   const double loop = static_cast<double>(s.re) + rg;

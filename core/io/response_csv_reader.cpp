@@ -104,6 +104,7 @@ bool readComment(std::string_view line, std::string_view lead, ExportHeader& hea
   take(kRunComment, header.runId);
   take(kDrawingComment, header.drawing);
   take(kDriverComment, header.driver);
+  take(kMovingMassComment, header.movingMass);
   return true;
 }
 

@@ -163,14 +163,22 @@ struct FileLines {
   std::string what, mode, voltage, distance, reference;
 };
 
+// The line that says what the driver's mass was taken to hold, after the driver's values.
+void addMovingMassComment(const ExportHeader& h, std::vector<std::string>& lines) {
+  if (!h.movingMass.empty()) {
+    lines.push_back(std::string(kMovingMassComment) + commentText(h.movingMass));
+  }
+}
+
 // The lines that name the run, in every file that has comments: what it holds, the run's id,
-// the drawing, the driver.
+// the drawing, the driver (and what its mass was taken to hold).
 std::vector<std::string> namingComments(const ExportHeader& h, const std::string& what) {
   std::vector<std::string> lines{kTitleHead + what};
   if (!h.runId.empty()) lines.push_back(std::string(kRunComment) + commentText(h.runId));
   lines.push_back(std::string(kDrawingComment) +
                   (h.drawing.empty() ? std::string(kNoDrawing) : commentText(h.drawing)));
   lines.push_back(std::string(kDriverComment) + commentText(h.driver));
+  addMovingMassComment(h, lines);
   return lines;
 }
 

@@ -26,6 +26,7 @@ inline constexpr std::string_view kCsvCommentLead = "# ";
 inline constexpr std::string_view kRunComment = "run: ";
 inline constexpr std::string_view kDrawingComment = "drawing: ";
 inline constexpr std::string_view kDriverComment = "driver: ";
+inline constexpr std::string_view kMovingMassComment = "moving mass: ";
 
 struct ExportHeader {
   std::string drawing;  // the enclosure drawing's file name
@@ -33,6 +34,9 @@ struct ExportHeader {
   // A digest of the run's results and of the names above: every file of one run carries the
   // same, so a folder whose files carry two was written by two runs.
   std::string runId = {};
+  // What the driver's Mms was taken to hold and what the run took off it (the study's words);
+  // empty: no such line.
+  std::string movingMass = {};
 };
 
 // The comment lines a CSV table opens with ("# ZOZAVA results", "# run: ...", "# drawing:

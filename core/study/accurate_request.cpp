@@ -41,6 +41,13 @@ std::variant<AccurateRequest, RequestProblem> readAccurateRequest(const Accurate
                         " or " + std::string(solverName(AccurateSolverKind::kTime)) + ")");
   }
   r.solver = *solver;
+  const std::optional<MovingMassConvention> mass =
+      t.movingMass.empty() ? MovingMassConvention::kDatasheet : movingMassFromName(t.movingMass);
+  if (!mass) {
+    return badValue(RequestField::kMovingMass, t.movingMass,
+                    "not a meaning of the moving mass (" + std::string(movingMassNames()) + ")");
+  }
+  r.movingMass = *mass;
   for (const auto& [field, text, target] : {std::tuple<RequestField, const std::string&, double*>{
                                                 RequestField::kFrom, t.fromHz, &r.fromHz},
                                             {RequestField::kTo, t.toHz, &r.toHz}}) {
@@ -130,6 +137,7 @@ AccurateRunOptions runOptions(const AccurateRequest& r) {
   o.toHz = r.toHz;
   o.extraMicrophones = r.microphones;
   o.driverRadiusCells = r.driverRadiusCells;
+  o.movingMass = r.movingMass;
   o.refuseFaceWithoutAir = true;
   if (r.formsFarField()) o.radiationSurfaceMargin = kDefaultSurfaceMargin;
   return o;

@@ -10,6 +10,7 @@
 
 #include "geometry/microphone_layout.h"
 #include "support/refusal.h"
+#include "sweep/moving_mass.h"
 #include "sweep/solver_kind.h"
 #include "sweep/sweep_row.h"
 
@@ -37,6 +38,8 @@ struct AccurateRequest {
   // The disc: 0 follows the drawn diaphragm; > 0 that many cells (the settings' radius when
   // the user set it on purpose).
   int driverRadiusCells = 0;
+  // What the driver's Mms holds: a datasheet's, measured in free air, by default.
+  MovingMassConvention movingMass = MovingMassConvention::kDatasheet;
 
   bool formsFarField() const { return farField || normalize; }
   // What the microphones' levels stand for.
@@ -58,6 +61,9 @@ struct AccurateRequestText {
   std::string angles;  // FROM:TO:STEP
   bool normalize = false;
   bool scaleToOneMetre = false;
+  // By the conventions' names (movingMassName): "datasheet", "baffled" or "bare"; empty:
+  // datasheet.
+  std::string movingMass = std::string(movingMassName(MovingMassConvention::kDatasheet));
 };
 
 // Why a request cannot be read, by kind, so that each front end says it with its own names:

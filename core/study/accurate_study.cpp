@@ -9,9 +9,40 @@
 #include "geometry/material_map.h"
 #include "geometry/microphone_layout.h"
 #include "study/run_options.h"
+#include "support/number_text.h"
+#include "sweep/moving_mass.h"
 #include "sweep/result_guard.h"
 
 namespace zozava {
+namespace {
+
+// What the files say of the driver's mass, in grams.
+constexpr double kGramsPerKilogram = 1000.0;
+constexpr int kGramDecimals = 3;
+constexpr const char* kDatasheetMassHead =
+    " (Mms includes the air load of both faces in free air): the drawn disc's ";
+constexpr const char* kBaffledMassHead =
+    " (Mms includes the air load of both faces in an infinite baffle): the drawn disc's ";
+constexpr const char* kTakenOffMiddle = " taken off, the diaphragm's own ";
+constexpr const char* kBareMassHead = " (Mms is the diaphragm's alone): ";
+constexpr const char* kLoadedTail = " loaded by the drawing's air";
+constexpr const char* kBuiltInMassTail = " (the built-in sweep takes Mms as the diaphragm's alone)";
+
+std::string grams(double kilograms) {
+  return formatFixed(kilograms * kGramsPerKilogram, kGramDecimals) + " g";
+}
+
+std::string movingMassText(MovingMassConvention convention, const SweepResult& sweep) {
+  const std::string name(movingMassName(convention));
+  if (convention == MovingMassConvention::kBare) {
+    return name + kBareMassHead + grams(sweep.movingMass) + kLoadedTail;
+  }
+  return name +
+         (convention == MovingMassConvention::kBaffled ? kBaffledMassHead : kDatasheetMassHead) +
+         grams(sweep.airLoadTakenOff) + kTakenOffMiddle + grams(sweep.movingMass) + kLoadedTail;
+}
+
+}  // namespace
 
 double studyLevelVoltage(const ModelSettings& s, const AccurateRequest& request) {
   return request.levels() == MicrophoneScaling::kAsSolved ? static_cast<double>(s.sourceRmsVoltage)
@@ -88,6 +119,7 @@ StudyResult runAccurateStudy(const StudyInput& in) {
     out.refusal = out.sweep.refusal;
     return out;
   }
+  out.header.movingMass = movingMassText(in.request.movingMass, out.sweep);
   if (std::optional<Refusal> broken = brokenRowsRefusal(out.sweep.rows, s, in.image)) {
     out.refusal = std::move(broken);
     return out;
@@ -118,6 +150,8 @@ StudyResult builtInStudyResult(std::vector<SweepRow> rows, const SimulationGrids
   out.levelVoltage = settings.sourceRmsVoltage;
   out.settings = settings;
   out.header = std::move(header);
+  out.header.movingMass =
+      std::string(movingMassName(MovingMassConvention::kBare)) + kBuiltInMassTail;
   out.chart = grids.chartImage;
   out.field = grids.fieldImage;
   out.fieldImageWidth = grids.fieldImageWidth;

@@ -29,6 +29,7 @@ enum class RequestField {
   kNormalize,
   kScaleToOneMetre,
   kMemoryBudget,
+  kMovingMass,
 };
 
 // What would lift a refusal: a field and, when there is one, the value to give it ("time" for

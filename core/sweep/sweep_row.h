@@ -53,6 +53,10 @@ struct SweepResult {
   int driverRadiusCells = 0;                    // disc j = 0 .. R used
   double upperArea = 0.0;                       // m^2 of the air faces that the disc drives
   double lowerArea = 0.0;
+  // kg: the diaphragm's own mass the solvers took, and the air load taken off the given Mms
+  // for it (0 when the mass was taken as the diaphragm's alone).
+  double movingMass = 0.0;
+  double airLoadTakenOff = 0.0;
   long long totalSteps = 0;
   long long defaultModeSteps = 0;  // a built-in run's steps for the same frequencies
 };

@@ -20,6 +20,31 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kSecondDriverFs = 45.0, kSecondDriverQms = 4.0, kSecondDriverQes = 0.45;
 constexpr double kSecondDriverVas = 0.025, kSecondDriverSd = 0.0132, kSecondDriverRe = 5.6;
 
+// Datasheet values of the moving mass's other drivers (Hz, -, -, m^3, m^2, Ohm): a 4" full-range
+// driver and a 15" woofer, with masses, compliances and motors typical of their sizes (Mms
+// 4.1 g and 107 g).
+struct Datasheet {
+  double fs, qms, qes, vas, sd, re;
+};
+constexpr Datasheet kFourInch{75.0, 3.5, 0.6, 0.004, 0.0050, 3.2};
+constexpr Datasheet kFifteenInch{30.0, 6.0, 0.35, 0.28, 0.0855, 5.6};
+
+// Thiele and Small's relations, with the air of the built-in settings:
+// Cms = Vas / (rho c^2 Sd^2), Mms = 1 / (ws^2 Cms), Rms = ws Mms / Qms, BL^2 = ws Mms Re / Qes.
+DriverValues fromDatasheet(const char* name, const Datasheet& t) {
+  const ModelSettings s = startupSettings();
+  const double rho = s.airDensity, c = s.soundSpeed, ws = 2.0 * kPi * t.fs;
+  DriverValues d;
+  d.name = name;
+  d.sd = t.sd;
+  d.re = t.re;
+  d.cms = t.vas / (rho * c * c * d.sd * d.sd);
+  d.mms = 1.0 / (ws * ws * d.cms);
+  d.rms = ws * d.mms / t.qms;
+  d.bl = std::sqrt(ws * d.mms * d.re / t.qes);
+  return d;
+}
+
 }  // namespace
 
 namespace suite {
@@ -58,6 +83,12 @@ std::vector<unsigned char> halvedCellsFromImage(const ModelSettings& s, const Im
   });
 }
 
+std::vector<unsigned char> freeAirDriverBitmap(double radius, double h) {
+  const int disc = radialCells(radius, h);
+  return encodeBmp24(disc + 4, 3,
+                     [=](int j, int k) { return k == 1 && j < disc ? kDriverRed : kWhite; });
+}
+
 }  // namespace suite
 
 using suite::axialCells;
@@ -70,19 +101,21 @@ DriverValues bundledWoofer() {
 }
 
 DriverValues midwoofer() {
-  // Thiele and Small's relations, with the air of the built-in settings:
-  // Cms = Vas / (rho c^2 Sd^2), Mms = 1 / (ws^2 Cms), Rms = ws Mms / Qms, BL^2 = ws Mms Re / Qes.
+  return fromDatasheet("midwoofer", {kSecondDriverFs, kSecondDriverQms, kSecondDriverQes,
+                                     kSecondDriverVas, kSecondDriverSd, kSecondDriverRe});
+}
+
+DriverValues builtInDriver() {
   const ModelSettings s = startupSettings();
-  const double rho = s.airDensity, c = s.soundSpeed, ws = 2.0 * kPi * kSecondDriverFs;
-  DriverValues d;
-  d.name = "midwoofer";
-  d.sd = kSecondDriverSd;
-  d.re = kSecondDriverRe;
-  d.cms = kSecondDriverVas / (rho * c * c * d.sd * d.sd);
-  d.mms = 1.0 / (ws * ws * d.cms);
-  d.rms = ws * d.mms / kSecondDriverQms;
-  d.bl = std::sqrt(ws * d.mms * d.re / kSecondDriverQes);
-  return d;
+  return {"built-in driver", s.mms, s.cms, s.rms, s.sd, s.re, s.bl};
+}
+
+DriverValues fourInchDriver() {
+  return fromDatasheet("4-inch", kFourInch);
+}
+
+DriverValues fifteenInchDriver() {
+  return fromDatasheet("15-inch", kFifteenInch);
 }
 
 std::vector<unsigned char> ventedBoxBitmap(const VentedBoxMeasures& m, double h) {
@@ -160,6 +193,42 @@ std::vector<ValidationCase> bundledValidationCases() {
     c.name = other.name;
     c.kind = other.kind;
     c.driver = other.driver;
+    cases.push_back(c);
+  }
+  // The moving mass: the discs alone, then each driver in a closed box of about half its Vas
+  // (fc some 1.7 fs) and alone in free air. Every disc is drawn with Sd's radius.
+  ValidationCase discs;
+  discs.name = "air load of a disc alone";
+  discs.kind = CaseKind::kDiscAirLoad;
+  cases.push_back(discs);
+  const struct {
+    const char* volume;
+    DriverValues driver;
+    double radius, height;
+  } boxes[] = {
+      {"2 L", fourInchDriver(), 0.07, 0.13},
+      {"25 L", bundledWoofer(), 0.165, 0.29},
+      {"25 L", builtInDriver(), 0.165, 0.29},
+      {"127 L", fifteenInchDriver(), 0.30, 0.45},
+  };
+  for (const auto& b : boxes) {
+    ValidationCase c;
+    c.name = std::string("closed ") + b.volume + ", " + b.driver.name;
+    c.kind = CaseKind::kDatasheetBox;
+    c.closed.innerRadius = b.radius;
+    c.closed.innerHeight = b.height;
+    c.closed.wall = 0.02;
+    c.closed.diaphragmRadius = std::sqrt(b.driver.sd / kPi);
+    c.driver = b.driver;
+    cases.push_back(c);
+  }
+  for (const DriverValues& d :
+       {fourInchDriver(), midwoofer(), bundledWoofer(), fifteenInchDriver()}) {
+    ValidationCase c;
+    c.name = "free air, " + d.name;
+    c.kind = CaseKind::kFreeAirDriver;
+    c.closed.diaphragmRadius = std::sqrt(d.sd / kPi);
+    c.driver = d;
     cases.push_back(c);
   }
   return cases;

@@ -23,4 +23,8 @@ int axialCells(double length, double h);
 std::vector<unsigned char> halvedCellsFromImage(const ModelSettings& s, const ImportedImage& im,
                                                 bool outward, bool liftDisc);
 
+// A driver's red line alone: the disc of `radius` (drawn (N - 1/2) h) in the middle of three
+// rows of air, nothing else, to float in its room.
+std::vector<unsigned char> freeAirDriverBitmap(double radius, double h);
+
 }  // namespace zozava::suite

@@ -9,10 +9,13 @@
 #include <numbers>
 
 #include "accuracy/accurate_run.h"
+#include "accuracy/disc_air_load.h"
 #include "geometry/material_map.h"
 #include "references/cylinder_reference.h"
+#include "references/disc_added_mass.h"
 #include "references/duct_references.h"
 #include "support/number_text.h"
+#include "sweep/run_checks.h"
 #include "validation/case_sweeps.h"
 #include "validation/far_field_cases.h"
 #include "validation/solver_comparison.h"
@@ -29,6 +32,7 @@ using suite::CrossCheck;
 using suite::crossCheckSolvers;
 using suite::driverSettings;
 using suite::finerCellsProblem;
+using suite::freeAirDriverBitmap;
 using suite::halvedCellsFromImage;
 using suite::localExtremes;
 using suite::logGrid;
@@ -63,6 +67,19 @@ constexpr double kStandingJudgedToHz = 40.0;
 constexpr double kTimeNearFc[] = {0.8, 0.9, 1.0, 1.1, 1.2};
 constexpr double kTimeAwayFromFc[] = {0.6, 1.5, 3.0};
 constexpr double kTimeAroundFb[] = {0.9, 1.0, 1.1};
+// The moving mass's cases: the discs' radii in cells (a 4", an 8" and a 15" driver at 1 cm,
+// or an 8" at 0.5 cm), and the free-air driver's sweep around its fs.
+constexpr int kDiscRadiiCells[] = {4, 10, 20};
+constexpr double kFreeAirFromFs = 0.7, kFreeAirToFs = 1.4;
+constexpr int kFreeAirPointsPerOctave = 48;
+// The radius in cells from which a moving mass's box is judged: the bare mass's own fc error
+// at 1 cm is -0.25 % for the 4" disc of 4.5 cells, -0.105 % for the midwoofer's 6.5 cells.
+constexpr double kJudgedDiscCells = 7.0;
+constexpr const char* kMovingMassNoteHead =
+    "Moving mass: the Mms of the drawing and of the cases named with a mass taken as ";
+constexpr const char* kMovingMassNoteTail =
+    " (--moving-mass); every other case's driver is given by its bare mass, which its reference "
+    "takes.";
 
 std::string cellText(double h) {
   return formatG9(h * 100.0) + " cm";
@@ -73,13 +90,36 @@ DrawingMap caseMap(const CaseSetup& c) {
   return mapOfDrawing(c.settings, c.image);
 }
 
-// The exact reference of a set-up plain cylinder, flush in the floor.
-std::optional<CylinderBox> cylinderOf(const CaseSetup& c) {
-  const DrawingMap m = caseMap(c);
-  if (m.refusal) return std::nullopt;
-  const std::optional<CylinderGeometry> g = cylinderGeometryFromMap(m.map, m.driverRow, c.cellSize);
+// kg: the exact air load that a Mms of this meaning holds for a disc drawn to `discRadius`,
+// (R + 1/2) h, referred to the diaphragm through the drawn area (disc_added_mass.h): a thin disc
+// of the free edge's radius (R + 1) h in free air, of the drawn radius in the baffle.
+double exactAirLoad(MovingMassConvention m, double discRadius, const ModelSettings& s) {
+  const double h = s.cellSize, rho = s.airDensity, sd = s.sd;
+  const int cells = static_cast<int>(std::lround(discRadius / h - 0.5));
+  switch (m) {
+    case MovingMassConvention::kDatasheet:
+      return referredToDiaphragm(freeDiscAddedMass(freeEdgeDiscRadius(cells, h), rho), discRadius,
+                                 sd);
+    case MovingMassConvention::kBaffled:
+      return referredToDiaphragm(baffledDiscAddedMass(discRadius, rho), discRadius, sd);
+    case MovingMassConvention::kBare:
+      break;
+  }
+  return 0.0;
+}
+
+// The exact reference of a set-up plain cylinder, flush in the floor, its driver's bare mass
+// the settings' Mms less the exact load that a Mms of meaning `m` holds.
+std::optional<CylinderBox> cylinderOf(const CaseSetup& c,
+                                      MovingMassConvention m = MovingMassConvention::kBare) {
+  const DrawingMap map = caseMap(c);
+  if (map.refusal) return std::nullopt;
+  const std::optional<CylinderGeometry> g =
+      cylinderGeometryFromMap(map.map, map.driverRow, c.cellSize);
   if (!g) return std::nullopt;
-  return cylinderBoxFromSettings(c.settings, *g);
+  CylinderBox box = cylinderBoxFromSettings(c.settings, *g);
+  box.lumped.mms -= exactAirLoad(m, g->discRadius, c.settings);
+  return box;
 }
 
 struct ClosedRun {
@@ -90,17 +130,28 @@ struct ClosedRun {
 // The closed box, flush or standing, at one cell size: fc searched from the sweep (`shape`) or
 // around `near`. With `shape`, flush: also the sweep and the shape around fc against the exact
 // reference.
+// How a closed box's run is judged: with the time solver's cross-check or not, the driver's Mms
+// of meaning `mass` (the bare mass, as the table's references take it, unless a moving mass's
+// case says otherwise), fc within `fcTolerance` or only shown.
+struct ClosedChoice {
+  bool timeSolver = false;
+  MovingMassConvention mass = MovingMassConvention::kBare;
+  double fcTolerance = kFcTolerance;
+  bool judgeFc = true;
+};
+
 ClosedRun runClosed(Runner& solve, Table& table, const ValidationCase& vc, double h, bool flush,
                     bool shape, std::optional<double> near, const std::string& label,
-                    bool timeSolver = false) {
+                    const ClosedChoice& choice = {}) {
   ClosedRun out;
   CaseSetup c;
   if (auto r = setUp(closedBoxBitmap(vc.closed, h), vc.driver, h, true, c)) {
     solve.refusal = r;
     return out;
   }
+  c.run.movingMass = choice.mass;
   if (flush) c.run.raisedFloorRows = caseMap(c).driverRow + 1;
-  const std::optional<CylinderBox> ref = cylinderOf(c);
+  const std::optional<CylinderBox> ref = cylinderOf(c, choice.mass);
   if (!ref) {
     solve.refusal = makeRefusal("The validation's closed box is not a plain cylinder.");
     return out;
@@ -132,7 +183,7 @@ ClosedRun runClosed(Runner& solve, Table& table, const ValidationCase& vc, doubl
   out.ok = true;
   const std::string where = label + (flush ? ", flush" : ", standing");
   if (flush) {
-    table.add(where, "fc (|Z| peak)", out.fc, out.referenceFc, kFcTolerance);
+    table.add(where, "fc (|Z| peak)", out.fc, out.referenceFc, choice.fcTolerance, choice.judgeFc);
     if (shape)
       table.add(where, "|Z| at fc", out.peak, out.referencePeak, kFcPeakTolerance, true, "Ohm");
   } else {
@@ -162,7 +213,7 @@ ClosedRun runClosed(Runner& solve, Table& table, const ValidationCase& vc, doubl
   table.addWorst(where, "worst |Z| on f/fc, +-20 %", worstNearMag, false, kShapeMagnitudeTolerance);
   table.addWorst(where, "worst phase on f/fc, +-20 %", worstNearPhase, true,
                  kShapePhaseToleranceDeg);
-  if (timeSolver) {
+  if (choice.timeSolver) {
     CrossCheck x;
     for (const double m : kTimeNearFc) x.near.push_back(m * out.fc);
     for (const double m : kTimeAwayFromFc) x.away.push_back(m * out.fc);
@@ -178,7 +229,7 @@ void runClosedCase(Runner& solve, Table& table, std::vector<std::string>& notes,
                    const ValidationCase& vc, const SuiteOptions& o) {
   const double h = o.cellSize;
   const ClosedRun flush =
-      runClosed(solve, table, vc, h, true, true, {}, vc.name + ", " + cellText(h), o.timeSolver);
+      runClosed(solve, table, vc, h, true, true, {}, vc.name + ", " + cellText(h), {o.timeSolver});
   if (!flush.ok) return;
   const ClosedRun standing =
       runClosed(solve, table, vc, h, false, false, flush.fc, vc.name + ", " + cellText(h));
@@ -201,6 +252,121 @@ void runClosedCase(Runner& solve, Table& table, std::vector<std::string>& notes,
   table.add(vc.name + ", standing",
             "fc " + cellText(h / 2) + " / " + cellText(h) + " (each on its own grid's box)", r2, r1,
             kFcRefinementTolerance, true, "");
+}
+
+// A datasheet driver's closed box flush in the floor: its Mms taken as the suite's meaning
+// says, against the exact cylinder with the exact load that meaning holds taken off, at the
+// suite's cells and at half of them. With the datasheet's meaning the run takes off the grid's
+// load of its one-cell-thick disc, which the rule of a free edge at (R + 1) h stands for; set
+// against the load of a thin disc of the drawn radius instead, fc is shown. A disc of fewer than
+// kJudgedDiscCells of radius is shown, not judged: there the grid's own fc error of a small box
+// passes the target with the bare mass too.
+void runDatasheetBoxCase(Runner& solve, Table& table, const ValidationCase& vc,
+                         const SuiteOptions& o) {
+  const double h = o.cellSize;
+  const std::string name = vc.name + ", " + std::string(movingMassName(o.movingMass)) + " mass";
+  auto choice = [&](double cell) {
+    const double discCells = radialCells(vc.closed.diaphragmRadius, cell) - 0.5;
+    return ClosedChoice{false, o.movingMass, kDatasheetFcTolerance, discCells >= kJudgedDiscCells};
+  };
+  const ClosedRun flush =
+      runClosed(solve, table, vc, h, true, true, {}, name + ", " + cellText(h), choice(h));
+  if (!flush.ok) return;
+  if (o.movingMass == MovingMassConvention::kDatasheet) {
+    CaseSetup c;
+    if (auto r = setUp(closedBoxBitmap(vc.closed, h), vc.driver, h, true, c)) {
+      solve.refusal = r;
+      return;
+    }
+    c.run.raisedFloorRows = caseMap(c).driverRow + 1;
+    std::optional<CylinderBox> thin = cylinderOf(c);
+    if (thin) {
+      const double a = thin->modes.geometry.discRadius;
+      thin->lumped.mms -=
+          referredToDiaphragm(freeDiscAddedMass(a, c.settings.airDensity), a, c.settings.sd);
+    }
+    const std::optional<CylinderResonance> rr = thin ? cylinderBoxResonance(*thin) : std::nullopt;
+    if (rr) {
+      table.add(name + ", " + cellText(h) + ", flush", "fc against a thin disc of the drawn radius",
+                flush.fc, rr->peakFrequency, 0.0, false);
+    }
+  }
+  if (o.finerCells) {
+    runClosed(solve, table, vc, h / 2, true, false, flush.fc, name + ", " + cellText(h / 2),
+              choice(h / 2));
+  }
+}
+
+// The driver's red line alone in free air, its Mms taken as the suite's meaning says: its |Z|
+// peak against the lumped driver's resonance with the whole moving mass, the given Mms less
+// the exact load that meaning holds plus the exact free-air load (for a datasheet's Mms, the
+// datasheet's fs itself), and its Qts from that peak (Qms = 1 / (ws Cms Rm), Rm = BL^2 /
+// (|Z|max - Re); Qes = Re / (ws Cms BL^2)) against the lumped driver's.
+void runFreeAirCase(Runner& solve, Table& table, const ValidationCase& vc, const SuiteOptions& o) {
+  const double h = o.cellSize;
+  CaseSetup c;
+  if (auto r = setUp(freeAirDriverBitmap(vc.closed.diaphragmRadius, h), vc.driver, h, false, c)) {
+    solve.refusal = r;
+    return;
+  }
+  c.run.movingMass = o.movingMass;
+  const ModelSettings& s = c.settings;
+  const double disc = (radialCells(vc.closed.diaphragmRadius, h) - 0.5) * h;
+  const double mass = static_cast<double>(s.mms) - exactAirLoad(o.movingMass, disc, s) +
+                      exactAirLoad(MovingMassConvention::kDatasheet, disc, s);
+  const double cms = s.cms, rms = s.rms, bl = s.bl, re = s.re;
+  const double fs = 1.0 / (2.0 * kPi * std::sqrt(mass * cms));
+  const double ws = 2.0 * kPi * fs;
+  const double qts = 1.0 / (rms / (ws * mass) + bl * bl / (ws * mass * re));
+  const std::vector<Solved> sweep =
+      solve(c, logGrid(fs * kFreeAirFromFs, fs * kFreeAirToFs, kFreeAirPointsPerOctave));
+  if (solve.refusal) return;
+  const std::size_t top = bestIndex(sweep, false);
+  const std::vector<Extreme> peak = refine(solve, c,
+                                           {{sweep[std::max<std::size_t>(top, 1) - 1].frequency,
+                                             sweep[std::min(top + 1, sweep.size() - 1)].frequency}},
+                                           false);
+  if (solve.refusal) return;
+  const double wPeak = 2.0 * kPi * peak[0].frequency;
+  const double rm = bl * bl / (peak[0].magnitude - re);
+  const double qms = 1.0 / (wPeak * cms * rm), qes = re / (wPeak * cms * bl * bl);
+  const std::string name =
+      vc.name + ", " + std::string(movingMassName(o.movingMass)) + " mass, " + cellText(h);
+  // A datasheet's fs is its own reference; with another meaning the reference takes a thin
+  // disc's load for the grid's, which a disc of fewer than kJudgedDiscCells holds too loosely.
+  const bool judged =
+      o.movingMass == MovingMassConvention::kDatasheet || disc / h >= kJudgedDiscCells;
+  table.add(name, "fs (|Z| peak)", peak[0].frequency, fs, kFreeAirFsTolerance, judged);
+  table.add(name, "Qts from the |Z| peak", qms * qes / (qms + qes), qts, kFreeAirQtsTolerance,
+            judged, "");
+}
+
+// The grid's air load on discs alone against the thin disc's (disc_added_mass.h): in free air
+// against a thin disc of the free edge's radius (R + 1) h, shown against one of the drawn radius
+// (R + 1/2) h; in an infinite baffle against one of the drawn radius. Each in grams, as the
+// disc's own motion feels it (Sd the drawn area) at the suite's cells and the built-in air: the
+// grid's factor times rho A^2 / h, the reference's mass itself.
+void runDiscAirLoadCase(Runner& solve, Table& table, const ValidationCase& vc, double h) {
+  const double rho = startupSettings().airDensity;
+  for (const int r : kDiscRadiiCells) {
+    const std::optional<double> free = discAirMassFactor(r, DiscSurround::kFreeAir);
+    const std::optional<double> baffled = discAirMassFactor(r, DiscSurround::kInfiniteBaffle);
+    if (!free || !baffled) {
+      solve.refusal = noGridMemory();
+      return;
+    }
+    const double drawn = drawnDiscRadius(r, h), edge = freeEdgeDiscRadius(r, h);
+    const double area = kPi * drawn * drawn;
+    auto grams = [](double kg) { return kg * 1000.0; };
+    const double scale = rho * area * area / h;
+    const std::string name = vc.name + ", " + std::to_string(r + 1) + " cells of " + cellText(h);
+    table.add(name, "free air vs 8 rho a^3/3, a = (R + 1) h", grams(*free * scale),
+              grams(freeDiscAddedMass(edge, rho)), kDiscLoadTolerance, true, "g");
+    table.add(name, "free air vs 8 rho a^3/3, a = (R + 1/2) h", grams(*free * scale),
+              grams(freeDiscAddedMass(drawn, rho)), 0.0, false, "g");
+    table.add(name, "baffle vs 16 rho a^3/3, a = (R + 1/2) h", grams(*baffled * scale),
+              grams(baffledDiscAddedMass(drawn, rho)), kDiscLoadTolerance, true, "g");
+  }
 }
 
 void runVentedCase(Runner& solve, Table& table, const ValidationCase& vc, double h,
@@ -374,6 +540,7 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
       return;
     }
   }
+  c.run.movingMass = o.movingMass;
   const std::string name = "drawing, " + d.name + ", " + cellText(o.cellSize);
   const std::vector<Solved> sweep =
       solve(c, logGrid(kSweepFromHz, kSweepToHz, kSweepPointsPerOctave));
@@ -386,7 +553,7 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
   if (solve.refusal) return;
   CaseSetup flush = c;
   flush.run.raisedFloorRows = caseMap(c).driverRow + 1;
-  const std::optional<CylinderBox> ref = cylinderOf(c);
+  const std::optional<CylinderBox> ref = cylinderOf(c, o.movingMass);
   if (ref) {
     const std::optional<CylinderResonance> rr = cylinderBoxResonance(*ref);
     const std::vector<Solved> flushSweep =
@@ -438,6 +605,16 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
     // which takes the radii's change out to first order only, its disc in a half-cell recess.
     std::optional<CylinderResonance> coarseRef;
     if (ref) coarseRef = cylinderBoxResonance(*ref);
+    // The finer runs take the diaphragm's own mass the drawing's cells gave it (its meaning's
+    // load taken off there): the check is the drawing's. How the load taken off changes with
+    // the cells (the red line is a plate one cell thick: docs/accuracy.md) is shown apart.
+    const DrawingMap drawn = caseMap(c);
+    const std::optional<double> load =
+        discAirMass(c.settings, drawnDriverRadius(drawn.map, drawn.driverRow), o.movingMass);
+    if (!load) {
+      solve.refusal = noGridMemory();
+      return;
+    }
     double sum = 0.0;
     for (const bool outward : {true, false}) {
       CaseSetup fine;
@@ -446,6 +623,10 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
         solve.refusal = r;
         return;
       }
+      const DrawingMap fineDrawn = caseMap(fine);
+      const std::optional<double> fineLoad = discAirMass(
+          fine.settings, drawnDriverRadius(fineDrawn.map, fineDrawn.driverRow), o.movingMass);
+      fine.settings.mms = static_cast<float>(c.settings.mms - *load);
       const double fc = peak[0].frequency;
       const std::vector<Extreme> finePeak =
           refine(solve, fine, {{fc * (1 - kStandingBracket), fc * (1 + kStandingBracket)}}, false);
@@ -453,6 +634,10 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
       const std::string which = outward ? "radii + h/4" : "radii - h/4";
       table.add(name, "|Z| peak at " + cellText(o.cellSize / 2) + ", " + which,
                 finePeak[0].frequency, fc, 0.0, false);
+      if (o.movingMass != MovingMassConvention::kBare && fineLoad) {
+        table.add(name, "load taken off at " + cellText(o.cellSize / 2) + ", " + which,
+                  *fineLoad * 1000.0, *load * 1000.0, 0.0, false, "g");
+      }
       const std::optional<CylinderBox> fineBox = coarseRef ? cylinderOf(fine) : std::nullopt;
       const std::optional<CylinderResonance> fineRef =
           fineBox ? cylinderBoxResonance(*fineBox) : std::nullopt;
@@ -502,9 +687,26 @@ SuiteReport runValidationSuite(const SuiteOptions& o) {
         case CaseKind::kStandingBoxFarField:
           runFarFieldCase(solve, table, vc, o.cellSize);
           break;
+        case CaseKind::kDiscAirLoad:
+          runDiscAirLoadCase(solve, table, vc, o.cellSize);
+          break;
+        case CaseKind::kDatasheetBox:
+          runDatasheetBoxCase(solve, table, vc, o);
+          break;
+        case CaseKind::kFreeAirDriver:
+          runFreeAirCase(solve, table, vc, o);
+          break;
       }
       if (solve.refusal) break;
     }
+  }
+  const bool named =
+      o.drawing.has_value() ||
+      std::any_of(report.checks.begin(), report.checks.end(),
+                  [](const CaseCheck& k) { return k.caseName.find(" mass") != std::string::npos; });
+  if (named) {
+    report.notes.push_back(std::string(kMovingMassNoteHead) +
+                           std::string(movingMassName(o.movingMass)) + kMovingMassNoteTail);
   }
   report.refusal = solve.refusal;
   report.frequenciesSolved = solve.solved;

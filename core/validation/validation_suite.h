@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/refusal.h"
+#include "sweep/moving_mass.h"
 #include "validation/far_field_cases.h"
 #include "validation/validation.h"
 
@@ -29,14 +30,25 @@ inline constexpr double kVentPeakTolerance = 0.015;         // both |Z| peaks
 inline constexpr double kPipeMinimumTolerance = 0.01;       // the first four |Z| minima
 inline constexpr double kSolverMagnitudeTolerance = 0.005;  // time against frequency solver
 inline constexpr double kSolverPhaseToleranceDeg = 0.5;
+// The moving mass's cases: the grid's air load on a disc alone against the thin disc's (the
+// staircase edge's first-order error, largest on the smallest disc, 4 cells); a datasheet
+// driver's closed box flush, fc against the exact cylinder with the exact load taken off; the
+// driver drawn alone in free air, its fs and Qts.
+inline constexpr double kDiscLoadTolerance = 0.04;
+inline constexpr double kDatasheetFcTolerance = 0.001;
+inline constexpr double kFreeAirFsTolerance = 0.002;
+inline constexpr double kFreeAirQtsTolerance = 0.01;
 
 // A driver as the run takes it (the driver file's fields).
 struct DriverValues {
   std::string name;
   double mms = 0, cms = 0, rms = 0, sd = 0, re = 0, bl = 0;
 };
-DriverValues bundledWoofer();  // examples/woofer.driver
-DriverValues midwoofer();      // a 6.5" midwoofer from its datasheet values
+DriverValues bundledWoofer();      // examples/woofer.driver
+DriverValues midwoofer();          // a 6.5" midwoofer from its datasheet values
+DriverValues builtInDriver();      // examples/default.driver, the built-in settings' driver
+DriverValues fourInchDriver();     // a 4" full-range driver from its datasheet values
+DriverValues fifteenInchDriver();  // a 15" woofer from its datasheet values
 
 // A vented box on the axis: a cylinder, the port a tube through the middle of its bottom whose
 // outer end is flush with the bottom face and whose inner end stands free in the box.
@@ -71,6 +83,9 @@ std::optional<std::vector<unsigned char>> drawingAtHalfCells(const std::vector<u
 
 // The far-field cases (far_field_cases.h): the piston flush in a floor, the rigid sphere with
 // its cap, the closed box built into the floor and standing on it.
+// The moving mass's cases: the grid's air load on discs alone (kDiscAirLoad), a closed box
+// flush with the driver's Mms taken as the suite's meaning says (kDatasheetBox), the driver's
+// red line alone in free air (kFreeAirDriver).
 enum class CaseKind {
   kClosedBox,
   kVentedBox,
@@ -78,7 +93,10 @@ enum class CaseKind {
   kFlushPistonFarField,
   kSphereFarField,
   kFlushBoxFarField,
-  kStandingBoxFarField
+  kStandingBoxFarField,
+  kDiscAirLoad,
+  kDatasheetBox,
+  kFreeAirDriver
 };
 
 struct ValidationCase {
@@ -151,6 +169,9 @@ struct SuiteOptions {
   // A drawing of one's own (24-bit BMP) with its driver, instead of the table.
   std::optional<std::vector<unsigned char>> drawing;
   std::optional<DriverValues> drawingDriver;
+  // What the drivers' Mms holds in the moving mass's cases and in the drawing of one's own; the
+  // other cases' drivers are given by their bare mass, which their references take.
+  MovingMassConvention movingMass = MovingMassConvention::kDatasheet;
   std::function<void(const SuiteStage&)> progress;
 };
 
