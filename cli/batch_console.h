@@ -69,6 +69,14 @@ class StatusLine {
   std::size_t shown_ = 0;  // the length of the line on screen, 0 when none
 };
 
+// A value the run takes though it is unlikely (a unit slip), and what the run does other than
+// asked (a coil the built-in sweep ignores): "zozava-batch: warning: TEXT" and "zozava-batch:
+// notice: TEXT" on `err`, not at all when quiet. Neither changes the exit status.
+inline constexpr const char* kWarning = "warning: ";
+inline constexpr const char* kNotice = "notice: ";
+void warn(std::ostream& err, Verbosity verbosity, const std::string& text);
+void notify(std::ostream& err, Verbosity verbosity, const std::string& text);
+
 // "zozava-batch: MESSAGE" on `err`; returns the exit status of bad arguments.
 int badArgument(std::ostream& err, const std::string& message);
 

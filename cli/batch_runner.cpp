@@ -254,6 +254,7 @@ int runValidationTable(const ValidateOptions& v, std::ostream& out, std::ostream
         BatchHost(err).print(makeRefusal(load.refusal));
         return kExitRefused;
       }
+      for (const std::string& w : load.warnings) warn(err, v.verbosity, "--driver " + w);
       // The references take a resistive coil: a driver with an inductance would be judged
       // against a model that is not its own.
       if (coilIsInductive(s)) {

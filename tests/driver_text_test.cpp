@@ -125,10 +125,12 @@ TEST(DriverTextTest, EveryMalformedLineIsRefusedByItsNumber) {
   const std::string needs =
       "a driver needs sd, re and either mms, cms, rms, bl or fs, vas and two of qts, qms, "
       "qes";
+  const std::string checks =
+      "; beside the small-signal values mms and bl are checks, cms and rms cannot be";
   const std::vector<RefusedCase> cases = {
-      {"sd = 320\nre = 6\nxmax = 4\n", 3,
-       "line 3: unknown name 'xmax' (the names are sd, re, then mms, cms, rms, bl or fs, vas, "
-       "qts, qms, qes, and le, l2, r2, rg)"},
+      {"sd = 320\nre = 6\nspl = 88\n", 3,
+       "line 3: unknown name 'spl' (the names are sd, re, then mms, cms, rms, bl or fs, vas, "
+       "qts, qms, qes, and le, l2, r2, xmax, pe, rg)"},
       {"sd = 320\n# again\nSD = 300\n", 3, "line 3: sd is given twice (first on line 1)"},
       {"sd = 32O\n", 1, "line 1: '32O' is not a number"},
       {"sd = 1,5\n", 1, "line 1: '1,5' is not a number"},
@@ -149,10 +151,10 @@ TEST(DriverTextTest, EveryMalformedLineIsRefusedByItsNumber) {
       {"fs = nan\n", 1, "line 1: fs = nan Hz: must be a finite number"},
       {"bl = inf\n", 1, "line 1: bl = inf T m: must be a finite number"},
       {"mms = 1e300\n", 1, "line 1: mms = 1e300 g does not fit a 32-bit float"},
-      {"sd = 320\nre = 6\nmms = 20\nfs = 40\n", 4,
-       "line 4: fs cannot go with the moving parts of line 3: " + needs},
-      {"vas = 20\nbl = 5\n", 2,
-       "line 2: bl cannot go with the small-signal values of line 1: " + needs},
+      {"sd = 320\nre = 6\ncms = 1\nfs = 40\n", 4,
+       "line 4: fs cannot go with the moving parts of line 3: " + needs + checks},
+      {"vas = 20\nrms = 5\n", 2,
+       "line 2: rms cannot go with the small-signal values of line 1: " + needs + checks},
       {"sd = 320\nre = 6\nmms = 20\ncms = 1\n\n# end\n", 6,
        "line 6: the file ends without rms, bl: " + needs},
       {"sd = 320\nfs = 40\nqms = 5\nqes = 0.4\nvas = 100", 5,
@@ -174,11 +176,13 @@ TEST(DriverTextTest, EveryMalformedLineIsRefusedByItsNumber) {
        "line 5: the file ends without two of qts, qms, qes: " + needs},
       {"sd = 320\nre = 6\nfs = 40\nqts = 0.5\nqes = 0.4\nvas = 100\n", 5,
        "line 5: qts = 0.5 must be smaller than qes = 0.4 (1/qts = 1/qms + 1/qes)"},
-      {"sd = 320\nre = 6\nfs = 40\nqts = 0.3\nqms = 5\nqes = 0.4\nvas = 100\n", 4,
-       "line 4: qts = 0.3 does not agree with qms and qes, which give 0.3704 "
-       "(1/qts = 1/qms + 1/qes)"},
-      {"qts = 0.3\nmms = 20\n", 2,
-       "line 2: mms cannot go with the small-signal values of line 1: " + needs},
+      {"qts = 0.3\ncms = 20\n", 2,
+       "line 2: cms cannot go with the small-signal values of line 1: " + needs + checks},
+      {"sd = 320\nre = 6\nfs = 40\nqts = 0.4\nqms = 5\nqes = 0.4\nvas = 100\n", 4,
+       "line 4: qts = 0.4 must be smaller than qms = 5 and qes = 0.4 (1/qts = 1/qms + 1/qes)"},
+      {"xmax = -1\n", 1,
+       "line 1: xmax = -1 mm: must be at least 0 (0 when the datasheet gives none)"},
+      {"pe = inf\n", 1, "line 1: pe = inf W: must be a finite number"},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -203,6 +207,8 @@ TEST(DriverTextTest, WrittenTextReadsBackBitForBit) {
             "le = 0  # mH\n"
             "l2 = 0  # mH\n"
             "r2 = 0  # Ohm\n"
+            "xmax = 0  # mm\n"
+            "pe = 0  # W\n"
             "rg = 0  # Ohm\n");
   ModelSettings coil = startupSettings();
   coil.mms = 0.0236071f;
@@ -213,6 +219,8 @@ TEST(DriverTextTest, WrittenTextReadsBackBitForBit) {
   coil.l2 = 3.3e-7f;
   coil.r2 = 2.75f;
   coil.sourceResistance = 0.125f;
+  coil.xmax = 0.0065f;
+  coil.pe = 150.0f;
   ModelSettings extreme = startupSettings();
   extreme.mms = 1e-38f;  // below the smallest normal float
   extreme.cms = 3.0e38f;
@@ -223,7 +231,7 @@ TEST(DriverTextTest, WrittenTextReadsBackBitForBit) {
     SCOPED_TRACE(text);
     const DriverTextRead r = readDriverText(text, *s);
     ASSERT_TRUE(r) << r.refusal;
-    EXPECT_EQ(r.fields.size(), 10u);
+    EXPECT_EQ(r.fields.size(), 12u);
     for (const auto& [name, value] : r.fields) {
       const float stored = static_cast<float>(findSettingsField(name)->value(*s));
       EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(stored)) << name;
@@ -243,8 +251,9 @@ TEST(DriverTextTest, LoadingSetsExactlyWhatTheFileGives) {
   EXPECT_EQ(s.le, static_cast<float>(0.9e-3));
   EXPECT_EQ(s.r2, 0.0f);
   EXPECT_EQ(s.sourceResistance, 0.5f);  // the amplifier's, not given
-  EXPECT_EQ(load.fields, (std::vector<std::string_view>{"sd", "re", "mms", "cms", "rms", "bl", "fs",
-                                                        "qms", "qes", "vas", "le", "l2", "r2"}));
+  EXPECT_EQ(load.fields,
+            (std::vector<std::string_view>{"sd", "re", "mms", "cms", "rms", "bl", "fs", "qms",
+                                           "qes", "vas", "le", "l2", "r2", "xmax", "pe"}));
   // A refused text changes nothing.
   std::ofstream(path) << "sd = 100\nre = 4\nmms = 10\ncms = 1\nrms = 1\nbl = 3\nbl = 4\n";
   const ModelSettings before = s;
