@@ -42,12 +42,14 @@ void openDriver(QWidget* owner, ModelSettings& settings, platform::FileChooserSt
   ModelSettings loaded = settings;
   const DriverFileLoad read = load(*path, loaded);
   if (!read && read.unopened && silentWhenUnopened) return;
-  if (!read) return refuse(owner, read.refusal);
+  std::string warnings;
+  for (const std::string& w : read.warnings) warnings += (warnings.empty() ? "" : "\n") + w;
+  // A refused file's warnings say what may lie behind the refusal: under it, in its box.
+  if (!read) return refuse(owner, read.refusal + (warnings.empty() ? "" : "\n" + warnings));
   adoptDriver(settings, loaded, read, *path, driverFilePath);
-  if (read.warnings.empty()) return;
-  std::string text;
-  for (const std::string& warning : read.warnings) text += (text.empty() ? "" : "\n") + warning;
-  platform::showMessageBox(owner, text, std::string(kImplausibleValueCaption));
+  if (!warnings.empty()) {
+    platform::showMessageBox(owner, warnings, std::string(kImplausibleValueCaption));
+  }
 }
 
 }  // namespace

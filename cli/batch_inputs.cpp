@@ -89,11 +89,11 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
     if (load.unopened) {
       return badArgument(err, "--driver " + o.driverFile + ": cannot read the file");
     }
+    for (const std::string& w : load.warnings) warn(err, o.verbosity, "--driver " + w);
     if (!load) {
       err << kProgram << "--driver " << load.refusal << '\n';
       return kExitRefused;
     }
-    for (const std::string& w : load.warnings) warn(err, o.verbosity, "--driver " + w);
   }
   std::set<std::string> setNames;
   std::set<std::string> fromDatasheet;
@@ -103,8 +103,8 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
     ModelSettings withSets = settings;
     applyAssignments(o.assignments, withSets, setNames);
     const DriverTextRead datasheet = readDriverList(o.driverTs, withSets);
-    if (!datasheet) return badArgument(err, driverTsSource(o) + datasheet.refusal);
     for (const std::string& w : datasheet.warnings) warn(err, o.verbosity, driverTsSource(o) + w);
+    if (!datasheet) return badArgument(err, driverTsSource(o) + datasheet.refusal);
     for (const auto& [name, value] : datasheet.fields) {
       findSettingsField(name)->assign(settings, value);
       fromDatasheet.emplace(name);

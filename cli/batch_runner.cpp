@@ -250,11 +250,11 @@ int runValidationTable(const ValidateOptions& v, std::ostream& out, std::ostream
       }
       ModelSettings s = startupSettings();
       const DriverFileLoad load = loadDriverFile(v.driverFile, s);
+      for (const std::string& w : load.warnings) warn(err, v.verbosity, "--driver " + w);
       if (!load) {
         BatchHost(err).print(makeRefusal(load.refusal));
         return kExitRefused;
       }
-      for (const std::string& w : load.warnings) warn(err, v.verbosity, "--driver " + w);
       // The references take a resistive coil: a driver with an inductance would be judged
       // against a model that is not its own.
       if (coilIsInductive(s)) {

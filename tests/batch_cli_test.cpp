@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -182,6 +183,10 @@ TEST(BatchArgumentsTest, BadArgumentsExitWithStatusTwo) {
        "unknown name 'spl'"},
       {"datasheet zero", [](BatchOptions& o) { o.driverTs = "fs=40,qms=0,qes=0.4,vas=100"; },
        "qms = 0: must be greater than 0"},
+      {"datasheet values that disagree",
+       [](BatchOptions& o) { o.driverTs = "fs=40,qms=5,qes=0.4,vas=100,sd=320,re=6,bl=5"; },
+       "--driver-ts fs=40,qms=5,qes=0.4,vas=100,sd=320,re=6,bl=5: bl = 5 T m and qes = 0.4 "
+       "disagree by 46 %"},
       {"datasheet with zero re",
        [](BatchOptions& o) {
          o.driverTs = "fs=40,qms=5,qes=0.4,vas=100";
@@ -406,6 +411,10 @@ TEST(BatchInputFilesTest, HostileInputsAreRefusedBeforeTheRun) {
   const std::string hugeBmp = folder.write("huge.bmp", huge);
   const std::string text = "mms=0.05 cms=0.6\n";
   const std::string textDriver = folder.write("driver.txt", {text.begin(), text.end()});
+  const std::string disagreeing =
+      "sd = 320\nre = 6\nfs = 40\nqms = 5\nqes = 0.4\nvas = 100\nmms = 40\n";
+  const std::string disagreeingDriver =
+      folder.write("disagreeing.txt", {disagreeing.begin(), disagreeing.end()});
   const std::string dir = folder.path("");
   const std::string notRegular = ": is not a regular file (a device, a FIFO or a socket)";
   struct Case {
@@ -430,6 +439,9 @@ TEST(BatchInputFilesTest, HostileInputsAreRefusedBeforeTheRun) {
        "zozava-batch: --driver " + empty + ": is 0 bytes; a driver file is exactly 28"},
       {"", textDriver, kExitRefused,
        "zozava-batch: --driver " + textDriver + ": line 1: '0.05 cms=0.6' is not a number"},
+      {"", disagreeingDriver, kExitRefused,
+       "zozava-batch: --driver " + disagreeingDriver +
+           ": line 7: mms = 40 g and vas = 100 litres disagree by 69 %"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.enclosure + " | " + c.driver);
@@ -644,6 +656,106 @@ TEST(BatchDriverTest, ACoilRunsInTheBuiltInSweepWithANotice) {
   ASSERT_TRUE(std::holds_alternative<PreparedSweep>(prepared)) << err.str();
   EXPECT_EQ(std::get<PreparedSweep>(prepared).settings.le, static_cast<float>(0.9e-3));
   EXPECT_EQ(std::get<PreparedSweep>(prepared).settings.l2, static_cast<float>(0.5e-3));
+}
+
+// A driver value no real driver has is run as given, with a warning that names the likely
+// unit slip: --set in SI units, the driver file and --driver-ts in the datasheet's. --quiet
+// silences them; neither changes what is run nor the exit status.
+TEST(BatchDriverTest, UnitSlipsAreWarnedOfAndRun) {
+  TempFolder folder;
+  const std::string sheet = "sd = 0.032\nre = 6\nfs = 40\nqms = 5\nqes = 0.4\nvas = 100\n";
+  const std::string slipFile = folder.write("slip.txt", {sheet.begin(), sheet.end()});
+  const std::string fromFile =
+      "zozava-batch: warning: --driver " + slipFile +
+      ": line 1: sd = 0.032 cm^2: did you mean m^2? (real drivers have 1 to 10000 cm^2)\n";
+  struct Case {
+    std::vector<std::string> sets;
+    std::string driverTs;
+    std::string driverFile;
+    std::string warnings;
+  };
+  const std::vector<Case> cases = {
+      {{"sd=320"},
+       "",
+       "",
+       "zozava-batch: warning: --set sd=320: sd = 320 m^2: did you mean cm^2? (real drivers have "
+       "0.0001 to 1 m^2)\n"},
+      {{"mms=23.6"},
+       "",
+       "",
+       "zozava-batch: warning: --set mms=23.6: mms = 23.6 kg: did you mean g? (real drivers have "
+       "5e-05 to 2 kg)\n"},
+      {{"le=0.9", "xmax=6"},
+       "",
+       "",
+       "zozava-batch: warning: --set le=0.9: le = 0.9 H: did you mean mH? (real drivers have 1e-05 "
+       "to 0.05 H)\n"
+       "zozava-batch: warning: --set xmax=6: xmax = 6 m: did you mean mm? (real drivers have 5e-05 "
+       "to 0.06 m)\n"},
+      {{},
+       "fs=40,qms=5,qes=0.4,vas=100,le=0.0009",
+       "",
+       "zozava-batch: warning: --driver-ts fs=40,qms=5,qes=0.4,vas=100,le=0.0009: le = 0.0009 mH: "
+       "did you mean H? (real drivers have 0.01 to 50 mH)\n"},
+      {{}, "", slipFile, fromFile},
+      {{"sd=0.032", "mms=0.0236", "le=0.0009", "xmax=0.006"}, "", "", ""},  // SI: all real
+  };
+  for (const Case& c : cases) {
+    for (const Verbosity verbosity : {Verbosity::kNormal, Verbosity::kQuiet}) {
+      SCOPED_TRACE(c.warnings + (verbosity == Verbosity::kQuiet ? " --quiet" : ""));
+      BatchOptions o = zozava::testing::tinySweepOptions(folder);
+      o.accurate = true;  // without the built-in sweep's notice of a coil
+      o.verbosity = verbosity;
+      o.assignments.insert(o.assignments.end(), c.sets.begin(), c.sets.end());
+      o.driverTs = c.driverTs;
+      o.driverFile = c.driverFile;
+      std::ostringstream err;
+      ASSERT_TRUE(std::holds_alternative<PreparedSweep>(prepareSweep(o, err))) << err.str();
+      EXPECT_EQ(err.str(), verbosity == Verbosity::kQuiet ? "" : c.warnings);
+    }
+  }
+  // The whole run: the slip is run as given, exit 0.
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.driverFile = slipFile;
+  std::ostringstream out, err;
+  EXPECT_EQ(runBatch(o, out, err), kExitOk);
+  EXPECT_EQ(err.str(), fromFile);
+}
+
+// Three real drivers' datasheets, as a text driver file and as --driver-ts, prepare the same
+// settings to the bit, without a word.
+TEST(BatchDriverTest, RealDatasheetsPrepareTheSameSettingsInBothForms) {
+  TempFolder folder;
+  const std::vector<std::string> sheets = {
+      "sd=53,re=3.4,fs=68,qms=3.9,qes=0.52,qts=0.46,vas=3.1,mms=7.03,bl=4.43,le=0.32,xmax=3.5,"
+      "pe=30",
+      "sd=133,re=5.6,fs=42,qms=4.8,qes=0.41,qts=0.38,vas=24,mms=15,bl=7.35,le=0.9,xmax=6,pe=60",
+      "sd=855,re=5.3,fs=36,qms=7.5,qes=0.33,qts=0.32,vas=210,mms=96.4,bl=18.7,le=1.6,xmax=8,"
+      "pe=600",
+  };
+  for (const std::string& list : sheets) {
+    SCOPED_TRACE(list);
+    std::string lines = list;
+    std::replace(lines.begin(), lines.end(), ',', '\n');
+    BatchOptions fromFile = zozava::testing::tinySweepOptions(folder);
+    fromFile.accurate = true;  // the coil, without the built-in sweep's notice
+    fromFile.driverFile = folder.write("sheet.txt", {lines.begin(), lines.end()});
+    BatchOptions fromList = zozava::testing::tinySweepOptions(folder);
+    fromList.accurate = true;
+    fromList.driverTs = list;
+    std::ostringstream fileErr, listErr;
+    const auto file = prepareSweep(fromFile, fileErr);
+    const auto option = prepareSweep(fromList, listErr);
+    ASSERT_TRUE(std::holds_alternative<PreparedSweep>(file)) << fileErr.str();
+    ASSERT_TRUE(std::holds_alternative<PreparedSweep>(option)) << listErr.str();
+    EXPECT_EQ(fileErr.str(), "");
+    EXPECT_EQ(listErr.str(), "");
+    const ModelSettings& a = std::get<PreparedSweep>(file).settings;
+    const ModelSettings& b = std::get<PreparedSweep>(option).settings;
+    for (const SettingsField& f : settingsFields()) EXPECT_EQ(f.value(a), f.value(b)) << f.name;
+    EXPECT_GT(a.xmax, 0.0f);
+    EXPECT_GT(a.pe, 0.0f);
+  }
 }
 
 // The option's list is read by the text driver file's reader: the same names and units (le in

@@ -151,6 +151,7 @@ constexpr double kDatasheetAirDensity = 1.204;  // kg/m^3
 constexpr double kDatasheetSoundSpeed = 343.0;  // m/s
 constexpr int kShownDigits = 4;                 // of a value derived from the others, in a message
 constexpr int kPercentDigits = 2;               // of a disagreement
+constexpr double kWholePercents = 10.0;         // from here on, whole per cents
 
 // The two ways a driver's values come: the lines of a file, or the NAME=VALUE items of one
 // command-line option (--driver-ts), where sd and re may be left to the settings and a
@@ -251,8 +252,10 @@ std::string shownValue(std::string_view name, double stored) {
   return withUnit(formatSignificant(stored / key.unit.storedPerShown, kShownDigits), key.unit.name);
 }
 
+// "5.9 %", "46 %", "100 %": two digits, never an exponent.
 std::string percent(double fraction) {
-  return formatSignificant(100.0 * fraction, kPercentDigits) + " %";
+  const double p = 100.0 * fraction;
+  return (p < kWholePercents ? formatSignificant(p, kPercentDigits) : formatFixed(p, 0)) + " %";
 }
 
 // How far `given` lies from what the other values give, anything from `a` to `b`, as a
@@ -588,8 +591,14 @@ std::optional<DriverTextRead> readItems(std::string_view text, GivenValues& g) {
 DriverTextRead readDriverValues(std::string_view text, TextForm form, const ModelSettings& base) {
   GivenValues g;
   g.form = form;
-  if (auto refused = readItems(text, g)) return *refused;
-  if (auto refused = incompleteRefusal(g)) return *refused;
+  // A refusal keeps the warnings of the values before it: "mms = 0.0236 g: did you mean
+  // kg?" says why that mms disagrees with vas.
+  auto refusal = [&](DriverTextRead refused) {
+    refused.warnings = std::move(g.warnings);
+    return refused;
+  };
+  if (auto refused = readItems(text, g)) return refusal(std::move(*refused));
+  if (auto refused = incompleteRefusal(g)) return refusal(std::move(*refused));
   DriverTextRead read;
   if (!describesSmallSignal(g)) {
     for (std::string_view name : {"sd", "re", "mms", "cms", "rms", "bl"}) {
@@ -597,7 +606,7 @@ DriverTextRead readDriverValues(std::string_view text, TextForm form, const Mode
       read.fields.emplace_back(findKey(name)->field, g.of(name));
     }
   } else if (auto refused = smallSignalFields(g, base, read.fields)) {
-    return *refused;
+    return refusal(std::move(*refused));
   }
   for (std::string_view name : kZeroWhenLeftOut) read.fields.emplace_back(name, g.of(name));
   if (g.has("rg")) read.fields.emplace_back("sourceResistance", g.of("rg"));
@@ -701,6 +710,7 @@ std::optional<std::vector<unsigned char>> readDriverBytes(const std::string& pat
 void applyDriverText(const std::string& path, std::string_view bytes, ModelSettings& s,
                      DriverFileLoad& result) {
   const DriverTextRead text = readDriverText(bytes, s);
+  for (const std::string& warning : text.warnings) result.warnings.push_back(path + ": " + warning);
   if (!text) {
     result.refusal = path + ": " + text.refusal;
     return;
@@ -709,7 +719,6 @@ void applyDriverText(const std::string& path, std::string_view bytes, ModelSetti
     findSettingsField(name)->assign(s, value);
     result.fields.push_back(name);
   }
-  for (const std::string& warning : text.warnings) result.warnings.push_back(path + ": " + warning);
   result.loaded = true;
 }
 

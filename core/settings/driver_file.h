@@ -53,7 +53,7 @@ bool isBinaryDriverFile(std::string_view bytes);
 
 // What a text driver file gives: the registry's fields with their values as stored, or why
 // it is refused ("line 3: ..."; `line` is 1 for the first line); and what it warns of, each
-// by its line, when accepted.
+// by its line (when refused, of the values before the refusal).
 struct DriverTextRead {
   std::vector<std::pair<std::string_view, float>> fields;
   int line = 0;         // of the refusal; 0 when accepted
@@ -112,7 +112,8 @@ struct DriverFileLoad {
   bool unopened = false;                 // no such file or no permission: the desktop stays silent
   std::string refusal;                   // the path and why it is refused, when not loaded
   std::vector<std::string_view> fields;  // set by the file, as the registry names them
-  std::vector<std::string> warnings;     // of a text file, each "PATH: line 3: ..."
+  std::vector<std::string> warnings;     // of a text file, each "PATH: line 3: ..." (also
+                                         // when refused)
   explicit operator bool() const { return loaded; }
 };
 

@@ -36,7 +36,7 @@ constexpr std::array<PlausibleRange, 14> kPlausibleRanges{{
      false,
      {u::kSquareCentimetres, u::kSquareMetres, u::kSquareMillimetres}},
     {"re", 0.2, 100.0, false, false, {u::kOhms, u::kMilliohms}},
-    {"fs", 5.0, 20000.0, false, false, {u::kHertz, u::kKilohertz}},
+    {"fs", 5.0, 20000.0, false, false, {u::kHertz}},
     {"vas", 1e-3, 1e4, false, false, {u::kLitres, u::kCubicMetres, u::kCubicCentimetres}},
     {"effectiveQts", 0.05, 3.0, false, false, {}},
     {"qms", 0.3, 100.0, false, false, {}},

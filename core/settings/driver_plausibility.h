@@ -24,7 +24,6 @@ inline constexpr ValueUnit kSquareMillimetres{"mm^2", 1e-6};
 inline constexpr ValueUnit kOhms{"Ohm", 1.0};
 inline constexpr ValueUnit kMilliohms{"mOhm", 1e-3};
 inline constexpr ValueUnit kHertz{"Hz", 1.0};
-inline constexpr ValueUnit kKilohertz{"kHz", 1e3};
 inline constexpr ValueUnit kLitres{"litres", 1.0};
 inline constexpr ValueUnit kCubicMetres{"m^3", 1e3};
 inline constexpr ValueUnit kCubicCentimetres{"cm^3", 1e-3};
