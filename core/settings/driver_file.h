@@ -1,6 +1,6 @@
-// The driver data file in its two forms: seven little-endian 32-bit floats (mms, cms, rms, sd,
-// re, sourceResistance, bl), 28 bytes, and the readable text of `name = value` lines in
-// datasheet units. Used by the driver file commands and the batch runner's --driver.
+// The driver data file in its two forms: 28 bytes of little-endian floats (mms, cms, rms, sd,
+// re, sourceResistance, bl), and `name = value` lines in datasheet units, also read as
+// --driver-ts's list. Used by the driver commands, the driver extras dialog, the batch runner.
 #pragma once
 
 #include <array>
