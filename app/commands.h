@@ -165,7 +165,8 @@ inline constexpr std::string_view kNothingToShowText =
     "There are no results to show yet: run a sweep or open exported results first.";
 inline constexpr std::string_view kOpenResultsCaption = "Open results";
 inline constexpr std::string_view kDriverTextFilter = "text driver file (*.*)";
-// Where the built-in run's refusal of a coil inductance sends the user.
+// Where the built-in run's notice of a coil inductance sends the user, and its caption.
 inline constexpr std::string_view kAccurateSweepOnly = " by \"Accurate sweep\u2026\" only";
+inline constexpr std::string_view kBuiltInSweepCaption = "Built-in sweep";
 
 }  // namespace zozava::app

@@ -4,15 +4,12 @@
 #include "app/commands.h"
 #include "platform/message_box.h"
 #include "settings/driver_file.h"
+#include "settings/driver_plausibility.h"
 #include "settings/settings_registry.h"
 #include "support/refusal.h"
 
 namespace zozava::app {
 namespace {
-
-constexpr std::string_view kInductanceNeedsBatch =
-    ": gives the voice coil an inductance (le, l2 or r2), which only the accuracy mode models: "
-    "run it with zozava-batch sweep --accurate";
 
 void refuse(QWidget* owner, const std::string& text) {
   const Refusal refusal = makeRefusal(text);
@@ -34,36 +31,38 @@ void adoptDriver(ModelSettings& settings, const ModelSettings& loaded, const Dri
 namespace {
 
 // A driver file chosen, read by `load` into a copy of the settings and, unless refused, its
-// fields adopted. `silentWhenUnopened`: a file that cannot be opened gets no box (the classic
-// import's way); `refuseCoil`: a coil with an inductance is refused (the window's built-in
-// sweep models none, it would be dropped without a word).
+// fields adopted; then the warnings of a text file, all in one box. `silentWhenUnopened`: a
+// file that cannot be opened gets no box (the classic import's way).
 template <class Load>
 void openDriver(QWidget* owner, ModelSettings& settings, platform::FileChooserState& chooser,
-                std::string_view filter, Load load, bool silentWhenUnopened, bool refuseCoil,
+                std::string_view filter, Load load, bool silentWhenUnopened,
                 std::string& driverFilePath) {
   const auto path = platform::chooseFileToOpen(owner, chooser, std::string(filter));
   if (!path) return;
   ModelSettings loaded = settings;
   const DriverFileLoad read = load(*path, loaded);
   if (!read && read.unopened && silentWhenUnopened) return;
-  if (!read) return refuse(owner, read.refusal);
-  if (refuseCoil && (loaded.le != 0.0f || loaded.l2 != 0.0f || loaded.r2 != 0.0f)) {
-    return refuse(owner, *path + std::string(kInductanceNeedsBatch));
-  }
+  std::string warnings;
+  for (const std::string& w : read.warnings) warnings += (warnings.empty() ? "" : "\n") + w;
+  // A refused file's warnings say what may lie behind the refusal: under it, in its box.
+  if (!read) return refuse(owner, read.refusal + (warnings.empty() ? "" : "\n" + warnings));
   adoptDriver(settings, loaded, read, *path, driverFilePath);
+  if (!warnings.empty()) {
+    platform::showMessageBox(owner, warnings, std::string(kImplausibleValueCaption));
+  }
 }
 
 }  // namespace
 
 void openDriverFile(QWidget* owner, ModelSettings& settings, DriverChoosers& choosers,
                     std::string& driverFilePath) {
-  openDriver(owner, settings, choosers.binary, kDriverFileFilter, loadDriverFile, true, true,
+  openDriver(owner, settings, choosers.binary, kDriverFileFilter, loadDriverFile, true,
              driverFilePath);
 }
 
 void openDriverText(QWidget* owner, ModelSettings& settings, DriverChoosers& choosers,
                     std::string& driverFilePath) {
-  openDriver(owner, settings, choosers.text, kDriverTextFilter, loadDriverTextFile, false, false,
+  openDriver(owner, settings, choosers.text, kDriverTextFilter, loadDriverTextFile, false,
              driverFilePath);
 }
 

@@ -19,11 +19,12 @@ struct DriverChoosers {
   platform::FileChooserState text;
 };
 
-// The classic import: a refused file leaves every field as it was; a file whose coil has an
-// inductance is refused (the window's built-in sweep models none).
+// The classic import: a refused file leaves every field as it was; a text file's warnings (a
+// value no real driver has) are shown in a box after it has been taken.
 void openDriverFile(QWidget* owner, ModelSettings& settings, DriverChoosers& choosers,
                     std::string& driverFilePath);
-// The text driver file with its coil, read by the core's text reader.
+// The text driver file with its coil and limits, read by the core's text reader; its warnings
+// as the classic import shows them.
 void openDriverText(QWidget* owner, ModelSettings& settings, DriverChoosers& choosers,
                     std::string& driverFilePath);
 void saveDriver(QWidget* owner, const ModelSettings& settings, DriverChoosers& choosers);

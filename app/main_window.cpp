@@ -20,6 +20,7 @@
 #include "platform/menu_bar_style.h"
 #include "platform/message_box.h"
 #include "platform/web_address.h"
+#include "settings/driver_file.h"
 #include "settings/settings_registry.h"
 #include "support/number_text.h"
 #include "sweep/result_guard.h"
@@ -277,20 +278,17 @@ void MainWindow::keepResults(const RunResult& result, const ModelSettings& s,
   results_.keep(builtInStudyResult(result.rows, grids_, s, header));
 }
 
-bool MainWindow::refuseCoilInductance() {
-  // The built-in run's coil is a plain resistor: it would drop the inductance without a word.
-  const std::vector<std::string> refusals = builtInCoilRefusals(
-      settings_, [](std::string_view) { return true; }, "", kAccurateSweepOnly);
-  if (refusals.empty()) return false;
-  std::string text;
-  for (const std::string& line : refusals) text += (text.empty() ? "" : "\n") + line;
-  const Refusal refusal = makeRefusal(text);
-  platform::showMessageBox(this, refusal.text, refusal.caption);
-  return true;
+void MainWindow::noticeCoilInductance() {
+  // The built-in run's coil is a plain resistor: it runs the driver without the inductance,
+  // and says so rather than drop it without a word.
+  if (const std::optional<std::string> notice = builtInCoilNotice(settings_, kAccurateSweepOnly)) {
+    platform::showMessageBox(this, *notice, std::string(kBuiltInSweepCaption));
+  }
 }
 
 void MainWindow::startRun(bool sweep) {
-  if (refuseWhileRunning() || refuseCoilInductance()) return;
+  if (refuseWhileRunning()) return;
+  noticeCoilInductance();
   shownSettings_ = &settings_;
   host_.setObservers({&host_.windowPictures()});
   fastRunning_ = false;
@@ -318,7 +316,8 @@ void MainWindow::startRun(bool sweep) {
 // sweep runner, the first job's frequency shown live at the display's rate; it ends with
 // the pictures "Start Simulation" leaves.
 void MainWindow::startFastSweep() {
-  if (refuseWhileRunning() || refuseCoilInductance()) return;
+  if (refuseWhileRunning()) return;
+  noticeCoilInductance();
   fastSettings_ = settings_;
   shownSettings_ = &fastSettings_;
   beginRun(state_, grids_, fastSettings_, true);

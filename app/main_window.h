@@ -106,8 +106,8 @@ class MainWindow final : public QMainWindow, private RunWindow {
   void startRun(bool sweep);
   void startFastSweep();
   bool refuseWhileRunning();
-  // A box, and true, when the coil has an inductance that the built-in run would drop.
-  bool refuseCoilInductance();
+  // A box that says so when the coil has an inductance, which the built-in run ignores.
+  void noticeCoilInductance();
   // On the worker: its rows become the last results.
   void keepResults(const RunResult& result, const ModelSettings& s, const ExportHeader& header);
   ExportHeader currentHeader(const ModelSettings& s) const;

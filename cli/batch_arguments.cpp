@@ -5,8 +5,8 @@
 #include "batch_console.h"
 #include "batch_help.h"
 #include "batch_runner.h"
-#include "driver_ts.h"
 #include "set_assignments.h"
+#include "settings/driver_file.h"
 #include "support/number_text.h"
 #include "sweep/moving_mass.h"
 #include "sweep/sweep_option_text.h"
@@ -84,8 +84,9 @@ std::vector<std::string> movingMassChoices() {
 }
 
 constexpr const char* kFieldsHelp =
-    "Each field is given to a sweep as --set NAME=VALUE in the unit shown; DEFAULT is its value "
-    "before the drawing and the driver file change it.";
+    "Each field is given to a sweep as --set NAME=VALUE in the SI unit shown (sd in m^2, mms in "
+    "kg, le in H, xmax in m; the driver file and --driver-ts take a datasheet's cm^2, g, mH and "
+    "mm); DEFAULT is its value before the drawing and the driver file change it.";
 
 // CLI11's help with every description wrapped to the terminal under its column, instead of
 // one line as long as the text.
@@ -192,21 +193,26 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
           ->add_option("--driver", o.driverFile,
                        "A driver file to load: the binary one of 28 bytes, or text lines "
                        "NAME = VALUE in datasheet units (sd cm^2, re Ohm, then mms g, cms mm/N, "
-                       "rms kg/s, bl T m or fs Hz, qms, qes, vas litres; optional le, l2 mH, r2 "
-                       "Ohm, rg Ohm)")
+                       "rms kg/s, bl T m or fs Hz, vas litres and two of qts, qms, qes, with mms "
+                       "and bl as checks; optional le, l2 mH, r2 Ohm, xmax mm, pe W, rg Ohm)")
           ->type_name("FILE");
   CLI::Option* driverTs =
       sweep
-          ->add_option("--driver-ts", o.driverTs,
-                       "The driver from its datasheet: Mms, Cms, Rms and BL are computed as the "
-                       "driver dialog's Calculate does, with Sd and Re from the settings or --set; "
-                       "the coil's inductance le and l2 in H and r2 in Ohm may follow (with "
-                       "--accurate only)")
-          ->type_name("fs=F,qms=Q,qes=Q,vas=L[,le=H,l2=H,r2=R]");
+          ->add_option(
+              "--driver-ts", o.driverTs,
+              "The driver from its datasheet: the text driver file's names and units as "
+              "NAME=VALUE items, fs Hz, vas litres and two of qts, qms, qes (or mms, cms, "
+              "rms, bl), with sd cm^2 and re Ohm (left out: the settings' or --set's), mms g "
+              "and bl T m as checks, le and l2 mH, r2 Ohm, xmax mm, pe W; Mms, Cms, Rms and "
+              "BL are computed as the driver dialog's Calculate does. A value no real driver "
+              "has is warned of (a unit slip)")
+          ->type_name("fs=F,vas=L,qts=Q,qes=Q[,sd=CM2,re=R,le=MH,...]");
   sweep
       ->add_option("--set", o.assignments,
-                   "Assign a settings field by its name in the code (repeatable), e.g. "
-                   "cellSize=0.02; applied after the drawing and the driver")
+                   "Assign a settings field by its name in the code (repeatable), in the SI unit "
+                   "that zozava-batch fields lists (sd in m^2, mms in kg, le in H: not the "
+                   "datasheet's units of --driver and --driver-ts), e.g. cellSize=0.02; applied "
+                   "after the drawing and the driver")
       ->type_name("NAME=VALUE")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -528,7 +534,8 @@ ParsedArguments parseBatchArguments(const std::vector<std::string>& args, std::o
   }
   if (driverTs->count() > 0 && o.driverTs.empty()) {
     return {std::nullopt, std::nullopt,
-            badArgument(err, std::get<std::string>(parseDriverTs(o.driverTs)))};
+            badArgument(err, std::string("--driver-ts ") + kEmptyValueShown + ": " +
+                                 driverListProblem("").value_or(kEmptyDriverList))};
   }
   if (validate->parsed()) {
     v.farField = !noFarField;

@@ -13,7 +13,7 @@ void BatchHost::showMessage(const Refusal& m, bool owned) {
   if (owned) {
     print(m);
   } else if (verbosity_ != Verbosity::kQuiet) {
-    err_ << kProgram << "notice: ";
+    err_ << kProgram << kNotice;
     if (!m.caption.empty()) err_ << m.caption << ": ";
     err_ << completedText(m) << '\n';
   }
@@ -70,6 +70,14 @@ void StatusLine::finish() {
 
 std::string shownValue(std::string_view value) {
   return value.empty() ? std::string(kEmptyValueShown) : std::string(value);
+}
+
+void warn(std::ostream& err, Verbosity verbosity, const std::string& text) {
+  if (verbosity != Verbosity::kQuiet) err << kProgram << kWarning << text << '\n';
+}
+
+void notify(std::ostream& err, Verbosity verbosity, const std::string& text) {
+  if (verbosity != Verbosity::kQuiet) err << kProgram << kNotice << text << '\n';
 }
 
 int badArgument(std::ostream& err, const std::string& message) {

@@ -19,6 +19,8 @@ inline constexpr const char* kProgramName = "zozava-batch";
 inline constexpr const char* kProgram = "zozava-batch: ";
 // An option's value as its message shows it: an empty one as '', as a shell would take it.
 inline constexpr const char* kEmptyValueShown = "''";
+// What an empty --driver-ts list lacks, when its reader names nothing more precise.
+inline constexpr const char* kEmptyDriverList = "the list names no value";
 std::string shownValue(std::string_view value);
 // What validate --cell-size must be.
 inline constexpr const char* kNotACellSize = "not a cell size in metres";
@@ -73,6 +75,14 @@ class StatusLine {
   int width_;
   std::size_t shown_ = 0;  // the length of the line on screen, 0 when none
 };
+
+// A value the run takes though it is unlikely (a unit slip), and what the run does other than
+// asked (a coil the built-in sweep ignores): "zozava-batch: warning: TEXT" and "zozava-batch:
+// notice: TEXT" on `err`, not at all when quiet. Neither changes the exit status.
+inline constexpr const char* kWarning = "warning: ";
+inline constexpr const char* kNotice = "notice: ";
+void warn(std::ostream& err, Verbosity verbosity, const std::string& text);
+void notify(std::ostream& err, Verbosity verbosity, const std::string& text);
 
 // "zozava-batch: MESSAGE" on `err`; returns the exit status of bad arguments.
 int badArgument(std::ostream& err, const std::string& message);

@@ -9,7 +9,6 @@
 
 #include "batch_console.h"
 #include "batch_runner.h"
-#include "driver_ts.h"
 #include "geometry/enclosure_bitmap.h"
 #include "set_assignments.h"
 #include "settings/driver_file.h"
@@ -36,38 +35,22 @@ void applyAssignments(const std::vector<std::string>& assignments, ModelSettings
   for (const std::string& a : assignments) applyAssignment(a, s, names);  // checked before
 }
 
-// The datasheet values make a driver only with an area and a coil resistance; what else they
-// give is judged by the rules, field by field.
-std::optional<std::string> unusableDriver(const ModelSettings& s) {
-  const bool usable = std::isfinite(s.mms) && std::isfinite(s.cms) && std::isfinite(s.rms) &&
-                      std::isfinite(s.bl) && s.mms > 0.0f && s.cms > 0.0f;
-  if (usable || (s.sd > 0.0f && s.re > 0.0f)) return std::nullopt;
-  return "--driver-ts with sd=" + formatG9(s.sd) + " and re=" + formatG9(s.re) +
-         " gives mms=" + formatG9(s.mms) + ", cms=" + formatG9(s.cms) + ", rms=" + formatG9(s.rms) +
-         ", bl=" + formatG9(s.bl) + ": sd and re must be greater than 0 for a usable driver";
-}
-
-// The built-in run's coil is a plain resistor: an inductance given to it is refused unless
-// the accuracy mode runs.
+// The built-in run's coil is a plain resistor: a coil inductance is run without it, and said
+// so, unless the accuracy mode runs.
 constexpr std::string_view kAccuracyModeOption = " with --accurate only";
 
-std::vector<std::string> inductanceWithoutAccurate(const ModelSettings& s,
-                                                   const std::set<std::string>& given,
-                                                   const std::string& source) {
-  return builtInCoilRefusals(
-      s, [&](std::string_view name) { return given.count(std::string(name)) != 0; }, source,
-      kAccuracyModeOption);
+std::string driverTsSource(const BatchOptions& o) {
+  return "--driver-ts " + o.driverTs + ": ";
 }
 
 }  // namespace
 
 std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostream& err) {
   // Everything that can be judged without reading a file or running.
-  std::optional<SmallSignalDriver> smallSignal;
   if (!o.driverTs.empty()) {
-    auto parsed = parseDriverTs(o.driverTs);
-    if (auto* message = std::get_if<std::string>(&parsed)) return badArgument(err, *message);
-    smallSignal = std::get<SmallSignalDriver>(parsed);
+    if (auto problem = driverListProblem(o.driverTs)) {
+      return badArgument(err, driverTsSource(o) + *problem);
+    }
   }
   if (auto problem = assignmentProblem(o.assignments)) return badArgument(err, *problem);
   // Only the type is judged here (a folder, a device, a FIFO is a wrong argument); what the
@@ -106,44 +89,42 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
     if (load.unopened) {
       return badArgument(err, "--driver " + o.driverFile + ": cannot read the file");
     }
+    for (const std::string& w : load.warnings) warn(err, o.verbosity, "--driver " + w);
     if (!load) {
       err << kProgram << "--driver " << load.refusal << '\n';
       return kExitRefused;
     }
   }
   std::set<std::string> setNames;
-  if (smallSignal) {
-    // Sd and Re as --set leaves them feed the calculation; --set still has the last word.
+  std::set<std::string> fromDatasheet;
+  if (!o.driverTs.empty()) {
+    // Sd and Re, when the list leaves them out, and the air as --set leaves them feed the
+    // calculation; --set still has the last word.
     ModelSettings withSets = settings;
     applyAssignments(o.assignments, withSets, setNames);
-    settings.sd = withSets.sd.load();
-    settings.re = withSets.re.load();
-    applySmallSignalDriver(*smallSignal, settings);
-    if (auto problem = unusableDriver(settings)) return badArgument(err, *problem);
+    const DriverTextRead datasheet = readDriverList(o.driverTs, withSets);
+    for (const std::string& w : datasheet.warnings) warn(err, o.verbosity, driverTsSource(o) + w);
+    if (!datasheet) return badArgument(err, driverTsSource(o) + datasheet.refusal);
+    for (const auto& [name, value] : datasheet.fields) {
+      findSettingsField(name)->assign(settings, value);
+      fromDatasheet.emplace(name);
+    }
   }
+  for (const std::string& w : setValueWarnings(o.assignments)) warn(err, o.verbosity, w);
   applyAssignments(o.assignments, settings, setNames);
   deriveRecordingTimes(settings);
   deriveTimeStep(settings);
   std::vector<std::string> problems = checkSetValues(settings, image, setNames);
-  if (problems.empty() && !o.accurate) {
-    problems = inductanceWithoutAccurate(settings, setNames, "invalid --set ");
-  }
   for (const std::string& p : problems) err << kProgram << p << '\n';
   if (!problems.empty()) return kExitBadArguments;
   // The values the datasheet gave, then those of the driver file, each where --set did not
   // have the last word: a value given on the command line is a bad argument, one read from a
   // file a refused input.
-  std::set<std::string> fromDatasheet;
-  if (smallSignal) {
-    for (std::string_view name : kSmallSignalResults) {
-      if (setNames.count(std::string(name)) == 0) fromDatasheet.emplace(name);
-    }
+  for (const std::string& name : setNames) fromDatasheet.erase(name);
+  if (!o.driverTs.empty()) {
     const std::string source = "--driver-ts " + o.driverTs + " gives ";
-    std::vector<std::string> datasheetProblems =
+    const std::vector<std::string> datasheetProblems =
         checkGivenValues(settings, image, fromDatasheet, source);
-    if (datasheetProblems.empty() && !o.accurate) {
-      datasheetProblems = inductanceWithoutAccurate(settings, fromDatasheet, source);
-    }
     for (const std::string& p : datasheetProblems) err << kProgram << p << '\n';
     if (!datasheetProblems.empty()) return kExitBadArguments;
   }
@@ -154,12 +135,15 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
       if (setNames.count(n) == 0 && fromDatasheet.count(n) == 0) fromFile.insert(n);
     }
     const std::string source = "--driver " + o.driverFile + " gives ";
-    std::vector<std::string> fileProblems = checkGivenValues(settings, image, fromFile, source);
-    if (fileProblems.empty() && !o.accurate) {
-      fileProblems = inductanceWithoutAccurate(settings, fromFile, source);
-    }
+    const std::vector<std::string> fileProblems =
+        checkGivenValues(settings, image, fromFile, source);
     for (const std::string& p : fileProblems) err << kProgram << p << '\n';
     if (!fileProblems.empty()) return kExitRefused;
+  }
+  if (!o.accurate) {
+    if (auto notice = builtInCoilNotice(settings, kAccuracyModeOption)) {
+      notify(err, o.verbosity, *notice);
+    }
   }
   prepared.setFields = std::move(setNames);
   return prepared;

@@ -311,6 +311,7 @@ int runValidationTable(const ValidateOptions& v, std::ostream& out, std::ostream
       }
       ModelSettings s = startupSettings();
       const DriverFileLoad load = loadDriverFile(v.driverFile, s);
+      for (const std::string& w : load.warnings) warn(err, v.verbosity, "--driver " + w);
       if (!load) {
         BatchHost(err).print(makeRefusal(load.refusal));
         return kExitRefused;

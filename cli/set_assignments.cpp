@@ -12,6 +12,7 @@
 #include "batch_help.h"
 #include "engine/microphones.h"
 #include "engine/simulation_run.h"
+#include "settings/driver_plausibility.h"
 #include "settings/settings_registry.h"
 #include "support/number_text.h"
 
@@ -81,6 +82,8 @@ const std::vector<SetRule>& setRules() {
       ofRange("le"),
       ofRange("l2"),
       ofRange("r2"),
+      ofRange("xmax"),
+      ofRange("pe"),
       fromRegistry(coilResistanceRule()),
       ofRange("airDensity"),
       ofRange("soundSpeed"),
@@ -147,6 +150,23 @@ std::optional<std::string> applyAssignment(std::string_view assignment, ModelSet
   field->assign(s, *value);
   setNames.insert(std::string(name));
   return std::nullopt;
+}
+
+std::vector<std::string> setValueWarnings(const std::vector<std::string>& assignments) {
+  std::vector<std::string> warnings;
+  for (const std::string& a : assignments) {
+    const std::size_t eq = a.find('=');
+    const SettingsField* field =
+        eq == std::string::npos ? nullptr : findSettingsField(std::string_view(a).substr(0, eq));
+    if (field == nullptr) continue;
+    const std::string_view text = std::string_view(a).substr(eq + 1);
+    const std::optional<double> value = field->parse(text);
+    if (!value) continue;
+    if (auto warning = implausibleStoredValueWarning(field->name, text, *value)) {
+      warnings.push_back("--set " + a + ": " + *warning);
+    }
+  }
+  return warnings;
 }
 
 std::vector<std::string> checkGivenValues(const ModelSettings& s, const ImportedImage& image,

@@ -25,6 +25,11 @@ std::string setFieldsListing(int width);
 std::optional<std::string> applyAssignment(std::string_view assignment, ModelSettings& s,
                                            std::set<std::string>& setNames);
 
+// The warnings on the driver values that `assignments` (each checked by applyAssignment) give
+// and no real driver has, in the record's SI units, in the order given: "--set sd=320: sd =
+// 320 m^2: did you mean cm^2? (real drivers have 0.0001 to 1 m^2)".
+std::vector<std::string> setValueWarnings(const std::vector<std::string>& assignments);
+
 // Checks every rule that involves a field named in `setNames`, on the settings as they
 // stand after the assignments and the derivations. Returns one message per broken rule, in
 // the order of the rules; empty when all hold.

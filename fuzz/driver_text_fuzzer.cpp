@@ -1,6 +1,7 @@
 // Fuzzes the text driver file: whatever the bytes, a refusal names its line (within the text)
-// and says why, an accepted file gives finite values each in its field's range, and the text
-// written from an accepted driver reads back as the same values bit for bit.
+// and says why, every warning names its line too, an accepted file gives finite values each in
+// its field's range, and the text written from an accepted driver reads back as the same
+// values bit for bit.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -37,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   static const ModelSettings air = startupSettings();
   const DriverTextRead read = readDriverText(text, air);
+  for (const std::string& warning : read.warnings) {
+    const std::size_t colon = warning.find(": ");
+    require(warning.rfind("line ", 0) == 0 && colon != std::string::npos);
+    const int line = std::atoi(warning.c_str() + 5);
+    require(line >= 1 && line <= std::max(1, lineCount(text)) && colon + 2 < warning.size());
+  }
   if (!read) {
     require(read.fields.empty());
     require(read.line >= 1 && read.line <= std::max(1, lineCount(text)));

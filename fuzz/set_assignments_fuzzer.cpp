@@ -1,7 +1,7 @@
 // Fuzzes the batch runner's --set: one assignment a line, applied as prepareSweep applies
-// them to the bundled closed box, then the checks of the values so given and the run's own
-// start checks. What they let through must build the material map inside its grid and draw
-// the response chart.
+// them to the bundled closed box, the warnings of unlikely driver values, then the checks of
+// the values so given and the run's own start checks. What they let through must build the
+// material map inside its grid and draw the response chart.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -137,12 +137,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ModelSettings s = box.settings;
   std::set<std::string> setNames;
   // As the batch runner does: any refused assignment ends it before anything is read.
+  std::vector<std::string> given;
   for (const std::string_view assignment : lines(text)) {
     if (auto error = batch::applyAssignment(assignment, s, setNames)) {
       require(error->rfind("--set ", 0) == 0);
       return 0;
     }
     checkApplied(assignment, s);
+    given.emplace_back(assignment);
+  }
+  // A driver value no real driver has is warned of, never refused, each warning by its
+  // assignment.
+  for (const std::string& w : batch::setValueWarnings(given)) {
+    require(w.rfind("--set ", 0) == 0 && w.find(": ") != std::string::npos);
   }
   deriveRecordingTimes(s);
   deriveTimeStep(s);

@@ -20,11 +20,12 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=
 cmake --build build-fuzz -j "$jobs" --target fuzzers
 
 # Harness and its longest input: a few small drawings' worth of BMP, a driver file and some
-# bytes after it, a text driver file with comments, a handful of --set lines, the number
-# bytes and a field's text, a results table of a few lines, an accurate request's texts, a
-# results table of a dozen lines or so and the view's operations after it.
-harnesses=(bmp:4096 driver_file:64 driver_text:1024 set_assignments:1024 number_text:256
-  response_csv:2048 accurate_request:512 results_plot:4096)
+# bytes after it, a text driver file with comments, a whole datasheet as --driver-ts, a
+# handful of --set lines, the number bytes and a field's text, a results table of a few
+# lines, an accurate request's texts, a results table of a dozen lines or so and the view's
+# operations after it.
+harnesses=(bmp:4096 driver_file:64 driver_text:1024 driver_ts:512 set_assignments:1024
+  number_text:256 response_csv:2048 accurate_request:512 results_plot:4096)
 
 root=$PWD
 runs=build-fuzz/fuzz-runs

@@ -562,9 +562,10 @@ TEST(AnalysisMenuTest, ImportDriverTextFileReadsTheCoilOrSaysWhichLine) {
   }
 }
 
-// A coil with an inductance: the built-in runs refuse it as the batch runner does (the same
-// message, pointing to the accurate sweep instead of --accurate); "Driver extras…" clears it.
-TEST(AnalysisMenuTest, TheBuiltInRunsRefuseACoilInductanceUntilDriverExtrasClearsIt) {
+// A coil with an inductance: the built-in runs take it with a notice as the batch runner
+// gives it (the same text, pointing to the accurate sweep instead of --accurate) and run Re
+// alone; "Driver extras…" shows it and clears it, and then the runs start without a word.
+TEST(AnalysisMenuTest, TheBuiltInRunsNoticeACoilInductanceUntilDriverExtrasClearsIt) {
   const testing::TempFolder folder;
   const std::string path =
       folder.write("coil.txt", {kCoilDriverText, kCoilDriverText + std::strlen(kCoilDriverText)});
@@ -580,28 +581,28 @@ TEST(AnalysisMenuTest, TheBuiltInRunsRefuseACoilInductanceUntilDriverExtrasClear
   batch::BatchOptions o = testing::tinySweepOptions(folder);
   o.driverFile = path;
   std::ostringstream err;
-  ASSERT_EQ(std::get<int>(batch::prepareSweep(o, err)), batch::kExitRefused);
+  ASSERT_TRUE(std::holds_alternative<batch::PreparedSweep>(batch::prepareSweep(o, err)));
+  const std::string notice = "zozava-batch: notice: ";
+  ASSERT_EQ(err.str().rfind(notice, 0), 0u) << err.str();
+  const std::string batchText = err.str().substr(notice.size());
+  const std::string accurateOnly = " with --accurate only\n";
+  ASSERT_TRUE(batchText.ends_with(accurateOnly)) << batchText;
+  const std::string expected =
+      batchText.substr(0, batchText.size() - accurateOnly.size()) + std::string(kAccurateSweepOnly);
+  EXPECT_NE(expected.find(kBuiltInSweepIgnoresTheCoil), std::string::npos);
   for (Command command : {kStartSimulation, kFastSweep, kSingleFrequencyRun}) {
     SCOPED_TRACE(static_cast<int>(command));
     d.backend.clear();
     d.window.dispatchCommand(command);
-    EXPECT_FALSE(d.window.workerRunning());
+    EXPECT_TRUE(d.window.workerRunning());
     ASSERT_EQ(d.backend.messageBoxes().size(), 1u);
-    std::istringstream lines(d.backend.messageBoxes()[0].text);
-    int n = 0;
-    for (std::string line; std::getline(lines, line); ++n) {
-      ASSERT_TRUE(line.ends_with(kAccurateSweepOnly)) << line;
-      line.resize(line.size() - kAccurateSweepOnly.size());
-      EXPECT_NE(line.find(kBuiltInCoilHasNoInductance), std::string::npos) << line;
-      EXPECT_NE(err.str().find("gives " + line + " with --accurate only\n"), std::string::npos)
-          << line << "\n"
-          << err.str();
-    }
-    EXPECT_EQ(n, 3);  // le, l2 and r2
+    EXPECT_EQ(d.backend.messageBoxes()[0].text, expected);
+    EXPECT_EQ(d.backend.messageBoxes()[0].caption, std::string(kBuiltInSweepCaption));
+    d.window.dispatchCommand(kStop);
   }
 
   // The dialog shows the coil in mH; a refused value is said and the dialog stays; zeros
-  // then make the coil a resistor again and the run starts.
+  // then make the coil a resistor again and the run starts without a box.
   std::vector<std::string> shown;
   int step = 0;
   QTimer poke;
@@ -629,14 +630,16 @@ TEST(AnalysisMenuTest, TheBuiltInRunsRefuseACoilInductanceUntilDriverExtrasClear
   });
   d.backend.clear();
   d.window.dispatchCommand(kDriverExtras);
-  EXPECT_EQ(shown, (std::vector<std::string>{"0.9", "0.6", "4"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"0.9", "0.6", "4", "0", "0"}));
   ASSERT_EQ(d.backend.messageBoxes().size(), 1u);
   EXPECT_EQ(d.backend.messageBoxes()[0].text.rfind("l2 = -0.5 mH: must be at least 0", 0), 0u);
   EXPECT_EQ(d.settings.le, 0.0f);
   EXPECT_EQ(d.settings.l2, 0.0f);
   EXPECT_EQ(d.settings.r2, 0.0f);
+  d.backend.clear();
   d.window.dispatchCommand(kSingleFrequencyRun);
   EXPECT_TRUE(d.window.workerRunning());
+  EXPECT_TRUE(d.backend.messageBoxes().empty());
   d.window.dispatchCommand(kStop);
 }
 

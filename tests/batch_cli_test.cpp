@@ -4,13 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
 
 #include "batch_runner.h"
 #include "batch_test_support.h"
-#include "driver_ts.h"
 #include "set_assignments.h"
 #include "settings/driver_file.h"
 #include "settings/settings_registry.h"
@@ -142,7 +142,7 @@ TEST(BatchOptionsTest, AnEmptyValueIsRefusedNotTakenForTheDefault) {
        "zozava-batch: --angles '': expected FROM:TO:STEP, whole degrees from 0 to 180, FROM at "
        "most TO, STEP 1 or more"},
       {{sweep[0], sweep[1], sweep[2], "--driver-ts", ""},
-       "zozava-batch: --driver-ts '': expected KEY=VALUE, got ''"},
+       "zozava-batch: --driver-ts '': expected NAME=VALUE, got ''"},
       {{"validate", "--lumped", "--cell-size", ""},
        "zozava-batch: --cell-size '': not a cell size in metres"},
       // Those whose readers already refused it, held to it.
@@ -231,13 +231,17 @@ TEST(BatchArgumentsTest, BadArgumentsExitWithStatusTwo) {
       {"chart into a folder", [&](BatchOptions& o) { o.chartPath = folder.path(""); },
        "is a folder"},
       {"datasheet key missing", [](BatchOptions& o) { o.driverTs = "fs=40,qms=5,qes=0.4"; },
-       "'vas' is missing"},
+       "--driver-ts fs=40,qms=5,qes=0.4: gives no vas"},
       {"datasheet key twice", [](BatchOptions& o) { o.driverTs = "fs=40,fs=41,qes=0.4,vas=1"; },
-       "'fs' is given twice"},
-      {"datasheet unknown key", [](BatchOptions& o) { o.driverTs = "fs=40,qts=5,qes=0.4,vas=1"; },
-       "unknown key 'qts'"},
+       "fs is given twice"},
+      {"datasheet unknown key", [](BatchOptions& o) { o.driverTs = "fs=40,spl=88,qes=0.4,vas=1"; },
+       "unknown name 'spl'"},
       {"datasheet zero", [](BatchOptions& o) { o.driverTs = "fs=40,qms=0,qes=0.4,vas=100"; },
-       "qms must be a finite number greater than 0"},
+       "qms = 0: must be greater than 0"},
+      {"datasheet values that disagree",
+       [](BatchOptions& o) { o.driverTs = "fs=40,qms=5,qes=0.4,vas=100,sd=320,re=6,bl=5"; },
+       "--driver-ts fs=40,qms=5,qes=0.4,vas=100,sd=320,re=6,bl=5: bl = 5 T m and qes = 0.4 "
+       "disagree by 46 %"},
       {"datasheet with zero re",
        [](BatchOptions& o) {
          o.driverTs = "fs=40,qms=5,qes=0.4,vas=100";
@@ -539,6 +543,10 @@ TEST(BatchInputFilesTest, HostileInputsAreRefusedBeforeTheRun) {
   const std::string hugeBmp = folder.write("huge.bmp", huge);
   const std::string text = "mms=0.05 cms=0.6\n";
   const std::string textDriver = folder.write("driver.txt", {text.begin(), text.end()});
+  const std::string disagreeing =
+      "sd = 320\nre = 6\nfs = 40\nqms = 5\nqes = 0.4\nvas = 100\nmms = 40\n";
+  const std::string disagreeingDriver =
+      folder.write("disagreeing.txt", {disagreeing.begin(), disagreeing.end()});
   const std::string dir = folder.path("");
   const std::string notRegular = ": is not a regular file (a device, a FIFO or a socket)";
   struct Case {
@@ -563,6 +571,9 @@ TEST(BatchInputFilesTest, HostileInputsAreRefusedBeforeTheRun) {
        "zozava-batch: --driver " + empty + ": is 0 bytes; a driver file is exactly 28"},
       {"", textDriver, kExitRefused,
        "zozava-batch: --driver " + textDriver + ": line 1: '0.05 cms=0.6' is not a number"},
+      {"", disagreeingDriver, kExitRefused,
+       "zozava-batch: --driver " + disagreeingDriver +
+           ": line 7: mms = 40 g and vas = 100 litres disagree by 69 %"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.enclosure + " | " + c.driver);
@@ -712,69 +723,63 @@ TEST(BatchDriverTest, OrderOfEffectsDriverFileThenDatasheetThenSet) {
   EXPECT_EQ(window.timeStepMs, reference.timeStepMs);
 }
 
-// The built-in run's coil is a plain resistor: an inductance from any source is refused
-// unless the accuracy mode runs, with the exit status of where it came from.
-TEST(BatchDriverTest, CoilInductanceNeedsTheAccuracyMode) {
+// The built-in run's coil is a plain resistor: a coil inductance from any source runs, with a
+// notice that names it in the datasheet's units, unless the accuracy mode (which models it)
+// runs or --quiet is given; the exit status never changes.
+TEST(BatchDriverTest, ACoilRunsInTheBuiltInSweepWithANotice) {
   TempFolder folder;
   const std::string text = "sd = 320\nre = 6\nfs = 40\nqms = 5\nqes = 0.4\nvas = 100\n";
   const std::string plainFile = folder.write("plain.txt", {text.begin(), text.end()});
   const std::string coil = text + "le = 0.9\nl2 = 0.5\n";
   const std::string coilFile = folder.write("coil.txt", {coil.begin(), coil.end()});
-  const std::string needs =
-      ": the built-in run's coil has no inductance; le, l2 and r2 are "
-      "modelled with --accurate only";
+  const std::string ignores =
+      ": the built-in sweep ignores them, its coil is Re alone; le, l2 and r2 are modelled "
+      "with --accurate only\n";
   struct Case {
     const char* what;
     std::string driverFile;
     std::string driverTs;
     std::vector<std::string> sets;
-    int status;             // without --accurate; with it every case is taken
-    std::string errorPart;  // empty: taken
+    std::string notice;  // without --accurate; empty: none
   };
   const std::vector<Case> cases = {
-      {"--set", "", "", {"le=0.001"}, kExitBadArguments, "invalid --set le=0.001 H" + needs},
-      {"--set of zeros", "", "", {"le=0", "l2=0", "r2=0"}, kExitOk, ""},
-      {"--set of a negative",
-       "",
-       "",
-       {"r2=-1"},
-       kExitBadArguments,
-       "invalid --set r2=-1: must be at least 0"},
-      {"--driver-ts",
-       "",
-       "fs=40,qms=5,qes=0.4,vas=100,r2=3",
-       {},
-       kExitBadArguments,
-       "--driver-ts fs=40,qms=5,qes=0.4,vas=100,r2=3 gives r2=3 Ohm" + needs},
-      {"--driver text",
-       coilFile,
-       "",
-       {},
-       kExitRefused,
-       "--driver " + coilFile + " gives le=9e-04 H" + needs},
-      {"--driver text, --set has the last word", coilFile, "", {"le=0", "l2=0"}, kExitOk, ""},
-      {"--driver text without a coil", plainFile, "", {}, kExitOk, ""},
+      {"--set", "", "", {"le=0.001"}, "the voice coil has le = 1 mH"},
+      {"--set of zeros", "", "", {"le=0", "l2=0", "r2=0"}, ""},
+      {"--driver-ts", "", "fs=40,qms=5,qes=0.4,vas=100,r2=3", {}, "the voice coil has r2 = 3 Ohm"},
+      {"--driver text", coilFile, "", {}, "the voice coil has le = 0.9 mH, l2 = 0.5 mH"},
+      {"--driver text, --set has the last word", coilFile, "", {"le=0", "l2=0"}, ""},
+      {"--driver text without a coil", plainFile, "", {}, ""},
   };
   for (const bool accurate : {false, true}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (accurate ? " --accurate" : ""));
-      BatchOptions o = zozava::testing::tinySweepOptions(folder);
-      o.accurate = accurate;
-      o.driverFile = c.driverFile;
-      o.driverTs = c.driverTs;
-      o.assignments = c.sets;
-      std::ostringstream err;
-      const auto prepared = prepareSweep(o, err);
-      if (c.errorPart.empty() || (accurate && c.errorPart.find(needs) != std::string::npos)) {
-        EXPECT_TRUE(std::holds_alternative<PreparedSweep>(prepared)) << err.str();
-        continue;
+    for (const Verbosity verbosity : {Verbosity::kNormal, Verbosity::kQuiet}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (accurate ? " --accurate" : "") +
+                     (verbosity == Verbosity::kQuiet ? " --quiet" : ""));
+        BatchOptions o = zozava::testing::tinySweepOptions(folder);
+        o.accurate = accurate;
+        o.verbosity = verbosity;
+        o.driverFile = c.driverFile;
+        o.driverTs = c.driverTs;
+        o.assignments = c.sets;
+        std::ostringstream err;
+        const auto prepared = prepareSweep(o, err);
+        ASSERT_TRUE(std::holds_alternative<PreparedSweep>(prepared)) << err.str();
+        const bool said = !accurate && verbosity != Verbosity::kQuiet && !c.notice.empty();
+        EXPECT_EQ(err.str(), said ? "zozava-batch: notice: " + c.notice + ignores : "");
       }
-      ASSERT_TRUE(std::holds_alternative<int>(prepared));
-      EXPECT_EQ(std::get<int>(prepared), c.status);
-      EXPECT_NE(err.str().find(c.errorPart), std::string::npos) << err.str();
     }
   }
-  // What the accuracy mode gets: the file's coil in henries.
+  // What the built-in sweep then runs: the file's driver and its Re alone, to the same bits as
+  // the driver without the coil; the accuracy mode gets the coil in henries.
+  BatchOptions withCoil = zozava::testing::tinySweepOptions(folder);
+  withCoil.driverFile = coilFile;
+  BatchOptions without = withCoil;
+  without.driverFile = plainFile;
+  std::ostringstream coilOut, coilErr, plainOut, plainErr;
+  ASSERT_EQ(runBatch(withCoil, coilOut, coilErr), kExitOk) << coilErr.str();
+  ASSERT_EQ(runBatch(without, plainOut, plainErr), kExitOk) << plainErr.str();
+  EXPECT_EQ(coilOut.str(), plainOut.str());
+  EXPECT_NE(coilErr.str().find("notice: the voice coil has le = 0.9 mH"), std::string::npos);
   BatchOptions o = zozava::testing::tinySweepOptions(folder);
   o.accurate = true;
   o.driverFile = coilFile;
@@ -785,25 +790,147 @@ TEST(BatchDriverTest, CoilInductanceNeedsTheAccuracyMode) {
   EXPECT_EQ(std::get<PreparedSweep>(prepared).settings.l2, static_cast<float>(0.5e-3));
 }
 
+// A driver value no real driver has is run as given, with a warning that names the likely
+// unit slip: --set in SI units, the driver file and --driver-ts in the datasheet's. --quiet
+// silences them; neither changes what is run nor the exit status.
+TEST(BatchDriverTest, UnitSlipsAreWarnedOfAndRun) {
+  TempFolder folder;
+  const std::string sheet = "sd = 0.032\nre = 6\nfs = 40\nqms = 5\nqes = 0.4\nvas = 100\n";
+  const std::string slipFile = folder.write("slip.txt", {sheet.begin(), sheet.end()});
+  const std::string fromFile =
+      "zozava-batch: warning: --driver " + slipFile +
+      ": line 1: sd = 0.032 cm^2: did you mean m^2? (real drivers have 1 to 10000 cm^2)\n";
+  struct Case {
+    std::vector<std::string> sets;
+    std::string driverTs;
+    std::string driverFile;
+    std::string warnings;
+  };
+  const std::vector<Case> cases = {
+      {{"sd=320"},
+       "",
+       "",
+       "zozava-batch: warning: --set sd=320: sd = 320 m^2: did you mean cm^2? (real drivers have "
+       "0.0001 to 1 m^2)\n"},
+      {{"mms=23.6"},
+       "",
+       "",
+       "zozava-batch: warning: --set mms=23.6: mms = 23.6 kg: did you mean g? (real drivers have "
+       "5e-05 to 2 kg)\n"},
+      {{"le=0.9", "xmax=6"},
+       "",
+       "",
+       "zozava-batch: warning: --set le=0.9: le = 0.9 H: did you mean mH? (real drivers have 1e-05 "
+       "to 0.05 H)\n"
+       "zozava-batch: warning: --set xmax=6: xmax = 6 m: did you mean mm? (real drivers have 5e-05 "
+       "to 0.06 m)\n"},
+      {{},
+       "fs=40,qms=5,qes=0.4,vas=100,le=0.0009",
+       "",
+       "zozava-batch: warning: --driver-ts fs=40,qms=5,qes=0.4,vas=100,le=0.0009: le = 0.0009 mH: "
+       "did you mean H? (real drivers have 0.01 to 50 mH)\n"},
+      {{}, "", slipFile, fromFile},
+      {{"sd=0.032", "mms=0.0236", "le=0.0009", "xmax=0.006"}, "", "", ""},  // SI: all real
+  };
+  for (const Case& c : cases) {
+    for (const Verbosity verbosity : {Verbosity::kNormal, Verbosity::kQuiet}) {
+      SCOPED_TRACE(c.warnings + (verbosity == Verbosity::kQuiet ? " --quiet" : ""));
+      BatchOptions o = zozava::testing::tinySweepOptions(folder);
+      o.accurate = true;  // without the built-in sweep's notice of a coil
+      o.verbosity = verbosity;
+      o.assignments.insert(o.assignments.end(), c.sets.begin(), c.sets.end());
+      o.driverTs = c.driverTs;
+      o.driverFile = c.driverFile;
+      std::ostringstream err;
+      ASSERT_TRUE(std::holds_alternative<PreparedSweep>(prepareSweep(o, err))) << err.str();
+      EXPECT_EQ(err.str(), verbosity == Verbosity::kQuiet ? "" : c.warnings);
+    }
+  }
+  // The whole run: the slip is run as given, exit 0.
+  BatchOptions o = zozava::testing::tinySweepOptions(folder);
+  o.driverFile = slipFile;
+  std::ostringstream out, err;
+  EXPECT_EQ(runBatch(o, out, err), kExitOk);
+  EXPECT_EQ(err.str(), fromFile);
+}
+
+// Three real drivers' datasheets, as a text driver file and as --driver-ts, prepare the same
+// settings to the bit, without a word.
+TEST(BatchDriverTest, RealDatasheetsPrepareTheSameSettingsInBothForms) {
+  TempFolder folder;
+  const std::vector<std::string> sheets = {
+      "sd=53,re=3.4,fs=68,qms=3.9,qes=0.52,qts=0.46,vas=3.1,mms=7.03,bl=4.43,le=0.32,xmax=3.5,"
+      "pe=30",
+      "sd=133,re=5.6,fs=42,qms=4.8,qes=0.41,qts=0.38,vas=24,mms=15,bl=7.35,le=0.9,xmax=6,pe=60",
+      "sd=855,re=5.3,fs=36,qms=7.5,qes=0.33,qts=0.32,vas=210,mms=96.4,bl=18.7,le=1.6,xmax=8,"
+      "pe=600",
+  };
+  for (const std::string& list : sheets) {
+    SCOPED_TRACE(list);
+    std::string lines = list;
+    std::replace(lines.begin(), lines.end(), ',', '\n');
+    BatchOptions fromFile = zozava::testing::tinySweepOptions(folder);
+    fromFile.accurate = true;  // the coil, without the built-in sweep's notice
+    fromFile.driverFile = folder.write("sheet.txt", {lines.begin(), lines.end()});
+    BatchOptions fromList = zozava::testing::tinySweepOptions(folder);
+    fromList.accurate = true;
+    fromList.driverTs = list;
+    std::ostringstream fileErr, listErr;
+    const auto file = prepareSweep(fromFile, fileErr);
+    const auto option = prepareSweep(fromList, listErr);
+    ASSERT_TRUE(std::holds_alternative<PreparedSweep>(file)) << fileErr.str();
+    ASSERT_TRUE(std::holds_alternative<PreparedSweep>(option)) << listErr.str();
+    EXPECT_EQ(fileErr.str(), "");
+    EXPECT_EQ(listErr.str(), "");
+    const ModelSettings& a = std::get<PreparedSweep>(file).settings;
+    const ModelSettings& b = std::get<PreparedSweep>(option).settings;
+    for (const SettingsField& f : settingsFields()) EXPECT_EQ(f.value(a), f.value(b)) << f.name;
+    EXPECT_GT(a.xmax, 0.0f);
+    EXPECT_GT(a.pe, 0.0f);
+  }
+}
+
+// The option's list is read by the text driver file's reader: the same names and units (le in
+// mH now, no longer in H), and what it refuses in the text alone is said before anything is
+// read.
 TEST(BatchDriverTest, DatasheetParsing) {
-  const auto ok = parseDriverTs("fs=40,qms=5,qes=0.4,vas=100");
-  ASSERT_TRUE(std::holds_alternative<SmallSignalDriver>(ok));
-  const auto& d = std::get<SmallSignalDriver>(ok);
-  EXPECT_EQ(d.fs, 40.0f);
-  EXPECT_EQ(d.qms, 5.0f);
-  EXPECT_EQ(d.qes, 0.4f);
-  EXPECT_EQ(d.vas, 100.0f);
-  EXPECT_EQ(d.le, 0.0f);
-  const auto coil = parseDriverTs("le=0.0009,fs=40,qms=5,qes=0.4,vas=100,r2=3,l2=0");
-  ASSERT_TRUE(std::holds_alternative<SmallSignalDriver>(coil));
-  EXPECT_EQ(std::get<SmallSignalDriver>(coil).le, 0.0009f);  // in henries
-  EXPECT_EQ(std::get<SmallSignalDriver>(coil).l2, 0.0f);
-  EXPECT_EQ(std::get<SmallSignalDriver>(coil).r2, 3.0f);
+  const ModelSettings settings = startupSettings();
+  const DriverTextRead ok = readDriverList("fs=40,qms=5,qes=0.4,vas=100", settings);
+  ASSERT_TRUE(ok) << ok.refusal;
+  EXPECT_TRUE(ok.warnings.empty());
+  auto valueOf = [](const DriverTextRead& r, std::string_view name) {
+    for (const auto& [field, value] : r.fields) {
+      if (field == name) return value;
+    }
+    return std::nanf("");
+  };
+  EXPECT_EQ(valueOf(ok, "fs"), 40.0f);
+  EXPECT_EQ(valueOf(ok, "qms"), 5.0f);
+  EXPECT_EQ(valueOf(ok, "qes"), 0.4f);
+  EXPECT_EQ(valueOf(ok, "vas"), 100.0f);
+  EXPECT_EQ(valueOf(ok, "le"), 0.0f);
+  EXPECT_TRUE(std::isnan(valueOf(ok, "sd")));  // the settings' own
+  const DriverTextRead coil =
+      readDriverList("le=0.9,fs=40,qms=5,qes=0.4,vas=100,r2=3,l2=0", settings);
+  ASSERT_TRUE(coil) << coil.refusal;
+  EXPECT_EQ(valueOf(coil, "le"), static_cast<float>(0.9e-3));  // in mH
+  EXPECT_EQ(valueOf(coil, "l2"), 0.0f);
+  EXPECT_EQ(valueOf(coil, "r2"), 3.0f);
+  // Henries, as the option took them before, are taken and warned of.
+  const DriverTextRead henries = readDriverList("fs=40,qms=5,qes=0.4,vas=100,le=0.0009", settings);
+  ASSERT_TRUE(henries) << henries.refusal;
+  EXPECT_EQ(henries.warnings,
+            (std::vector<std::string>{
+                "le = 0.0009 mH: did you mean H? (real drivers have 0.01 to 50 mH)"}));
   for (const char* bad : {"", "fs=40", "fs=40,qms=5,qes=0.4,vas=100,", "fs=40;qms=5;qes=0.4;vas=1",
                           "fs=inf,qms=5,qes=0.4,vas=100", "fs=-40,qms=5,qes=0.4,vas=100",
                           "fs=40,qms=5,qes=0.4,vas=100,le=-1", "fs=40,qms=5,qes=0.4,vas=100,r2=nan",
-                          "fs=40,qms=5,qes=0.4,vas=100,le=1,le=2", "le=0.001"}) {
-    EXPECT_TRUE(std::holds_alternative<std::string>(parseDriverTs(bad))) << bad;
+                          "fs=40,qms=5,qes=0.4,vas=100,le=1,le=2", "le=0.001",
+                          "fs=40,qts=0.5,qes=0.4,vas=100", "fs=40,qms=5,qes=0.4,vas=100,cms=1"}) {
+    SCOPED_TRACE(bad);
+    const std::optional<std::string> problem = driverListProblem(bad);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(readDriverList(bad, settings).refusal, *problem);
   }
 }
 

@@ -299,8 +299,8 @@ TEST(MainWindowTest, DriverFileImportRefusesWhatIsNotADriverFile) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::ofstream(folder + "/empty").flush();
   std::ofstream(folder + "/driver.txt") << "mms=0.05\n";
-  std::ofstream(folder + "/coil.txt") << "sd = 320\nre = 6\nfs = 40\nqms = 5\nqes = 0.4\n"
-                                         "vas = 100\nle = 0.9\n";
+  std::ofstream(folder + "/qs.txt") << "sd = 320\nre = 6\nfs = 40\nqts = 0.25\nqms = 5\n"
+                                       "qes = 0.4\nvas = 100\n";
   struct Case {
     std::string path;
     std::string text;  // empty: no box
@@ -313,9 +313,9 @@ TEST(MainWindowTest, DriverFileImportRefusesWhatIsNotADriverFile) {
       {folder + "/driver.txt",
        folder + "/driver.txt: line 1: the file ends without sd, re, cms, rms, bl: a driver needs "
                 "sd, re and either mms, cms, rms, bl or fs, vas and two of qts, qms, qes"},
-      {folder + "/coil.txt",
-       folder + "/coil.txt: gives the voice coil an inductance (le, l2 or r2), which only the "
-                "accuracy mode models: run it with zozava-batch sweep --accurate"},
+      {folder + "/qs.txt",
+       folder + "/qs.txt: line 4: qts = 0.25 and qms = 5, qes = 0.4 disagree by 33 %: 1/qts = "
+                "1/qms + 1/qes gives qts = 0.3704"},
       {folder + "/none", ""},
   };
   for (const Case& c : cases) {
@@ -335,6 +335,40 @@ TEST(MainWindowTest, DriverFileImportRefusesWhatIsNotADriverFile) {
       EXPECT_EQ(boxes[0].caption, "Error");
     }
   }
+  std::filesystem::remove_all(folder);
+}
+
+// A text driver file with a coil is taken as it is (the built-in sweep says so when it runs),
+// and one whose values no real driver has is taken with a box that says which and the likely
+// slip, line by line.
+TEST(MainWindowTest, DriverFileImportTakesACoilAndWarnsOfAUnitSlip) {
+  const std::string folder = tempPath("driver-file-warnings");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/coil.txt") << "sd = 320\nre = 6\nfs = 40\nqms = 5\nqes = 0.4\n"
+                                         "vas = 100\nle = 0.9\n";
+  std::ofstream(folder + "/slip.txt") << "sd = 0.032\nre = 6\nfs = 40\nqms = 5\nqes = 0.4\n"
+                                         "vas = 100\nle = 900\n";
+  Desktop coil;
+  coil.backend.answerChoosers({folder + "/coil.txt"});
+  EXPECT_TRUE(coil.window.dispatchCommand(40015));
+  EXPECT_TRUE(coil.backend.messageBoxes().empty());
+  EXPECT_EQ(coil.settings.le, static_cast<float>(0.9e-3));
+
+  Desktop slip;
+  slip.backend.answerChoosers({folder + "/slip.txt"});
+  EXPECT_TRUE(slip.window.dispatchCommand(40015));
+  EXPECT_EQ(slip.settings.sd, static_cast<float>(0.032e-4));
+  const auto boxes = slip.backend.messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Warning");
+  EXPECT_EQ(boxes[0].text,
+            folder +
+                "/slip.txt: line 1: sd = 0.032 cm^2: did you mean m^2? (real drivers have 1 "
+                "to 10000 cm^2)\n" +
+                folder +
+                "/slip.txt: line 7: le = 900 mH: did you mean uH? (real drivers have "
+                "0.01 to 50 mH)");
   std::filesystem::remove_all(folder);
 }
 

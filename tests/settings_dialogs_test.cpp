@@ -12,6 +12,7 @@
 #include "settings/dialog_fields.h"
 #include "settings/driver_dialogs.h"
 #include "settings/driver_file.h"
+#include "settings/settings_registry.h"
 #include "settings/signal_dialogs.h"
 
 namespace zozava {
@@ -138,15 +139,23 @@ namespace sc = signal_control;
 
 namespace xc = driver_extras_control;
 
-// The coil as a text driver file with these lines reads it: the reference for the dialog.
-std::optional<DriverTextRead> coilAsTheTextFileReadsIt(const std::string& le, const std::string& l2,
-                                                       const std::string& r2) {
+// The extras as a text driver file with these lines reads them (an empty text: no line): the
+// reference for the dialog. `texts` are in the order of kDriverExtrasFields.
+DriverTextRead extrasAsTheTextFileReadsThem(const std::vector<std::string>& texts) {
   std::string text = "sd = 320\nre = 6\nmms = 30\ncms = 1\nrms = 1\nbl = 7\n";
-  for (const auto& [name, value] :
-       {std::pair<const char*, const std::string&>{"le", le}, {"l2", l2}, {"r2", r2}}) {
-    if (!value.empty()) text += std::string(name) + " = " + value + "\n";
+  for (std::size_t i = 0; i < kDriverExtrasFields.size(); ++i) {
+    if (!texts[i].empty())
+      text += std::string(kDriverExtrasFields[i].name) + " = " + texts[i] + "\n";
   }
   return readDriverText(text, startupSettings());
+}
+
+FieldTexts extrasFields(const std::vector<std::string>& texts) {
+  FieldTexts fields;
+  for (std::size_t i = 0; i < kDriverExtrasFields.size(); ++i) {
+    fields[kDriverExtrasFields[i].control] = texts[i];
+  }
+  return fields;
 }
 
 float fieldOf(const DriverTextRead& read, std::string_view name) {
@@ -156,48 +165,68 @@ float fieldOf(const DriverTextRead& read, std::string_view name) {
   return std::numeric_limits<float>::quiet_NaN();
 }
 
-TEST(DriverExtrasDialog, StoresTheCoilAsTheTextDriverFileReadsItAndShowsItBack) {
+// The dialog stores le, l2, r2, xmax and pe as the text driver file's lines read them, warns
+// of what the file warns of (without its line number), and shows the values back in the
+// file's units.
+TEST(DriverExtrasDialog, StoresTheValuesAsTheTextDriverFileReadsThemAndShowsThemBack) {
   struct Case {
-    std::string le, l2, r2;
-    FieldTexts reopened;
+    std::vector<std::string> texts;  // le, l2, r2, xmax, pe
+    std::vector<std::string> reopened;
+    std::vector<std::string> warnings;
   };
   const std::vector<Case> cases = {
-      {"0.9", "0.6", "4", {{xc::kLe, "0.9"}, {xc::kL2, "0.6"}, {xc::kR2, "4"}}},
-      {"1.25e-1", " 0.333 ", "3.5", {{xc::kLe, "0.125"}, {xc::kL2, "0.333"}, {xc::kR2, "3.5"}}},
-      {"", "", "", {{xc::kLe, "0"}, {xc::kL2, "0"}, {xc::kR2, "0"}}},  // empty: 0, as left out
+      {{"0.9", "0.6", "4", "6.5", "100"}, {"0.9", "0.6", "4", "6.5", "100"}, {}},
+      {{"1.25e-1", " 0.333 ", "3.5", "12", "0.5"}, {"0.125", "0.333", "3.5", "12", "0.5"}, {}},
+      {{"", "", "", "", ""}, {"0", "0", "0", "0", "0"}, {}},  // empty: 0, as left out
+      // Taken though no real driver has them: the coil in uH, Xmax in metres.
+      {{"900", "0.6", "4", "0.0065", "100"},
+       {"900", "0.6", "4", "0.0065", "100"},
+       {"le = 900 mH: did you mean uH? (real drivers have 0.01 to 50 mH)",
+        "xmax = 0.0065 mm: did you mean m? (real drivers have 0.05 to 60 mm)"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.le + "/" + c.l2 + "/" + c.r2);
+    SCOPED_TRACE(c.texts[0] + "/" + c.texts[3]);
     ModelSettings s = startupSettings();
-    ASSERT_FALSE(saveDriverExtrasDialog({{xc::kLe, c.le}, {xc::kL2, c.l2}, {xc::kR2, c.r2}}, s));
-    const std::optional<DriverTextRead> file = coilAsTheTextFileReadsIt(c.le, c.l2, c.r2);
-    ASSERT_TRUE(file && *file) << file->refusal;
-    EXPECT_EQ(s.le, fieldOf(*file, "le"));  // in H, as the record keeps it
-    EXPECT_EQ(s.l2, fieldOf(*file, "l2"));
-    EXPECT_EQ(s.r2, fieldOf(*file, "r2"));
-    expectTexts(openDriverExtrasDialog(s), c.reopened);
+    const DriverExtrasSave saved = saveDriverExtrasDialog(extrasFields(c.texts), s);
+    ASSERT_FALSE(saved.refusal) << *saved.refusal;
+    EXPECT_EQ(saved.warnings, c.warnings);
+    const DriverTextRead file = extrasAsTheTextFileReadsThem(c.texts);
+    ASSERT_TRUE(file) << file.refusal;
+    ASSERT_EQ(file.warnings.size(), c.warnings.size());
+    for (std::size_t w = 0; w < c.warnings.size(); ++w) {
+      EXPECT_TRUE(file.warnings[w].ends_with(": " + c.warnings[w])) << file.warnings[w];
+    }
+    for (const DriverExtrasField& f : kDriverExtrasFields) {
+      // In H, m and W, as the record keeps them.
+      EXPECT_EQ(findSettingsField(f.name)->value(s), fieldOf(file, f.name)) << f.name;
+    }
+    expectTexts(openDriverExtrasDialog(s), extrasFields(c.reopened));
   }
   ModelSettings s = startupSettings();
   s.le = 0.0009f;
-  EXPECT_EQ(openDriverExtrasDialog(s).at(xc::kLe), "0.9");  // mH, as the text file writes it
+  s.xmax = 0.0065f;
+  EXPECT_EQ(openDriverExtrasDialog(s).at(xc::kLe), "0.9");    // mH, as the text file writes it
+  EXPECT_EQ(openDriverExtrasDialog(s).at(xc::kXmax), "6.5");  // mm
 }
 
 TEST(DriverExtrasDialog, ARefusedValueIsSaidAsTheTextFileSaysItAndNothingIsStored) {
   struct Case {
-    FieldTexts fields;
+    std::vector<std::string> texts;  // le, l2, r2, xmax, pe
     std::string said;
   };
   const std::vector<Case> cases = {
-      {{{xc::kLe, "-1"}, {xc::kL2, "0"}, {xc::kR2, "0"}},
+      {{"-1", "0", "0", "0", "0"},
        "le = -1 mH: must be at least 0 (a negative inductance or resistance would feed the coil "
        "energy)"},
-      {{{xc::kLe, "0.5"}, {xc::kL2, "0.5"}, {xc::kR2, "-2"}},
+      {{"0.5", "0.5", "-2", "0", "0"},
        "r2 = -2 Ohm: must be at least 0 (a negative inductance or resistance would feed the coil "
        "energy)"},
-      {{{xc::kLe, "0.5"}, {xc::kL2, "1,5"}, {xc::kR2, "0"}}, "'1,5' is not a number"},
-      {{{xc::kLe, "1e45"}, {xc::kL2, "0"}, {xc::kR2, "0"}},
-       "le = 1e45 mH does not fit a 32-bit float"},
-      {{{xc::kLe, "inf"}, {xc::kL2, "0"}, {xc::kR2, "0"}}, "le = inf mH: must be a finite number"},
+      {{"0.5", "1,5", "0", "0", "0"}, "'1,5' is not a number"},
+      {{"1e45", "0", "0", "0", "0"}, "le = 1e45 mH does not fit a 32-bit float"},
+      {{"inf", "0", "0", "0", "0"}, "le = inf mH: must be a finite number"},
+      {{"0.5", "0", "0", "-3", "0"},
+       "xmax = -3 mm: must be at least 0 (0 when the datasheet gives none)"},
+      {{"900", "0", "0", "0", "nan"}, "pe = nan W: must be a finite number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);
@@ -205,16 +234,18 @@ TEST(DriverExtrasDialog, ARefusedValueIsSaidAsTheTextFileSaysItAndNothingIsStore
     s.le = 0.001f;
     s.l2 = 0.002f;
     s.r2 = 3.0f;
-    const std::optional<std::string> refused = saveDriverExtrasDialog(c.fields, s);
-    ASSERT_TRUE(refused.has_value());
-    EXPECT_EQ(*refused, c.said);
+    s.xmax = 0.004f;
+    const DriverExtrasSave saved = saveDriverExtrasDialog(extrasFields(c.texts), s);
+    ASSERT_TRUE(saved.refusal.has_value());
+    EXPECT_EQ(*saved.refusal, c.said);
+    EXPECT_TRUE(saved.warnings.empty());  // nothing was taken to warn of
     // The text driver file says the same after its line number.
-    const std::optional<DriverTextRead> file =
-        coilAsTheTextFileReadsIt(c.fields.at(xc::kLe), c.fields.at(xc::kL2), c.fields.at(xc::kR2));
-    EXPECT_NE(file->refusal.find(": " + c.said), std::string::npos) << file->refusal;
+    const DriverTextRead file = extrasAsTheTextFileReadsThem(c.texts);
+    EXPECT_NE(file.refusal.find(": " + c.said), std::string::npos) << file.refusal;
     EXPECT_EQ(s.le, 0.001f);
     EXPECT_EQ(s.l2, 0.002f);
     EXPECT_EQ(s.r2, 3.0f);
+    EXPECT_EQ(s.xmax, 0.004f);
   }
 }
 

@@ -71,6 +71,8 @@ TEST(SettingsRegistryTest, NamesTypesUnitsAndDerivedFieldsAsTheCodeHasThem) {
   EXPECT_EQ(settingsField(&ModelSettings::cms).unit, "m/N");  // stored, not as shown (mm/N)
   EXPECT_EQ(settingsField(&ModelSettings::switchOffTime).unit, "s");
   EXPECT_EQ(settingsField(&ModelSettings::timeStepMs).unit, "ms");
+  EXPECT_EQ(settingsField(&ModelSettings::xmax).unit, "m");  // SI, as --set takes it (not mm)
+  EXPECT_EQ(settingsField(&ModelSettings::pe).unit, "W");
 
   // What the run or its start recomputes is not a value to give.
   std::set<std::string_view> derived;
@@ -156,6 +158,9 @@ TEST(SettingsRegistryTest, RangesARunAccepts) {
       {"switchOffDistance", 0.0,
        "must be greater than 0 (the recording ends when sound has travelled this far)"},
       {"bl", -17.0, ""},  // the polarity
+      {"xmax", -0.001, "must be at least 0 (0 when the datasheet gives none)"},
+      {"xmax", 0.0, ""},  // not given
+      {"pe", kNan, "must be a finite number"},
       {"bl", -kInf, "must be a finite number"},
       {"radialCells", 0, "must lie between 4 and 20000"},
       {"radialCells", 4, ""},

@@ -1,4 +1,4 @@
-// The driver extras dialog's window: one row per coil value, its name, its field and its unit.
+// The driver extras dialog's window: one row per value, its name, its field and its unit.
 #include "dialogs/driver_extras_dialog.h"
 
 #include <QGridLayout>
@@ -9,17 +9,20 @@
 #include "platform/message_box.h"
 #include "settings/driver_dialogs.h"
 #include "settings/driver_file.h"
+#include "settings/driver_plausibility.h"
 
 namespace zozava::app {
 namespace {
 namespace ctl = driver_extras_control;
 constexpr const char* kCaption = "Driver extras";
 // Beside each field, what it is; the unit comes from the text driver file's table.
-constexpr std::array<const char*, 3> kLabels{"Le, the coil's inductance",
-                                             "L2, the eddy-current inductance",
-                                             "R2, the eddy-current resistance"};
+constexpr std::array<const char*, kDriverExtrasFields.size()> kLabels{
+    "Le, the coil's inductance", "L2, the eddy-current inductance",
+    "R2, the eddy-current resistance", "Xmax, the linear excursion one way",
+    "Pe, the power handling"};
 constexpr const char* kNote =
-    "The built-in sweep's coil is a plain resistor: these are for \"Accurate sweep\u2026\".";
+    "The built-in sweep's coil is a plain resistor: Le, L2 and R2 are for \"Accurate "
+    "sweep\u2026\". Xmax and Pe are the datasheet's, for the design studies.";
 }  // namespace
 
 DriverExtrasDialog::DriverExtrasDialog(QWidget* owner, ModelSettings& s)
@@ -52,10 +55,16 @@ DriverExtrasDialog::DriverExtrasDialog(QWidget* owner, ModelSettings& s)
 }
 
 void DriverExtrasDialog::save() {
-  if (const std::optional<std::string> refused =
-          saveDriverExtrasDialog(fields_.texts(), settings_)) {
-    platform::showMessageBox(this, *refused, std::string(kCaption));
+  const DriverExtrasSave saved = saveDriverExtrasDialog(fields_.texts(), settings_);
+  if (saved.refusal) {
+    platform::showMessageBox(this, *saved.refusal, std::string(kCaption));
     return;
+  }
+  // Taken, as a text file's lines are; an unlikely value is said once.
+  if (!saved.warnings.empty()) {
+    std::string text;
+    for (const std::string& w : saved.warnings) text += (text.empty() ? "" : "\n") + w;
+    platform::showMessageBox(this, text, std::string(kImplausibleValueCaption));
   }
   accept();
 }

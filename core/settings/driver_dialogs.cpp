@@ -141,9 +141,6 @@ void applySmallSignalDriver(const SmallSignalDriver& driver, ModelSettings& s) {
       {ctl::kVas, formatExact(static_cast<double>(driver.vas))},
   };
   calculateFromSmallSignal(fields, s);
-  s.le = driver.le;
-  s.l2 = driver.l2;
-  s.r2 = driver.r2;
 }
 
 FieldTexts openDriverExtrasDialog(const ModelSettings& s) {
@@ -155,20 +152,28 @@ FieldTexts openDriverExtrasDialog(const ModelSettings& s) {
   return texts;
 }
 
-std::optional<std::string> saveDriverExtrasDialog(const FieldTexts& fields, ModelSettings& s) {
+DriverExtrasSave saveDriverExtrasDialog(const FieldTexts& fields, ModelSettings& s) {
+  DriverExtrasSave save;
   std::array<float, kDriverExtrasFields.size()> values{};
   for (std::size_t i = 0; i < kDriverExtrasFields.size(); ++i) {
     const DriverExtrasField& f = kDriverExtrasFields[i];
     const auto at = fields.find(f.control);
     const std::string text = at == fields.end() || at->second.empty() ? "0" : at->second;
     const std::variant<float, std::string> read = readDriverTextValue(f.name, text);
-    if (const auto* refused = std::get_if<std::string>(&read)) return *refused;
+    if (const auto* refused = std::get_if<std::string>(&read)) {
+      save.refusal = *refused;
+      save.warnings.clear();
+      return save;
+    }
     values[i] = std::get<float>(read);
+    if (auto warning = driverTextValueWarning(f.name, text, values[i])) {
+      save.warnings.push_back(*warning);
+    }
   }
   for (std::size_t i = 0; i < kDriverExtrasFields.size(); ++i) {
     findSettingsField(kDriverExtrasFields[i].name)->assign(s, values[i]);
   }
-  return std::nullopt;
+  return save;
 }
 
 }  // namespace zozava

@@ -1,13 +1,14 @@
 // What the driver dialogs do, without their windows: dialog 118 "Driver Parameters" edits the
 // six physical parameters and shows Fs, Qms, Qes and Vas; dialog 124 "Calculate" computes the
 // physical parameters from small-signal ones; "Driver extras" edits the voice coil's
-// inductance. The desktop dialogs call these.
+// inductance and the design limits. The desktop dialogs call these.
 #pragma once
 
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/dialog_fields.h"
 #include "settings/model_settings.h"
@@ -67,34 +68,28 @@ FieldTexts openCalculateDialog(const ModelSettings& s);
 // and bl computed from them.
 void calculateFromSmallSignal(const FieldTexts& fields, ModelSettings& s);
 
-// A driver by its datasheet's small-signal values and its coil's inductance, as the batch
-// runner's --driver-ts and the text driver file give it.
+// A driver by its datasheet's small-signal values, as the text driver file and --driver-ts
+// give them (through readDriverText and readDriverList).
 struct SmallSignalDriver {
   float fs = 0.0f;  // Hz
   float qms = 0.0f;
   float qes = 0.0f;
   float vas = 0.0f;  // litres
-  float le = 0.0f;   // H
-  float l2 = 0.0f;   // H
-  float r2 = 0.0f;   // Ohm
 };
 
-// The fields that applySmallSignalDriver computes or stores for the run, as the settings
-// registry names them.
-inline constexpr std::array<std::string_view, 7> kSmallSignalResults{"mms", "cms", "rms", "bl",
-                                                                     "le",  "l2",  "r2"};
-
 // Dialog 124 "OK" on these values with Sd and Re as the settings hold them (each value as
-// the dialog's field would hold it, read back as the same number), and the coil's le, l2
-// and r2 stored as they are.
+// the dialog's field would hold it, read back as the same number).
 void applySmallSignalDriver(const SmallSignalDriver& driver, ModelSettings& s);
 
-// "Driver extras": the voice coil's le and l2 in mH and r2 in Ohm, as the text driver file
-// gives them (the record keeps H), for the accuracy mode.
+// "Driver extras": the voice coil's le and l2 in mH and r2 in Ohm, for the accuracy mode, and
+// the design limits xmax in mm and pe in W, as the text driver file gives them (the record
+// keeps H, m and W).
 namespace driver_extras_control {
 inline constexpr int kLe = 1301;
 inline constexpr int kL2 = 1302;
 inline constexpr int kR2 = 1303;
+inline constexpr int kXmax = 1304;
+inline constexpr int kPe = 1305;
 inline constexpr int kOk = 1;
 inline constexpr int kCancel = 2;
 }  // namespace driver_extras_control
@@ -104,18 +99,27 @@ struct DriverExtrasField {
   int control;
   std::string_view name;
 };
-inline constexpr std::array<DriverExtrasField, 3> kDriverExtrasFields{{
+inline constexpr std::array<DriverExtrasField, 5> kDriverExtrasFields{{
     {driver_extras_control::kLe, "le"},
     {driver_extras_control::kL2, "l2"},
     {driver_extras_control::kR2, "r2"},
+    {driver_extras_control::kXmax, "xmax"},
+    {driver_extras_control::kPe, "pe"},
 }};
 
-// The three field texts as the settings stand: the text file's shortest numbers.
+// The field texts as the settings stand: the text file's shortest numbers.
 FieldTexts openDriverExtrasDialog(const ModelSettings& s);
 
-// OK: stores le, l2 and r2 read as the text driver file reads them (an empty field is 0, as a
-// line left out), with the registry's ranges; or, when one is refused, stores none and
-// returns why ("l2 = -1 mH: must be at least 0 ...").
-std::optional<std::string> saveDriverExtrasDialog(const FieldTexts& fields, ModelSettings& s);
+// What OK did: nothing stored and why (the first refused value), or every value stored and
+// the warnings on those unlike any real driver's.
+struct DriverExtrasSave {
+  std::optional<std::string> refusal;
+  std::vector<std::string> warnings;
+};
+
+// OK: stores the values read as the text driver file reads them (an empty field is 0, as a
+// line left out), with the registry's ranges; or, when one is refused, stores none and says
+// why ("l2 = -1 mH: must be at least 0 ...").
+DriverExtrasSave saveDriverExtrasDialog(const FieldTexts& fields, ModelSettings& s);
 
 }  // namespace zozava

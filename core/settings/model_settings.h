@@ -34,6 +34,9 @@ struct ModelSettings {
   SharedFloat le{0.0f};  // H
   SharedFloat l2{0.0f};  // H
   SharedFloat r2{0.0f};  // Ohm
+  // The datasheet's limits, for the design studies; no run reads them. 0: not given.
+  SharedFloat xmax{0.0f};  // m, the linear excursion one way
+  SharedFloat pe{0.0f};    // W, the thermal power handling
 
   // Derived driver values: computed only by the dialogs, read by no run.
   SharedFloat fs{0.0f};

@@ -15,6 +15,7 @@ namespace {
 constexpr bool kDerived = true;
 constexpr const char* kPassiveCoil =
     "(a negative inductance or resistance would feed the coil energy)";
+constexpr const char* kNotGiven = "(0 when the datasheet gives none)";
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
 // The smallest multiple of `multiple` that is at least `low`.
@@ -97,6 +98,8 @@ std::vector<SettingsField> makeFields() {
       ZOZAVA_FLOAT(le, "H", atLeast(0.0, kPassiveCoil)),
       ZOZAVA_FLOAT(l2, "H", atLeast(0.0, kPassiveCoil)),
       ZOZAVA_FLOAT(r2, "Ohm", atLeast(0.0, kPassiveCoil)),
+      ZOZAVA_FLOAT(xmax, "m", atLeast(0.0, kNotGiven)),
+      ZOZAVA_FLOAT(pe, "W", atLeast(0.0, kNotGiven)),
       ZOZAVA_FLOAT(fs, "Hz"),
       ZOZAVA_FLOAT(qms, ""),
       ZOZAVA_FLOAT(qes, ""),
@@ -519,21 +522,6 @@ const SettingsRule& chartImpedanceScaleRule() {
                " Ohm (the chart divides by the difference)";
       }};
   return rule;
-}
-
-std::vector<std::string> builtInCoilRefusals(const ModelSettings& s,
-                                             const std::function<bool(std::string_view)>& given,
-                                             std::string_view source, std::string_view where) {
-  std::vector<std::string> messages;
-  for (std::string_view name : kCoilInductanceFields) {
-    const SettingsField* field = findSettingsField(name);
-    const double value = field->value(s);
-    if (!given(name) || value == 0.0) continue;
-    messages.push_back(std::string(source) + std::string(name) + "=" + field->format(value) + " " +
-                       std::string(field->unit) + std::string(kBuiltInCoilHasNoInductance) +
-                       std::string(where));
-  }
-  return messages;
 }
 
 }  // namespace zozava

@@ -108,19 +108,6 @@ const SettingsRule& recordingWindowOrderRule();
 // infinities or no numbers at all.
 const std::vector<SettingsRule>& derivedValueRules();
 
-// The built-in run's coil is a plain resistor: an inductance given to it would be ignored, so
-// the front ends refuse it unless the accuracy mode runs. The message is the field's value
-// (as "le=0.0009 H"), this text, and where the accuracy mode is (" with --accurate only").
-inline constexpr std::array<std::string_view, 3> kCoilInductanceFields{"le", "l2", "r2"};
-inline constexpr std::string_view kBuiltInCoilHasNoInductance =
-    ": the built-in run's coil has no inductance; le, l2 and r2 are modelled";
-
-// One message per field of kCoilInductanceFields that `given` names and that is not 0, each
-// `source` + "le=0.0009 H" + kBuiltInCoilHasNoInductance + `where`.
-std::vector<std::string> builtInCoilRefusals(const ModelSettings& s,
-                                             const std::function<bool(std::string_view)>& given,
-                                             std::string_view source, std::string_view where);
-
 // radialCells x axialCells within kMaxGridCells.
 const SettingsRule& gridCellsRule();
 
