@@ -191,6 +191,12 @@ std::vector<Extreme> refine(Runner& solve, const CaseSetup& c,
   return out;
 }
 
+std::pair<double, double> peakBracket(const std::vector<Solved>& p) {
+  const std::size_t top = bestIndex(p, false);
+  return {p[std::max<std::size_t>(top, 1) - 1].frequency,
+          p[std::min(top + 1, p.size() - 1)].frequency};
+}
+
 std::vector<std::pair<double, double>> localExtremes(const std::vector<Solved>& p, bool minimum) {
   std::vector<std::pair<double, double>> out;
   for (std::size_t i = 1; i + 1 < p.size(); ++i) {

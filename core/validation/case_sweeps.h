@@ -73,6 +73,9 @@ std::size_t bestIndex(const std::vector<Solved>& p, bool minimum);
 std::vector<Extreme> refine(Runner& solve, const CaseSetup& c,
                             std::vector<std::pair<double, double>> brackets, bool minimum);
 
+// The bracket of a sweep's highest magnitude: its neighbours.
+std::pair<double, double> peakBracket(const std::vector<Solved>& p);
+
 // Brackets of the local extremes of a sweep: each one's neighbours.
 std::vector<std::pair<double, double>> localExtremes(const std::vector<Solved>& p, bool minimum);
 

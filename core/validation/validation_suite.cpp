@@ -26,7 +26,6 @@ namespace zozava {
 namespace {
 
 using suite::axialCells;
-using suite::bestIndex;
 using suite::CaseSetup;
 using suite::CrossCheck;
 using suite::crossCheckSolvers;
@@ -36,6 +35,7 @@ using suite::freeAirDriverBitmap;
 using suite::halvedCellsFromImage;
 using suite::localExtremes;
 using suite::logGrid;
+using suite::peakBracket;
 using suite::radialCells;
 using suite::refine;
 using suite::Runner;
@@ -168,9 +168,7 @@ ClosedRun runClosed(Runner& solve, Table& table, const ValidationCase& vc, doubl
   if (shape) {
     sweep = solve(c, logGrid(kSweepFromHz, kSweepToHz, kSweepPointsPerOctave));
     if (solve.refusal) return out;
-    const std::size_t top = bestIndex(sweep, false);
-    bracket.push_back({sweep[std::max<std::size_t>(top, 1) - 1].frequency,
-                       sweep[std::min(top + 1, sweep.size() - 1)].frequency});
+    bracket.push_back(peakBracket(sweep));
   } else {
     const double centre = *near;
     const double span = flush ? kFineBracket : kStandingBracket;
@@ -321,11 +319,7 @@ void runFreeAirCase(Runner& solve, Table& table, const ValidationCase& vc, const
   const std::vector<Solved> sweep =
       solve(c, logGrid(fs * kFreeAirFromFs, fs * kFreeAirToFs, kFreeAirPointsPerOctave));
   if (solve.refusal) return;
-  const std::size_t top = bestIndex(sweep, false);
-  const std::vector<Extreme> peak = refine(solve, c,
-                                           {{sweep[std::max<std::size_t>(top, 1) - 1].frequency,
-                                             sweep[std::min(top + 1, sweep.size() - 1)].frequency}},
-                                           false);
+  const std::vector<Extreme> peak = refine(solve, c, {peakBracket(sweep)}, false);
   if (solve.refusal) return;
   const double wPeak = 2.0 * kPi * peak[0].frequency;
   const double rm = bl * bl / (peak[0].magnitude - re);
@@ -545,11 +539,7 @@ void runOwnDrawing(Runner& solve, Table& table, std::vector<std::string>& notes,
   const std::vector<Solved> sweep =
       solve(c, logGrid(kSweepFromHz, kSweepToHz, kSweepPointsPerOctave));
   if (solve.refusal) return;
-  const std::size_t top = bestIndex(sweep, false);
-  const std::vector<Extreme> peak = refine(solve, c,
-                                           {{sweep[std::max<std::size_t>(top, 1) - 1].frequency,
-                                             sweep[std::min(top + 1, sweep.size() - 1)].frequency}},
-                                           false);
+  const std::vector<Extreme> peak = refine(solve, c, {peakBracket(sweep)}, false);
   if (solve.refusal) return;
   CaseSetup flush = c;
   flush.run.raisedFloorRows = caseMap(c).driverRow + 1;
