@@ -91,8 +91,9 @@ Complex asymptotic(int n, Complex z) {
   return std::sqrt(2.0 / (kPi * z)) * (h.p * std::cos(chi) - h.q * std::sin(chi));
 }
 
-// tan of a complex number whose imaginary part may be large: it tends to +-i.
-Complex safeTan(Complex x) {
+}  // namespace
+
+Complex complexTan(Complex x) {
   if (std::abs(x.imag()) > 20.0) {
     const Complex e = std::exp(Complex(0.0, 2.0) * (x.imag() > 0.0 ? x : -x));  // small
     const Complex t = Complex(0.0, 1.0) * (1.0 - e) / (1.0 + e);                // tan(x), Im x > 0
@@ -100,8 +101,6 @@ Complex safeTan(Complex x) {
   }
   return std::tan(x);
 }
-
-}  // namespace
 
 Complex complexBesselJ0(Complex z) {
   if (std::abs(z) < kSeriesReach) return series(0, z);
@@ -123,7 +122,7 @@ Complex complexBesselJ1OverJ0(Complex z) {
   // chi_1 = chi_0 - pi/2: cos chi_1 = sin chi_0, sin chi_1 = -cos chi_0, so with t = tan chi_0
   // J1 / J0 = (P1 t + Q1) / (P0 - Q0 t).
   const Hankel h0 = hankel(0, z), h1 = hankel(1, z);
-  const Complex t = safeTan(z - 0.25 * kPi);
+  const Complex t = complexTan(z - 0.25 * kPi);
   return (h1.p * t + h1.q) / (h0.p - h0.q * t);
 }
 

@@ -25,4 +25,8 @@ std::complex<double> complexBesselJ1(std::complex<double> z);
 // J1(z) / J0(z), finite for any z off J0's zeros.
 std::complex<double> complexBesselJ1OverJ0(std::complex<double> z);
 
+// tan z that stays finite where sin and cos overflow (|Im z| > 700): beyond |Im z| = 20 from
+// e^(2iz) or e^(-2iz), whichever is small; it tends to +-i.
+std::complex<double> complexTan(std::complex<double> z);
+
 }  // namespace zozava
