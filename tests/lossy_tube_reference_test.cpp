@@ -122,7 +122,9 @@ TEST(LossyTubeTest, NarrowTubeIsPoiseuillesFlowAtTheIsothermalModulus) {
 TEST(LossyTubeTest, RigidFrameModelOfStraightPoresFollowsTheExactTube) {
   // Straight circular pores of radius R are a rigid frame with phi = 1, alpha = 1,
   // sigma = 8 eta / R^2 and Lambda = Lambda' = R (Johnson, Koplik and Dashen built their
-  // function on this case): exact in both limits, within a few per cent in between.
+  // function on this case, Johnson's shape factor M = 1): exact in both limits (0.2 %), in
+  // between its density within 5.1 % (the worst near R / delta_v = 2.6) and its modulus within
+  // 1.3 %, over ten octaves on both sides.
   const double radius = 2e-4;
   PorousMaterial pores;
   pores.model = PorousModel::kRigidFrame;
@@ -132,13 +134,13 @@ TEST(LossyTubeTest, RigidFrameModelOfStraightPoresFollowsTheExactTube) {
   pores.viscousLength = radius;
   pores.thermalLength = radius;
   const Air air{kAir.density, kAir.soundSpeed};
-  for (double f : {0.01, 1.0, 30.0, 300.0, 3000.0, 30000.0, 3e6}) {
+  for (double f = 0.01; f < 4e6; f *= 1.1) {
     SCOPED_TRACE(f);
     const TubeFluid exact = narrowTubeFluid(kAir, radius, 2.0 * kPi * f);
     const EquivalentFluid model = rigidFramePoreFluid(pores, air, f);
-    const bool limit = f < 0.02 || f > 1e6;
-    EXPECT_LT(relativeError(model.density, exact.density), limit ? 2e-3 : 0.05);
-    EXPECT_LT(relativeError(model.bulkModulus, exact.modulus), limit ? 2e-3 : 0.05);
+    const bool limit = f < 0.02 || f > 2e6;
+    EXPECT_LT(relativeError(model.density, exact.density), limit ? 2e-3 : 0.052);
+    EXPECT_LT(relativeError(model.bulkModulus, exact.modulus), limit ? 2e-3 : 0.014);
   }
 }
 

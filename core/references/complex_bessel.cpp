@@ -11,7 +11,6 @@ using Complex = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
 constexpr int kMostTerms = 200;
 constexpr int kMillerMargin = 40;
-constexpr double kSeriesReach = 10.0;  // below it the series loses at most e^10 of 1e-16
 
 Complex series(int n, Complex z) {
   const Complex q = -0.25 * z * z;
@@ -103,18 +102,18 @@ Complex complexTan(Complex x) {
 }
 
 Complex complexBesselJ0(Complex z) {
-  if (std::abs(z) < kSeriesReach) return series(0, z);
-  return std::abs(z) < kBesselSeriesReach ? miller(z).j0 : asymptotic(0, z);
+  if (std::abs(z) < kBesselSeriesReach) return series(0, z);
+  return std::abs(z) < kBesselRecurrenceReach ? miller(z).j0 : asymptotic(0, z);
 }
 
 Complex complexBesselJ1(Complex z) {
-  if (std::abs(z) < kSeriesReach) return series(1, z);
-  return std::abs(z) < kBesselSeriesReach ? miller(z).j1 : asymptotic(1, z);
+  if (std::abs(z) < kBesselSeriesReach) return series(1, z);
+  return std::abs(z) < kBesselRecurrenceReach ? miller(z).j1 : asymptotic(1, z);
 }
 
 Complex complexBesselJ1OverJ0(Complex z) {
-  if (std::abs(z) < kSeriesReach) return series(1, z) / series(0, z);
-  if (std::abs(z) < kBesselSeriesReach) {
+  if (std::abs(z) < kBesselSeriesReach) return series(1, z) / series(0, z);
+  if (std::abs(z) < kBesselRecurrenceReach) {
     const Pair p = miller(z);
     return p.j1 / p.j0;
   }

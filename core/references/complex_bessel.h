@@ -2,11 +2,12 @@
 // (the narrow tube's viscous and thermal functions); libstdc++'s std::cyl_bessel_j takes real
 // arguments only, and no Debian library that has them is part of the build.
 //
-// For |z| < 10 the power series J_n(z) = sum_k (-1)^k (z/2)^(2k+n) / (k! (k+n)!), summed
-// until a term no longer changes the sum; its terms grow to about e^|z| while J_n is about
-// e^|Im z| / sqrt|z|, so it loses at most e^10 of its 1e-16. For 10 <= |z| < kBesselSeriesReach
-// Miller's backward recurrence from order |z| + 40, scaled by e^(-+iz) = J0 + 2 sum (-+i)^k J_k
-// (the sign whose terms keep one size, with no cancellation), good to about 1e-14.
+// For |z| < kBesselSeriesReach the power series J_n(z) = sum_k (-1)^k (z/2)^(2k+n) /
+// (k! (k+n)!), summed until a term no longer changes the sum; its terms grow to about e^|z|
+// while J_n is about e^|Im z| / sqrt|z|, so it loses at most e^10 of its 1e-16 (2e-12). Up to
+// kBesselRecurrenceReach Miller's backward recurrence from order |z| + 40, scaled by
+// e^(-+iz) = J0 + 2 sum (-+i)^k J_k (the sign whose terms keep one size, with no
+// cancellation), good to about 1e-14.
 // Beyond it Hankel's asymptotic expansion (Abramowitz and Stegun 9.2.5-9.2.10),
 //   J_n(z) = sqrt(2 / (pi z)) (P_n(z) cos chi - Q_n(z) sin chi),   chi = z - n pi / 2 - pi / 4,
 // |arg z| < pi, its series in 1 / z cut at its smallest term, which at |z| >= 25 is below
@@ -18,7 +19,8 @@
 
 namespace zozava {
 
-inline constexpr double kBesselSeriesReach = 25.0;
+inline constexpr double kBesselSeriesReach = 10.0;
+inline constexpr double kBesselRecurrenceReach = 25.0;
 
 std::complex<double> complexBesselJ0(std::complex<double> z);
 std::complex<double> complexBesselJ1(std::complex<double> z);

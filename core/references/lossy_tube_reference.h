@@ -99,7 +99,7 @@ struct TubeMode {
   double frequency = 0;  // Hz
   double q = 0;
 };
-// The m-th axial mode (m >= 1), from the lossless m c / (2 L) by Newton's steps in complex w.
+// The m-th axial mode (m >= 1), from the lossless m c / (2 L) by secant steps in complex w.
 std::optional<TubeMode> closedTubeMode(const ClosedLossyTube& t, int m);
 
 // The vented box of duct_references.h with its port a lossy tube.
