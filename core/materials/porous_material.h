@@ -16,8 +16,8 @@
 // then Im kc <= 0 (the wave decays along its way) and Re Zc >= 0.
 //
 // The models:
-// - Delany and Bazley (1970), fibrous materials, one parameter, the flow resistivity sigma
-//   (Pa s/m^2), X = rho0 f / sigma:
+// - Delany and Bazley (Applied Acoustics 3, 105, 1970), fibrous materials, one parameter, the
+//   flow resistivity sigma (Pa s/m^2), X = rho0 f / sigma:
 //     Zc = rho0 c0 (1 + 0.0571 X^-0.754 - i 0.087 X^-0.732),
 //     kc = (w / c0) (1 + 0.0978 X^-0.700 - i 0.189 X^-0.595).
 //   A fit to measurements for 0.01 <= X <= 1 (`empiricalModelValid`). It is not causal: below
@@ -27,14 +27,15 @@
 //   with Y = f / sigma (f in Hz, sigma in Pa s/m^2, as Miki wrote it),
 //     Zc = rho0 c0 (1 + 0.070 Y^-0.632 - i 0.107 Y^-0.632),
 //     kc = (w / c0) (1 + 0.109 Y^-0.618 - i 0.160 Y^-0.618).
-//   Each term is a power of iw (0.107 / 0.070 = tan(0.632 pi / 2), 0.160 / 0.109 =
-//   tan(0.618 pi / 2)), so Zc is positive-real and kc causal at every frequency; its fluid
-//   stays passive down to f / sigma = 0.0008 (Im K_e turns negative only below), 10 Hz for
-//   sigma up to 12500 Pa s/m^2. We take Miki's over Komatsu's correction, which
-//   was fitted to denser materials (sigma well above what a box's fill has), and over
-//   Allard and Champoux's, which needs the rigid-frame model's other parameters: Miki's needs
-//   only sigma, as Delany and Bazley's does, and keeps their accuracy inside their band. The
-//   empirical models' layer fluid is theirs as measured (no porosity to divide by).
+//   Each term is a power of iw to Miki's three figures (0.107 / 0.070 = 1.529 against
+//   tan(0.632 pi / 2) = 1.533, 0.160 / 0.109 = 1.468 against tan(0.618 pi / 2) = 1.462), so
+//   Zc is positive-real and kc causal as far as those figures go; its fluid stays passive down
+//   to f / sigma = 0.0008 (Im K_e turns negative only below), 10 Hz for sigma up to 12500
+//   Pa s/m^2. We take Miki's over Komatsu's correction (2008), which aims at materials of
+//   high flow resistivity (well above a box's fill), and over Allard and Champoux's, which
+//   needs the rigid-frame model's other parameters: Miki's needs only sigma, as Delany and
+//   Bazley's does, and keeps their accuracy inside their band. The empirical models' layer
+//   fluid is theirs as measured (no porosity to divide by).
 // - Johnson, Koplik and Dashen's dynamic density with Champoux and Allard's modulus
 //   (Allard and Atalla, Propagation of Sound in Porous Media, 2nd ed., 2009, ch. 5), a rigid
 //   frame of porosity phi, tortuosity alpha (alpha_inf), flow resistivity sigma, viscous and
