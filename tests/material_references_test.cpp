@@ -15,6 +15,7 @@
 #include "references/cylinder_reference.h"
 #include "references/filled_cylinder_reference.h"
 #include "references/porous_layer_reference.h"
+#include "settings/model_settings.h"
 
 namespace zozava {
 namespace {
@@ -177,6 +178,35 @@ TEST(MaterialReferencesTest, FilledCylinderIsTheLayerAndAtLowFrequencyTheFillsSt
   const Complex stiffness = fluid.modulus * area * area / (kI * w * volume);
   EXPECT_LT(relativeError(filledCylinderRearLoad(modes, fluid, f), stiffness), 1e-4);
   EXPECT_LT(std::abs(fluid.modulus) / (kAir.density * kAir.soundSpeed * kAir.soundSpeed), 0.85);
+}
+
+TEST(MaterialReferencesTest, DriverInABoxWithoutMaterialIsThePlainCylinderBox) {
+  // No layer: cylinderBoxResponse, every load and the terminals. Filled with the default fill:
+  // the box's air is softer (towards the isothermal) and heavier (the fill moves with it), so
+  // the impedance peak sits lower, and it is damped, so it is lower too.
+  const ModelSettings s = startupSettings();
+  const CylinderBox box = cylinderBoxFromSettings(s, CylinderGeometry{0.1, 0.2, 0.08});
+  const LayerMaterial fill = boxFill(LayerModel::kLimpFrame);
+  for (double f : {20.0, 80.0, 600.0, 2500.0}) {
+    const CylinderResponse plain = cylinderBoxResponse(box, f);
+    const CylinderResponse none = materialCylinderBoxResponse(box, fill, 0.0, f);
+    EXPECT_LT(relativeError(none.rearLoad, plain.rearLoad), 1e-12) << f;
+    EXPECT_LT(relativeError(none.impedance, plain.impedance), 1e-12) << f;
+    EXPECT_LT(relativeError(none.velocity, plain.velocity), 1e-12) << f;
+  }
+  const std::optional<CylinderResonance> empty = cylinderBoxResonance(box);
+  ASSERT_TRUE(empty);
+  const double lo = 0.5 * empty->peakFrequency, hi = 1.5 * empty->peakFrequency;
+  double peakAt = lo, peak = 0.0;
+  for (double f = lo; f <= hi; f *= 1.0005) {
+    const double z = std::abs(materialCylinderBoxResponse(box, fill, 0.2, f).impedance);
+    if (z > peak) {
+      peak = z;
+      peakAt = f;
+    }
+  }
+  EXPECT_LT(peakAt, empty->peakFrequency);
+  EXPECT_LT(peak, empty->peakMagnitude);
 }
 
 TEST(MaterialReferencesTest, LayeredCylinderFirstModeHasTheSmallDampingQ) {

@@ -69,6 +69,29 @@ Complex layeredCylinderRearLoad(const CylinderModes& m, const TubeAir& air, cons
   return sum;
 }
 
+CylinderResponse materialCylinderBoxResponse(const CylinderBox& b, const LayerMaterial& material,
+                                             double thickness, double f) {
+  const ClosedBox& d = b.lumped;
+  TubeAir air;
+  air.density = d.airDensity;
+  air.soundSpeed = d.soundSpeed;
+  const LayerFluid fluid =
+      thickness > 0.0 ? referenceLayerFluid(material, air, f) : airLayerFluid(air);
+  const double a = b.modes.geometry.discRadius;
+  const double area = kPi * a * a;
+  const double scale = (d.sd / area) * (d.sd / area);
+  const Complex jw(0.0, 2.0 * kPi * f);
+  CylinderResponse r;
+  r.frequency = f;
+  r.frontLoad = scale * pistonRadiationImpedance(area, f, d.airDensity, d.soundSpeed);
+  r.rearLoad = scale * layeredCylinderRearLoad(b.modes, air, fluid, thickness, f);
+  r.mechanicalImpedance = d.rms + jw * d.mms + 1.0 / (jw * d.cms) + r.frontLoad + r.rearLoad;
+  r.impedance = d.re + d.bl * d.bl / r.mechanicalImpedance;
+  const double loop = d.re + d.sourceResistance;
+  r.velocity = (d.bl * d.sourceRmsVoltage / loop) / (r.mechanicalImpedance + d.bl * d.bl / loop);
+  return r;
+}
+
 std::optional<AxialMode> layeredCylinderFirstAxialMode(double depth, const TubeAir& air,
                                                        const LayerMaterial& material,
                                                        double thickness) {

@@ -55,6 +55,12 @@ std::complex<double> layeredCylinderRearLoad(const CylinderModes& m, const TubeA
                                              const LayerFluid& fluid, double thickness,
                                              double frequency);
 
+// The driver of a cylinder box (cylinder_reference.h) with a layer of `material`, `thickness`
+// thick (0: none, the box's depth: filled), across the box's far end: cylinderBoxResponse with
+// this rear load, the air's constants the box's own.
+CylinderResponse materialCylinderBoxResponse(const CylinderBox& b, const LayerMaterial& material,
+                                             double thickness, double frequency);
+
 struct AxialMode {
   double frequency = 0;  // Hz
   double q = 0;
