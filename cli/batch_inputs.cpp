@@ -3,7 +3,9 @@
 // driver file; --driver-ts; every --set as a direct assignment; deriveRecordingTimes and
 // deriveTimeStep; the range checks; then the run as the desktop worker does it.
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <set>
 
@@ -38,9 +40,30 @@ void applyAssignments(const std::vector<std::string>& assignments, ModelSettings
 // The built-in run's coil is a plain resistor: a coil inductance is run without it, and said
 // so, unless the accuracy mode runs.
 constexpr std::string_view kAccuracyModeOption = " with --accurate only";
+constexpr const char* kGivenTwice = " is given by --set too; give it once, in the list or in --set";
 
 std::string driverTsSource(const BatchOptions& o) {
   return "--driver-ts " + o.driverTs + ": ";
+}
+
+// The names a --driver-ts list gives itself (lower case, as the reader compares them).
+std::set<std::string> listNames(std::string_view list) {
+  std::set<std::string> names;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(',', start);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view item = list.substr(start, end - start);
+    item = item.substr(0, item.find('='));
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    std::string name(item);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    names.insert(name);
+    start = end + 1;
+  }
+  return names;
 }
 
 }  // namespace
@@ -102,6 +125,14 @@ std::variant<PreparedSweep, int> prepareSweep(const BatchOptions& o, std::ostrea
     // calculation; --set still has the last word.
     ModelSettings withSets = settings;
     applyAssignments(o.assignments, withSets, setNames);
+    // A value the list gives that --set gives again would leave the driver computed from the
+    // one and stored with the other (an Sd that no longer matches Vas): it is given once.
+    for (const std::string& name : listNames(o.driverTs)) {
+      const SettingsField* field = findSettingsField(name);
+      if (field != nullptr && setNames.count(std::string(field->name)) != 0) {
+        return badArgument(err, driverTsSource(o) + name + kGivenTwice);
+      }
+    }
     const DriverTextRead datasheet = readDriverList(o.driverTs, withSets);
     for (const std::string& w : datasheet.warnings) warn(err, o.verbosity, driverTsSource(o) + w);
     if (!datasheet) return badArgument(err, driverTsSource(o) + datasheet.refusal);

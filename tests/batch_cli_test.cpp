@@ -250,6 +250,13 @@ TEST(BatchArgumentsTest, BadArgumentsExitWithStatusTwo) {
        "sd and re must be greater than 0"},
       {"range check", [](BatchOptions& o) { o.assignments.push_back("cellSize=0"); },
        "invalid --set cellSize=0"},
+      // The driver would be computed from the list's Sd and stored with --set's.
+      {"datasheet sd given by --set too",
+       [](BatchOptions& o) {
+         o.driverTs = "fs=40,qms=5,qes=0.4,vas=100,SD=320";
+         o.assignments.push_back("sd=0.05");
+       },
+       "--driver-ts fs=40,qms=5,qes=0.4,vas=100,SD=320: sd is given by --set too; give it once"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
