@@ -23,9 +23,10 @@ cmake --build build-fuzz -j "$jobs" --target fuzzers
 # bytes after it, a text driver file with comments, a whole datasheet as --driver-ts, a
 # handful of --set lines, the number bytes and a field's text, a results table of a few
 # lines, an accurate request's texts, a results table of a dozen lines or so and the view's
-# operations after it.
+# operations after it, a material file of a few sections.
 harnesses=(bmp:4096 driver_file:64 driver_text:1024 driver_ts:512 set_assignments:1024
-  number_text:256 response_csv:2048 accurate_request:512 results_plot:4096)
+  number_text:256 response_csv:2048 accurate_request:512 results_plot:4096
+  material_file:2048)
 
 root=$PWD
 runs=build-fuzz/fuzz-runs
