@@ -4,17 +4,16 @@
 
 #include <algorithm>
 
+#include "support/colours.h"
+
 namespace zozava {
 namespace {
 
 // The material map's rules, which a material cell must not overrule.
-constexpr int kAirLeastSum = 382;
-constexpr int kRedAbove = 250;
-constexpr int kGreenBlueBelow = 10;
-
 bool airForTheMap(std::uint8_t b, std::uint8_t g, std::uint8_t r) {
-  const bool diaphragm = r > kRedAbove && g < kGreenBlueBelow && b < kGreenBlueBelow;
-  return !diaphragm && b + g + r >= kAirLeastSum;
+  const bool diaphragm =
+      r > kDiaphragmRedAbove && g < kDiaphragmGreenBlueBelow && b < kDiaphragmGreenBlueBelow;
+  return !diaphragm && b + g + r >= kDarkSumLimit;
 }
 
 }  // namespace

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "support/colours.h"
+
 namespace zozava {
 namespace {
 
-constexpr int kDarkSumLimit = 382;  // blue + green + red below this is wall
 constexpr int kDriverSearchColumn = 1;
 
 // The diaphragm's rule and its one wording of a line off the axis, for both modes.
@@ -37,7 +38,8 @@ struct PixelReader {
   }
   bool isRed(int i, int j) const {
     const std::uint8_t* p = at(i, j);
-    return p != nullptr && p[2] > 250 && p[0] < 10 && p[1] < 10;
+    return p != nullptr && p[2] > kDiaphragmRedAbove && p[0] < kDiaphragmGreenBlueBelow &&
+           p[1] < kDiaphragmGreenBlueBelow;
   }
   // The rows holding a red pixel, from the bottom up (as stored).
   std::vector<int> redRows() const {

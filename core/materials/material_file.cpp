@@ -336,10 +336,11 @@ bool isControl(char c) {
 }  // namespace
 
 ColourProblem materialColourProblem(Rgb c) {
-  if (c.r > kDiaphragmRedAbove && c.g < kDiaphragmGreenBelow && c.b < kDiaphragmBlueBelow) {
+  if (c.r > kDiaphragmRedAbove && c.g < kDiaphragmGreenBlueBelow &&
+      c.b < kDiaphragmGreenBlueBelow) {
     return ColourProblem::kDiaphragm;
   }
-  if (c.r + c.g + c.b < kMaterialColourLeastSum) return ColourProblem::kDark;
+  if (c.r + c.g + c.b < kDarkSumLimit) return ColourProblem::kDark;
   if (c == kWhite) return ColourProblem::kWhite;
   return ColourProblem::kNone;
 }

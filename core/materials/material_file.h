@@ -17,13 +17,9 @@ namespace zozava {
 
 // ---- Colours ----------------------------------------------------------------------------
 
-// The built-in sweep reads a pixel whose red + green + blue reaches this as air, so a material
-// colour at or above it leaves every existing drawing's cells (and results) as they were.
-inline constexpr int kMaterialColourLeastSum = 382;
-// The diaphragm as the material map reads it: red above, green and blue below these.
-inline constexpr int kDiaphragmRedAbove = 250;
-inline constexpr int kDiaphragmGreenBelow = 10;
-inline constexpr int kDiaphragmBlueBelow = 10;
+// The built-in sweep reads a pixel whose red + green + blue reaches kDarkSumLimit as air
+// (support/colours.h), so a material colour at or above it leaves every existing drawing's
+// cells (and results) as they were; the diaphragm's red stays the diaphragm's.
 
 // The default fill's colour: a light yellow, far from white and from any wall or diaphragm.
 inline constexpr Rgb kDefaultFillColour{255, 240, 160};

@@ -22,6 +22,14 @@ inline constexpr Rgb kImpedanceBlue{0, 0, 255};
 inline constexpr Rgb kLabelDbRed{255, 0, 0};
 inline constexpr std::uint8_t kUnsetImageGrey = 127;
 
+// How a drawing's pixel is read, by every reader of drawings (the material map, the material
+// cells, the material colours' rule): red + green + blue below kDarkSumLimit is wall, at or
+// above it air; red above kDiaphragmRedAbove with green and blue below kDiaphragmGreenBlueBelow
+// is the diaphragm.
+inline constexpr int kDarkSumLimit = 382;
+inline constexpr int kDiaphragmRedAbove = 250;
+inline constexpr int kDiaphragmGreenBlueBelow = 10;
+
 // Channels 0 to 7: marker in the field view and curve on the chart.
 inline constexpr std::array<Rgb, 8> kChannelColours{{
     {128, 255, 255},
