@@ -138,6 +138,18 @@ bool importRedCells(const std::vector<std::pair<int, int>>& red, ModelSettings& 
   return readEnclosureBitmapBytes(bmp, s, image).status == BitmapReadStatus::kImported;
 }
 
+// The cells of image row `j` from column `from` to `to`, and two lists of cells as one.
+std::vector<std::pair<int, int>> row(int j, int from, int to) {
+  std::vector<std::pair<int, int>> cells;
+  for (int i = from; i <= to; ++i) cells.push_back({i, j});
+  return cells;
+}
+std::vector<std::pair<int, int>> both(std::vector<std::pair<int, int>> a,
+                                      const std::vector<std::pair<int, int>>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // The accuracy mode's rules for the red line, on a 12 x 8 drawing whose red pixels are the
 // listed (column, row from the bottom) cells; the refusal must name the rule and the rows or
 // columns as a paint program counts them (rows from the top).
@@ -146,15 +158,6 @@ TEST(MaterialMapTest, TheDiaphragmLineIsOneRowFromTheAxisWithoutAGap) {
     const char* what;
     std::vector<std::pair<int, int>> red;
     const char* expected;  // a part of the refusal; empty: the line is sound
-  };
-  auto row = [](int j, int from, int to) {
-    std::vector<std::pair<int, int>> cells;
-    for (int i = from; i <= to; ++i) cells.push_back({i, j});
-    return cells;
-  };
-  auto both = [](std::vector<std::pair<int, int>> a, const std::vector<std::pair<int, int>>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
   };
   const std::vector<Case> cases = {
       {"a sound line from column 0", row(5, 0, 4), ""},
@@ -192,15 +195,6 @@ TEST(MaterialMapTest, ARedLineOffTheAxisIsSaidWhereItStarts) {
     std::vector<std::pair<int, int>> red;
     const char* expected;  // the start of the text; empty: no such problem
     bool oneLine = true;   // which the accuracy mode refuses in the very same words
-  };
-  auto row = [](int j, int from, int to) {
-    std::vector<std::pair<int, int>> cells;
-    for (int i = from; i <= to; ++i) cells.push_back({i, j});
-    return cells;
-  };
-  auto both = [](std::vector<std::pair<int, int>> a, const std::vector<std::pair<int, int>>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
   };
   const std::vector<Case> cases = {
       {"one line from column 3", row(5, 3, 6),

@@ -29,7 +29,6 @@ constexpr double kArrivalMargin = 1.5;  // blocks count once sound has crossed 1
 // the port's modes take up to 90; five windows each come to 1.19 and 1.04 times the steps the
 // two took in all, where the give-up cap comes to 7.7 and 6.7 times (bench/gate_calibration).
 constexpr double kExpectedSettleWindows = 5.0;
-constexpr double kGramsPerKilogram = 1000.0;
 constexpr int kGramDecimals = 2;
 // A given Mms that the air's load it holds would use up.
 constexpr const char* kMassBelowLoadHead = "The driver's Mms ";
@@ -39,10 +38,6 @@ constexpr const char* kBaffledLoadText = "load in an infinite baffle ";
 constexpr const char* kMassBelowLoadTail =
     ", which it would include: the diaphragm would have no mass of its own. Give the Mms the "
     "datasheet states, or take it as the diaphragm's alone.";
-
-std::string gramsText(double kilograms) {
-  return formatFixed(kilograms * kGramsPerKilogram, kGramDecimals) + " g";
-}
 
 // The diaphragm's own mass: the given Mms less the load its convention says it holds, or why
 // there is none.
@@ -54,9 +49,9 @@ std::optional<Refusal> setMovingMass(const AccurateRunOptions& o, AccurateRunPla
   p.movingMass = given - *load;
   if (o.movingMass == MovingMassConvention::kBare || p.movingMass > 0.0) return std::nullopt;
   return makeRefusal(
-      std::string(kMassBelowLoadHead) + gramsText(given) + kMassBelowLoadMiddle +
+      std::string(kMassBelowLoadHead) + formatGrams(given, kGramDecimals) + kMassBelowLoadMiddle +
           (o.movingMass == MovingMassConvention::kBaffled ? kBaffledLoadText : kFreeAirLoadText) +
-          gramsText(*load) + kMassBelowLoadTail,
+          formatGrams(*load, kGramDecimals) + kMassBelowLoadTail,
       Remedy{RequestField::kMovingMass, std::string(movingMassName(MovingMassConvention::kBare))});
 }
 

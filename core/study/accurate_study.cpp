@@ -17,7 +17,6 @@ namespace zozava {
 namespace {
 
 // What the files say of the driver's mass, in grams.
-constexpr double kGramsPerKilogram = 1000.0;
 constexpr int kGramDecimals = 3;
 constexpr const char* kDatasheetMassHead =
     " (Mms includes the air load of both faces in free air): the drawn disc's ";
@@ -28,18 +27,15 @@ constexpr const char* kBareMassHead = " (Mms is the diaphragm's alone): ";
 constexpr const char* kLoadedTail = " loaded by the drawing's air";
 constexpr const char* kBuiltInMassTail = " (the built-in sweep takes Mms as the diaphragm's alone)";
 
-std::string grams(double kilograms) {
-  return formatFixed(kilograms * kGramsPerKilogram, kGramDecimals) + " g";
-}
-
 std::string movingMassText(MovingMassConvention convention, const SweepResult& sweep) {
   const std::string name(movingMassName(convention));
   if (convention == MovingMassConvention::kBare) {
-    return name + kBareMassHead + grams(sweep.movingMass) + kLoadedTail;
+    return name + kBareMassHead + formatGrams(sweep.movingMass, kGramDecimals) + kLoadedTail;
   }
   return name +
          (convention == MovingMassConvention::kBaffled ? kBaffledMassHead : kDatasheetMassHead) +
-         grams(sweep.airLoadTakenOff) + kTakenOffMiddle + grams(sweep.movingMass) + kLoadedTail;
+         formatGrams(sweep.airLoadTakenOff, kGramDecimals) + kTakenOffMiddle +
+         formatGrams(sweep.movingMass, kGramDecimals) + kLoadedTail;
 }
 
 }  // namespace

@@ -147,6 +147,11 @@ std::string formatFixed(double value, int decimals) {
   return formatField(value, FieldFormat{0, decimals});
 }
 
+std::string formatGrams(double kilograms, int decimals) {
+  constexpr double kGramsPerKilogram = 1000.0;
+  return formatFixed(kilograms * kGramsPerKilogram, decimals) + " g";
+}
+
 std::string formatG9(double value) {
   if (auto text = nonFiniteText(value)) return *text;
   std::array<char, kLongestFixed> buffer{};

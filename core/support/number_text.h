@@ -51,6 +51,9 @@ std::size_t formatFieldInto(std::span<char> out, double value, FieldFormat forma
 // whatever its sign bit.
 std::string formatFixed(double value, int decimals);
 
+// A mass given in kilograms as a datasheet writes it, in grams: "23.600 g" for 0.0236, 3.
+std::string formatGrams(double kilograms, int decimals);
+
 // printf's "%.9g" of the value (so a float reads back bit for bit); infinities and undefined
 // values as formatFixed writes them.
 std::string formatG9(double value);
